@@ -36,12 +36,12 @@ test: setup
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
-# An optimised build (RelWithDebInfo, -O2) with every test built, warnings as errors; runs all but the e2e label,
-# then the whole-application scenario on its own, where its main-thread stall limit holds at full speed.
+# An optimised build (RelWithDebInfo, -O2) with every test built, warnings as errors; runs all but the e2e and
+# scenario labels, then the whole-application scenario on its own, where its main-thread stall limit holds at full speed.
 test-optimised: setup
 	cmake -S . -B $(OPTIMISED_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(OPTIMISED_DIR) -j $(JOBS)
-	QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) --output-on-failure -j $(JOBS) -LE e2e
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) --output-on-failure -j $(JOBS) -LE "e2e|scenario"
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) --output-on-failure -L scenario
 
 bench: setup
