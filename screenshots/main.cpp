@@ -1,3 +1,4 @@
+#include "MainBundle.h"
 #include "Scene.h"
 #include "WidgetTestEnvironment.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     test::pinWidgetTestLocaleAndZone();
     QApplication app(argc, argv);
+    // Views over the real capture service read the browser resources of the built bundle, as the tests do.
+    overrideMainBundleDirectory(std::filesystem::path(TAVLEN_BUNDLE_DIR));
 
     QCommandLineParser parser;
     parser.addHelpOption();

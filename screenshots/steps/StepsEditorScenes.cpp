@@ -82,7 +82,7 @@ const SceneRegistrar openPage{
     u"steps-tab-open-page"_qs, [] { return std::make_unique<StepsEditorScene>(Setup::openPage); }, QSize(700, 560)};
 const SceneRegistrar threeReads{u"steps-tab-three-reads"_qs,
                                 [] { return std::make_unique<StepsEditorScene>(Setup::threeReads); },
-                                QSize(760, 1400)};
+                                QSize(760, 1800)};
 
 } // namespace
 } // namespace tavlen::screenshots
