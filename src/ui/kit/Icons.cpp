@@ -1,11 +1,15 @@
 #include "Icons.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHashFunctions>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThread>
 
 #include <cmath>
 #include <optional>
@@ -41,6 +45,62 @@ QImage renderTinted(const QString& symbolName, const QColor& color, QSize pixelS
     return image;
 }
 
+QSize pixelSizeOf(QSize logicalSize, qreal devicePixelRatio)
+{
+    return {static_cast<int>(std::lround(logicalSize.width() * devicePixelRatio)),
+            static_cast<int>(std::lround(logicalSize.height() * devicePixelRatio))};
+}
+
+// A symbol as drawn once: the colour (with its alpha), pixel size and ratio are all that a rendering depends on.
+struct RenderedSymbol
+{
+    QString name;
+    QRgba64 color;
+    QSize pixels;
+    qreal ratio;
+
+    friend bool operator==(const RenderedSymbol&, const RenderedSymbol&) = default;
+};
+
+size_t qHash(const RenderedSymbol& key, size_t seed = 0)
+{
+    return qHashMulti(
+        seed, key.name, quint64(key.color), key.pixels.width(), key.pixels.height(), std::lround(key.ratio * 1000));
+}
+
+// Buttons paint their symbols on every repaint and a Steps column repaints dozens of them per drag move, while an
+// SVG parse and render costs tens of microseconds. Rendered symbols are kept, least recently used first out, up to
+// a few megabytes (a 28-point symbol at scale 2 is 12 KB). A change of palette asks for another colour, so it
+// finds or renders that colour's symbol.
+QPixmap renderedSymbol(const QString& symbolName, const QColor& color, QSize pixels, qreal ratio)
+{
+    const auto render = [&] {
+        const QImage image = renderTinted(symbolName, color, pixels);
+        if (image.isNull()) {
+            return QPixmap();
+        }
+        QPixmap pixmap = QPixmap::fromImage(image);
+        pixmap.setDevicePixelRatio(ratio);
+        return pixmap;
+    };
+    // The cache is the GUI thread's; a symbol drawn elsewhere is rendered on its own.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        return render();
+    }
+    constexpr qsizetype maximumBytes = 4 * 1024 * 1024;
+    static QCache<RenderedSymbol, QPixmap> cache(maximumBytes);
+    const RenderedSymbol key{symbolName, color.rgba64(), pixels, ratio};
+    if (const QPixmap* cached = cache.object(key)) {
+        return *cached;
+    }
+    QPixmap pixmap = render();
+    if (!pixmap.isNull()) {
+        cache.insert(key, new QPixmap(pixmap), qsizetype(pixels.width()) * pixels.height() * 4);
+    }
+    return pixmap;
+}
+
 class KitIconEngine final : public QIconEngine
 {
 public:
@@ -53,25 +113,18 @@ public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QSize pixels(static_cast<int>(std::lround(rect.width() * ratio)),
-                           static_cast<int>(std::lround(rect.height() * ratio)));
-        QImage image = renderTinted(m_symbolName, colorFor(mode), pixels);
-        image.setDevicePixelRatio(ratio);
-        painter->drawImage(rect.topLeft(), image);
+        painter->drawPixmap(rect.topLeft(),
+                            renderedSymbol(m_symbolName, colorFor(mode), pixelSizeOf(rect.size(), ratio), ratio));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
     {
-        return QPixmap::fromImage(renderTinted(m_symbolName, colorFor(mode), size));
+        return renderedSymbol(m_symbolName, colorFor(mode), size, 1.0);
     }
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        const QSize pixels(static_cast<int>(std::lround(size.width() * scale)),
-                           static_cast<int>(std::lround(size.height() * scale)));
-        QPixmap result = QPixmap::fromImage(renderTinted(m_symbolName, colorFor(mode), pixels));
-        result.setDevicePixelRatio(scale);
-        return result;
+        return renderedSymbol(m_symbolName, colorFor(mode), pixelSizeOf(size, scale), scale);
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
@@ -124,15 +177,7 @@ QIcon kitIcon(const QString& symbolName, const QColor& color)
 
 QPixmap kitIconPixmap(const QString& symbolName, const QColor& color, QSize logicalSize, qreal devicePixelRatio)
 {
-    const QSize pixels(static_cast<int>(std::lround(logicalSize.width() * devicePixelRatio)),
-                       static_cast<int>(std::lround(logicalSize.height() * devicePixelRatio)));
-    const QImage image = renderTinted(symbolName, color, pixels);
-    if (image.isNull()) {
-        return {};
-    }
-    QPixmap result = QPixmap::fromImage(image);
-    result.setDevicePixelRatio(devicePixelRatio);
-    return result;
+    return renderedSymbol(symbolName, color, pixelSizeOf(logicalSize, devicePixelRatio), devicePixelRatio);
 }
 
 } // namespace tavlen::ui
