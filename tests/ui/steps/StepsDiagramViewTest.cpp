@@ -1,19 +1,24 @@
 #include "StepsDiagramView.h"
 
 #include "Accessibility.h"
+#include "ReadingPill.h"
 #include "StepsCardView.h"
 #include "StepsCropPreview.h"
 #include "StepsDiagramState.h"
 #include "StepsEditorText.h"
 #include "StepsEditorView.h"
 #include "StepsOpenPageCard.h"
+#include "StepsReadFieldRow.h"
+#include "StepsReadFields.h"
 #include "StepsReadingResults.h"
 #include "StepsScreenshotView.h"
 #include "StepsStoreWorld.h"
 #include "StepsTestControl.h"
 #include "TavlenButton.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -271,6 +276,39 @@ TEST_F(StepsDiagramViewTest, testingSteps_showsTheCaptureDrawsARegionAddsAStepAn
     ASSERT_NE(diagram().card(added), nullptr);
     EXPECT_EQ(diagram().card(added)->index(), 2);
     EXPECT_TRUE(diagram().card(added)->cropPreview()->isVisible());
+}
+
+TEST_F(StepsDiagramViewTest, aFieldAddedToAReadStep_isReadByItsNextTestAndShownAsAPill)
+{
+    open(1);
+    StepsCardView& read = card(1);
+    auto* fields = read.findChild<StepsReadFields*>();
+    ASSERT_NE(fields, nullptr);
+    QTest::mouseClick(fields->addButton(), Qt::LeftButton);
+    ASSERT_EQ(fields->rows().size(), 2U);
+    StepsReadFieldRow* added = fields->rows().back();
+    QTest::keyClicks(added->nameEdit(), QStringLiteral("Stock"));
+    EXPECT_EQ(added->typePicker()->currentText(), QStringLiteral("Text"));
+    ASSERT_EQ(readSettings(session).fields().back().name, "Stock");
+
+    QTest::mouseClick(read.testControl()->button(), Qt::LeftButton);
+    advanceUntil([&] {
+        return !m_store.isBusy() && step(session, 1)->execution().kind() == StepsExecutionState::Kind::succeeded;
+    });
+    ASSERT_EQ(m_reader.calls.size(), 1U);
+    EXPECT_EQ(m_reader.calls.front().fields.size(), 2U);
+
+    // One pill per field, in the fields' order, under the card.
+    const QList<ReadingPill*> pills = read.readingResults()->findChildren<ReadingPill*>();
+    ASSERT_EQ(pills.size(), 2);
+    const std::pair<QString, QString> expected[] = {{QStringLiteral("Price:"), QStringLiteral("42")},
+                                                    {QStringLiteral("Stock:"), QStringLiteral("ok")}};
+    for (qsizetype index = 0; index < pills.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_TRUE(pills[index]->isVisible());
+        EXPECT_EQ(pills[index]->nameLabel()->text(), expected[index].first);
+        EXPECT_EQ(pills[index]->valueLabel()->text(), expected[index].second);
+    }
 }
 
 TEST_F(StepsDiagramViewTest, refusedSave_movesTheFocusToTheFirstInvalidInput)

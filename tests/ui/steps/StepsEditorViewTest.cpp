@@ -1,13 +1,22 @@
 #include "StepsEditorView.h"
 
+#include "Accessibility.h"
 #include "ContentUnavailableView.h"
+#include "MonitorChangesDraft.h"
+#include "MonitorWorkspace.h"
 #include "QtText.h"
+#include "SQLiteMonitorRepository.h"
+#include "ScriptedMonitorRepository.h"
+#include "StepsCardView.h"
 #include "StepsDiagramView.h"
 #include "StepsEditorText.h"
+#include "StepsOpenPageCard.h"
 #include "StepsStoreWorld.h"
+#include "StepsTestControl.h"
 #include "StepsWarningBanner.h"
 #include "TavlenButton.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
@@ -162,6 +171,65 @@ TEST_F(StepsEditorViewTest, reloadAlert_cancelKeepsTheEditsAndDiscardReloadsTheS
     EXPECT_EQ(session->error(), std::nullopt);
     EXPECT_FALSE(view->confirmsReload());
     EXPECT_FALSE(storageBanner()->isVisible());
+}
+
+TEST_F(StepsEditorViewTest, whileTheWorkspaceSaves_everyControlOfTheTabIsDisabled)
+{
+    const Uuid gone = insertMonitor("Gone");
+    execute("DELETE FROM monitors WHERE id = '" + gone.lowercaseString() + "'");
+    const auto repository = std::make_shared<tavlen::test::ScriptedMonitorRepository>(
+        std::make_shared<SQLiteMonitorRepository>(m_database, m_clock));
+    MonitorWorkspace workspace(repository, std::shared_ptr<WorkspaceStepsStore>(std::shared_ptr<void>(), &m_store));
+    workspace.load();
+    ASSERT_TRUE(tavlen::test::waitUntil(
+        [&] { return workspace.loadState().kind() == WorkspaceLoadState::Kind::ready && !workspace.isBusy(); }));
+
+    // The tab of a monitor with its steps shown, and the tab of a monitor that no longer exists.
+    const auto session = loadSaved();
+    StepsEditorView steps(m_monitor, m_store, &workspace, nullptr);
+    StepsEditorView unavailable(gone, m_store, &workspace, nullptr);
+    for (StepsEditorView* tab : {&steps, &unavailable}) {
+        tab->resize(700, 800);
+        tab->show();
+    }
+    advanceUntil([&] { return unavailable.presentation().content == Content::unavailable; });
+    ASSERT_NE(steps.diagram(), nullptr);
+    ui::StepsCardView* page = steps.diagram()->card(session->draft()->steps().front()->id());
+    ui::StepsCardView* read = steps.diagram()->card(session->draft()->steps().back()->id());
+    const QWidget* controls[] = {
+        page->testControl()->button(),
+        page->openPageCard()->urlField(),
+        read->testControl()->button(),
+        steps.findChild<TavlenButton*>(itemIdentifier(QStringLiteral("steps-delete-"), read->step()->id())),
+        unavailable.findChild<TavlenButton*>(QStringLiteral("steps-retry-load")),
+    };
+    for (const QWidget* control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_TRUE(control->isEnabled());
+    }
+
+    // A rename of the first monitor holds the workspace busy until its write answers.
+    workspace.changeDraft(m_monitor)->setName("Prices EU");
+    repository->saveGate.close();
+    auto saving = workspace.saveChanges(m_monitor);
+    ASSERT_TRUE(workspace.isBusy());
+    for (const QWidget* control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_FALSE(control->isEnabled());
+    }
+    const int reads = m_repository.savedStepsReads;
+    QTest::mouseClick(unavailable.findChild<TavlenButton*>(QStringLiteral("steps-retry-load")), Qt::LeftButton);
+    QTest::mouseClick(read->testControl()->button(), Qt::LeftButton);
+    EXPECT_EQ(m_repository.savedStepsReads, reads);
+    EXPECT_FALSE(m_store.isBusy());
+
+    repository->saveGate.open();
+    EXPECT_TRUE(run(std::move(saving)));
+    EXPECT_FALSE(workspace.isBusy());
+    for (const QWidget* control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_TRUE(control->isEnabled());
+    }
 }
 
 } // namespace
