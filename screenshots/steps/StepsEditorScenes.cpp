@@ -30,8 +30,14 @@ public:
                 std::chrono::seconds(30); // virtual time: the read waits until the scene ends
         }
         if (setup == Setup::threeReads) {
-            m_world.store(m_world.document(
-                {{test::numberField("Price")}, {test::textField("Headline")}, {test::numberField("Rating")}}));
+            StepsDocument document = m_world.document(
+                {{test::numberField("Price")}, {test::textField("Headline")}, {test::numberField("Rating")}});
+            // Apart on the 320 × 200 capture, so each region shows with its number.
+            const BrowserRect regions[] = {{16, 16, 200, 40}, {16, 80, 130, 40}, {170, 80, 130, 40}};
+            for (std::size_t index = 0; index < std::size(regions); ++index) {
+                document.steps[index + 1].region = regions[index];
+            }
+            m_world.store(document);
         }
         if (setup != Setup::loading) {
             const auto session = m_world.load();
