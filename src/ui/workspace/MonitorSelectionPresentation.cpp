@@ -30,6 +30,9 @@ void MonitorSelectionPresentation::paintEvent(QPaintEvent*)
 void MonitorSelectionPresentation::report()
 {
     if (!isVisible()) {
+        // Hidden before this turn came (the window closed to the tray right after a selection): the next paint,
+        // once it is shown again, schedules the report anew.
+        m_scheduled = false;
         return;
     }
     std::function<void()> callback = std::exchange(m_onPresented, {});

@@ -19,7 +19,7 @@ public:
     // Replaces the callback that a later report calls; after the report there is none.
     void setOnPresented(std::function<void()> onPresented);
 
-    // Whether the report has been scheduled; it never is twice.
+    // Whether the report is scheduled or made; it is made once. Hidden before its turn, it waits for the next paint.
     bool isScheduled() const { return m_scheduled; }
 
 protected:

@@ -85,6 +85,22 @@ TEST_F(MonitorDetailViewTest, aPresentationReportsOnceAndOnlyAfterAPaintWithSize
     delete hidden;
 }
 
+TEST_F(MonitorDetailViewTest, aDetailHiddenBetweenItsFirstPaintAndTheNextTurnPresentsWhenShownAgain)
+{
+    MonitorDetailView& detail = show(m_workspace.monitors().front(), Tab::steps);
+    auto* presentation = detail.findChild<MonitorSelectionPresentation*>();
+    ASSERT_NE(presentation, nullptr);
+    detail.grab(); // the first paint, before the event loop turns
+    ASSERT_TRUE(presentation->isScheduled());
+    detail.hide(); // closed to the tray right after the selection
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(detail.isPresented());
+
+    detail.show();
+    ASSERT_TRUE(waitUntil([&] { return detail.isPresented(); })) << "not left on the placeholder";
+    EXPECT_EQ(detail.tabs(), (std::vector{Tab::steps, Tab::schedule, Tab::history, Tab::charts, Tab::details}));
+}
+
 TEST_F(MonitorDetailViewTest, withoutADraftTheRememberedScheduleTabShowsStepsAndStaysRemembered)
 {
     Monitor unlisted = m_workspace.monitors().front();
