@@ -82,6 +82,14 @@ StepsReadingResults::StepsReadingResults(bool showsBackground, QWidget* parent)
 void StepsReadingResults::setExecution(const StepsExecutionState& execution,
                                        std::optional<std::chrono::nanoseconds> duration)
 {
+    if (execution == m_execution) {
+        // A finished step reports its outcome and then its running time: the pills or the failure stay.
+        if (duration != m_duration) {
+            m_duration = duration;
+            refreshDuration();
+        }
+        return;
+    }
     m_execution = execution;
     m_duration = duration;
     rebuild();
@@ -114,8 +122,17 @@ void StepsReadingResults::rebuild()
     } else if (failed) {
         column->addWidget(makeFailure(m_execution.message(), this));
     }
-    if ((succeeded || failed) && m_duration) {
-        column->addWidget(new ExecutionDurationLabel(*m_duration, textStyleFont(TextStyle::caption), this));
+    refreshDuration();
+}
+
+void StepsReadingResults::refreshDuration()
+{
+    delete m_durationLabel;
+    const StepsExecutionState::Kind kind = m_execution.kind();
+    const bool finished = kind == StepsExecutionState::Kind::succeeded || kind == StepsExecutionState::Kind::failed;
+    if (finished && m_duration) {
+        m_durationLabel = new ExecutionDurationLabel(*m_duration, textStyleFont(TextStyle::caption), this);
+        layout()->addWidget(m_durationLabel);
     }
     updateGeometry();
     update();

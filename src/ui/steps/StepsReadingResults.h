@@ -2,6 +2,7 @@
 
 #include "StepsExecutionState.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -20,7 +21,8 @@ class StepsReadingResults : public QWidget
 public:
     explicit StepsReadingResults(bool showsBackground, QWidget* parent = nullptr);
 
-    // Shows the outcome; the duration is the running time of that execution (none shows no running time).
+    // Shows the outcome; the duration is the running time of that execution (none shows no running time). The same
+    // outcome again keeps its rows and changes only the running time.
     void setExecution(const StepsExecutionState& execution, std::optional<std::chrono::nanoseconds> duration);
 
     const StepsExecutionState& execution() const { return m_execution; }
@@ -33,10 +35,12 @@ protected:
 
 private:
     void rebuild();
+    void refreshDuration();
 
     bool m_showsBackground;
     StepsExecutionState m_execution;
     std::optional<std::chrono::nanoseconds> m_duration;
+    QPointer<QWidget> m_durationLabel;
 };
 
 } // namespace tavlen::ui

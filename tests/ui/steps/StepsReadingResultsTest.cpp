@@ -8,6 +8,7 @@
 #include "TavlenButton.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -161,6 +162,62 @@ TEST(StepsReadingResultsTest, aFailureWrapsItsMessageAndNothingShowsBeforeAnOutc
             EXPECT_EQ(shown.results->layout()->count(), 0);
             EXPECT_EQ(shown.results->sizeHint().height(), 0);
         }
+    }
+}
+
+TEST(StepsReadingResultsTest, aFinishedStepBuildsItsOutcomeOnceAndThenAddsItsRunningTime)
+{
+    const struct
+    {
+        const char* name;
+        StepsExecutionState outcome;
+        const char* outcomeRow;
+    } cases[]{
+        {"a success", StepsExecutionState::succeeded(readings(3)), "readingPills"},
+        {"a failure", StepsExecutionState::failed("The page did not load."), "executionFailure"},
+    };
+
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto step = Step::create(
+            Uuid::random(), StepContent::read(std::make_shared<StepsReadSettings>(std::nullopt)), Uuid::random(), {});
+        ShownResults shown(true, 600);
+        // Wired as a card wires them.
+        const auto show = [&] { shown.results->setExecution(step->execution(), step->executionDuration()); };
+        QObject::connect(step.get(), &Step::executionChanged, shown.results, show);
+        QObject::connect(step.get(), &Step::executionDurationChanged, shown.results, show);
+
+        // As a run reports it: running, the outcome, then the running time.
+        step->setExecution(StepsExecutionState::running());
+        step->setExecution(row.outcome);
+        const QPointer<QWidget> outcome = shown.results->findChild<QWidget*>(QString::fromUtf8(row.outcomeRow));
+        ASSERT_NE(outcome, nullptr);
+        EXPECT_EQ(shown.results->findChild<ExecutionDurationLabel*>(), nullptr);
+
+        step->setExecutionDuration(1500ms);
+        shown.settle();
+        EXPECT_NE(outcome, nullptr) << "the outcome is not built again for its running time";
+        const QPointer<ExecutionDurationLabel> duration = shown.results->findChild<ExecutionDurationLabel*>();
+        ASSERT_NE(duration, nullptr);
+        EXPECT_EQ(duration->text(), u"1s 500ms"_qs);
+        EXPECT_EQ(shown.results->layout()->count(), 2);
+        EXPECT_EQ(shown.results->layout()->itemAt(1)->widget(), duration.data()) << "the running time comes last";
+
+        show(); // told again what it shows
+        EXPECT_NE(outcome, nullptr);
+        EXPECT_NE(duration, nullptr);
+
+        shown.results->setExecution(row.outcome, 2s);
+        shown.settle();
+        EXPECT_NE(outcome, nullptr);
+        ASSERT_NE(shown.results->findChild<ExecutionDurationLabel*>(), nullptr);
+        EXPECT_EQ(shown.results->findChild<ExecutionDurationLabel*>()->text(), u"2s"_qs);
+        EXPECT_EQ(shown.results->layout()->count(), 2);
+
+        step->setExecution(StepsExecutionState::running());
+        shown.settle();
+        EXPECT_EQ(outcome, nullptr) << "a new run clears the outcome";
+        EXPECT_EQ(shown.results->layout()->count(), 0);
     }
 }
 
