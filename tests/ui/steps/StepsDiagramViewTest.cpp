@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -309,6 +310,93 @@ TEST_F(StepsDiagramViewTest, aFieldAddedToAReadStep_isReadByItsNextTestAndShownA
         EXPECT_EQ(pills[index]->nameLabel()->text(), expected[index].first);
         EXPECT_EQ(pills[index]->valueLabel()->text(), expected[index].second);
     }
+}
+
+TEST_F(StepsDiagramViewTest, whileTheStepsRun_dragsMoveNothingAndTapsStillSelect)
+{
+    open(2);
+    const std::vector<Uuid> before = order();
+    StepsCardView& dragged = card(2);
+    const QPointF start = dragged.geometry().center();
+    const auto runHeld = [&] {
+        m_reader.hold = true;
+        m_store.startExecution(m_monitor, StepsExecutionMode::testStep(before[1]));
+        advanceUntil([&] { return !m_reader.calls.empty(); });
+        ASSERT_TRUE(m_store.isRunningSteps(m_monitor));
+    };
+    const auto stopRun = [&] {
+        m_store.cancelExecution(m_monitor);
+        settle();
+        ASSERT_FALSE(m_store.isRunningSteps(m_monitor));
+    };
+
+    // While the steps run the cards offer no edits, and a drag that starts lights nothing and moves nothing.
+    runHeld();
+    EXPECT_FALSE(button(QStringLiteral("steps-move-down-"), 1)->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("steps-move-up-"), 2)->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("steps-delete-"), 2)->isEnabled());
+    EXPECT_FALSE(dragged.findChild<StepsReadFields*>()->isEnabled());
+    EXPECT_FALSE(card(0).openPageCard()->urlField()->isEnabled());
+    mouse(dragged, QEvent::MouseButtonPress, start);
+    mouse(dragged, QEvent::MouseMove, start + QPointF(0, 10));
+    mouse(dragged, QEvent::MouseMove, slotPoint(1));
+    EXPECT_EQ(diagram().state().drag(), StepsDragState{});
+    mouse(dragged, QEvent::MouseButtonRelease, slotPoint(1));
+    EXPECT_EQ(order(), before);
+
+    // A tap still selects.
+    mouse(dragged, QEvent::MouseButtonPress, start);
+    mouse(dragged, QEvent::MouseButtonRelease, start);
+    EXPECT_EQ(session->draft()->selectedID(), before[2]);
+    stopRun();
+
+    // A run that starts during a drag makes its drop move nothing.
+    mouse(dragged, QEvent::MouseButtonPress, start);
+    mouse(dragged, QEvent::MouseMove, start + QPointF(0, 10));
+    mouse(dragged, QEvent::MouseMove, slotPoint(1));
+    ASSERT_EQ(diagram().state().drag().dropBoundary, 1);
+    runHeld();
+    mouse(dragged, QEvent::MouseButtonRelease, slotPoint(1));
+    EXPECT_EQ(order(), before);
+    EXPECT_EQ(diagram().state().drag(), StepsDragState{});
+    stopRun();
+}
+
+TEST_F(StepsDiagramViewTest, aReadStepAddedFromTheScreenshot_isScrolledIntoView)
+{
+    open(3);
+    view->resize(700, 600);
+    QCoreApplication::processEvents();
+    StepsOpenPageCard* page = card(0).openPageCard();
+    QTest::mouseClick(card(0).testControl()->button(), Qt::LeftButton);
+    const auto cropsShown = [&] {
+        for (std::size_t position = 1; position < session->draft()->steps().size(); ++position) {
+            if (!card(position).cropPreview()->isVisible() || card(position).cropPreview()->isLoading()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    advanceUntil([&] { return !m_store.isBusy() && pageSettings(session).screenshot() && cropsShown(); });
+    QScrollBar* scroll = diagram().verticalScrollBar();
+    ASSERT_EQ(scroll->value(), 0);
+
+    // The screenshot view hands a newly drawn area to the card, which keeps it as the pending selection.
+    Q_EMIT page->screenshotView()->regionCommitted(BrowserRect{20, 100, 120, 40}, std::nullopt);
+    ASSERT_TRUE(page->addStepButton()->isEnabled());
+    page->addStepMenu()->actions().front()->trigger();
+    ASSERT_EQ(session->draft()->steps().size(), 5U);
+    StepsCardView* added = diagram().card(session->draft()->steps().back()->id());
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(diagram().state().scrollTarget(), std::nullopt);
+
+    // The last card comes up from below, as far as the column lets it, with its header in view.
+    advanceUntil(cropsShown);
+    const auto inView = [&] {
+        const QRect header = added->headerGeometry().translated(added->pos() - QPoint(0, scroll->value()));
+        return header.top() >= 0 && header.bottom() < diagram().viewport()->height();
+    };
+    EXPECT_TRUE(tavlen::test::waitUntil(inView));
 }
 
 TEST_F(StepsDiagramViewTest, refusedSave_movesTheFocusToTheFirstInvalidInput)
