@@ -17,6 +17,9 @@ namespace {
 
 // A page request asks for one check more than a page shows.
 constexpr int pageRequestLimit = MonitorHistory::pageSize + 1;
+// A refresh that reads on past its first page asks for this many pages at once (and one check more), within the
+// 200 checks a store answers at most: one trip to the store instead of three.
+constexpr int pagesPerLaterRequest = 3;
 
 // Newer: a later start, or the same start and an id whose lower-case text sorts after (as its bytes do).
 bool isNewerCheck(std::int64_t aStart, const Uuid& aID, std::int64_t bStart, const Uuid& bID)
@@ -81,16 +84,25 @@ QCoro::Task<void> MonitorHistory::refresh(std::stop_token token)
     bool moreExist = false;
     std::exception_ptr failure;
     try {
-        while (true) {
-            auto loading = m_source.loadChecks(m_monitorID, cursor, pageRequestLimit, token);
-            std::vector<MonitorCheck> page = co_await std::move(loading);
+        for (bool done = false; !done;) {
+            const std::size_t pages = cursor ? pagesPerLaterRequest : 1;
+            auto loading = m_source.loadChecks(m_monitorID, cursor, static_cast<int>(pages) * pageSize + 1, token);
+            const std::vector<MonitorCheck> rows = co_await std::move(loading);
             if (!alive || isStale(generation, token) || !isCurrentRequest(m_refreshRequest, request)) {
                 break;
             }
-            moreExist = trimToPage(page);
-            cursor = page.empty() ? std::nullopt : std::optional(cursorOf(page.back()));
-            collected.insert(collected.end(), page.begin(), page.end());
-            if (!boundary || page.empty() || !isNewerCheck(page.back(), *boundary) || !moreExist) {
+            // The answer read as the pages it holds, each as if asked for on its own: a page after one that had
+            // more beyond it is never empty.
+            for (std::size_t index = 0; !done && index < pages; ++index) {
+                const std::size_t first = index * pageSize;
+                const auto begin = rows.begin() + static_cast<std::ptrdiff_t>(std::min(first, rows.size()));
+                const auto end = rows.begin() + static_cast<std::ptrdiff_t>(std::min(first + pageSize, rows.size()));
+                moreExist = rows.size() > first + pageSize;
+                cursor = begin == end ? std::nullopt : std::optional(cursorOf(*(end - 1)));
+                collected.insert(collected.end(), begin, end);
+                done = !boundary || begin == end || !isNewerCheck(*(end - 1), *boundary) || !moreExist;
+            }
+            if (done) {
                 const bool olderCursorWasNone = !m_olderCursor;
                 mergeChecks(collected);
                 advanceOlderCursor(cursor);
@@ -101,7 +113,6 @@ QCoro::Task<void> MonitorHistory::refresh(std::stop_token token)
                 }
                 setHasLoaded(true);
                 setError(std::nullopt);
-                break;
             }
         }
     } catch (...) {
@@ -165,8 +176,7 @@ QCoro::Task<void> MonitorHistory::loadOlder(std::stop_token token)
 QCoro::Task<void> MonitorHistory::loadReadings(Uuid checkID, std::stop_token token)
 {
     TAVLEN_ASSERT_MAIN_THREAD();
-    const auto listed =
-        std::find_if(m_checks.begin(), m_checks.end(), [&](const MonitorCheck& check) { return check.id == checkID; });
+    const auto listed = findListed(checkID);
     // Only successful checks have stored readings, and loaded ones are never read again.
     if (listed == m_checks.end() || listed->failure || m_readings.contains(checkID) ||
         m_readingRequests.contains(checkID)) {
@@ -283,23 +293,30 @@ bool MonitorHistory::isStale(std::int64_t generation, const std::stop_token& tok
 
 void MonitorHistory::mergeChecks(const std::vector<MonitorCheck>& checks)
 {
-    std::map<Uuid, MonitorCheck> byID;
-    for (const MonitorCheck& check : m_checks) {
-        byID.emplace(check.id, check);
-    }
+    // Only the checks not yet listed are sorted and placed: a page costs its own size (plus one shift of the
+    // listed checks when newer ones arrive above them), however many are listed.
+    std::vector<MonitorCheck> added;
     for (const MonitorCheck& check : checks) {
-        if (!m_deletedIDs.contains(check.id)) {
-            byID.emplace(check.id, check); // a listed check keeps its listed version
+        // A listed check keeps its listed version.
+        if (!m_deletedIDs.contains(check.id) && m_listedStarts.emplace(check.id, check.startedAtMilliseconds).second) {
+            added.push_back(check);
         }
     }
-    std::vector<MonitorCheck> merged;
-    merged.reserve(byID.size());
-    for (auto& entry : byID) {
-        merged.push_back(std::move(entry.second));
+    if (added.empty()) {
+        return;
     }
     std::sort(
-        merged.begin(), merged.end(), [](const MonitorCheck& a, const MonitorCheck& b) { return isNewerCheck(a, b); });
-    setChecks(std::move(merged));
+        added.begin(), added.end(), [](const MonitorCheck& a, const MonitorCheck& b) { return isNewerCheck(a, b); });
+    const auto middle = static_cast<std::ptrdiff_t>(m_checks.size());
+    const bool allOlder = m_checks.empty() || isNewerCheck(m_checks.back(), added.front());
+    m_checks.insert(m_checks.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    if (!allOlder) {
+        std::inplace_merge(m_checks.begin(),
+                           m_checks.begin() + middle,
+                           m_checks.end(),
+                           [](const MonitorCheck& a, const MonitorCheck& b) { return isNewerCheck(a, b); });
+    }
+    Q_EMIT checksChanged();
 }
 
 void MonitorHistory::advanceOlderCursor(const std::optional<MonitorCheckCursor>& cursor)
@@ -344,7 +361,10 @@ bool MonitorHistory::handleMissingMonitor(const std::exception_ptr& failure)
 void MonitorHistory::forgetCheck(const Uuid& checkID)
 {
     m_deletedIDs.insert(checkID);
-    std::erase_if(m_checks, [&](const MonitorCheck& check) { return check.id == checkID; });
+    if (const auto listed = findListed(checkID); listed != m_checks.end()) {
+        m_checks.erase(listed);
+        m_listedStarts.erase(checkID);
+    }
     Q_EMIT checksChanged();
     m_readings.erase(checkID);
     Q_EMIT readingsChanged();
@@ -365,13 +385,30 @@ void MonitorHistory::forgetCheck(const Uuid& checkID)
 
 bool MonitorHistory::isListed(const Uuid& checkID) const
 {
-    return std::any_of(
-        m_checks.begin(), m_checks.end(), [&](const MonitorCheck& check) { return check.id == checkID; });
+    return m_listedStarts.contains(checkID);
+}
+
+std::vector<MonitorCheck>::iterator MonitorHistory::findListed(const Uuid& checkID)
+{
+    const auto start = m_listedStarts.find(checkID);
+    if (start == m_listedStarts.end()) {
+        return m_checks.end();
+    }
+    // The list is ordered newest first by start and id, so the check is found by halving.
+    const auto found =
+        std::lower_bound(m_checks.begin(), m_checks.end(), *start, [](const MonitorCheck& check, const auto& key) {
+            return isNewerCheck(check.startedAtMilliseconds, check.id, key.second, key.first);
+        });
+    return found != m_checks.end() && found->id == checkID ? found : m_checks.end();
 }
 
 void MonitorHistory::setChecks(std::vector<MonitorCheck> checks)
 {
     if (assignIfChanged(m_checks, checks)) {
+        m_listedStarts.clear();
+        for (const MonitorCheck& check : m_checks) {
+            m_listedStarts.emplace(check.id, check.startedAtMilliseconds);
+        }
         Q_EMIT checksChanged();
     }
 }

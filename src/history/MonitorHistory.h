@@ -18,6 +18,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tavlen {
@@ -111,6 +112,8 @@ private:
     bool handleMissingMonitor(const std::exception_ptr& failure);
     void forgetCheck(const Uuid& checkID);
     bool isListed(const Uuid& checkID) const;
+    // The listed check with that id, or the end of the list.
+    std::vector<MonitorCheck>::iterator findListed(const Uuid& checkID);
 
     void setChecks(std::vector<MonitorCheck> checks);
     void setHasLoaded(bool hasLoaded);
@@ -127,6 +130,7 @@ private:
 
     Uuid m_monitorID;
     std::vector<MonitorCheck> m_checks;
+    std::unordered_map<Uuid, std::int64_t> m_listedStarts; // the start of each listed check, by id
     bool m_hasLoaded = false;
     bool m_isRefreshing = false;
     bool m_isLoadingOlder = false;

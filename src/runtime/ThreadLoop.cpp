@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QObject>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -12,13 +13,18 @@ namespace tavlen {
 // One per thread and dispatcher. The receiver is a child of the dispatcher, so it lives exactly as long as the
 // thread's loop; its destruction clears the pointer under the mutex, and posts hold that mutex, so no post ever
 // reaches a receiver that is being or has been destroyed.
+// A post holds the mutex for as long as Qt takes to queue the event and wake the loop's thread. What that thread
+// does when it wakes (count the post as delivered, withdraw a waiter's end registration) therefore takes no lock
+// a post holds: else the woken thread would often find it held and sleep once more on every wake-up.
 struct ThreadLoop::Target
 {
     std::mutex mutex;
     QObject* receiver = nullptr;
     const QAbstractEventDispatcher* dispatcher = nullptr; // compared only, never dereferenced
+    std::atomic<std::size_t> pendingPosts = 0;
+    std::mutex endMutex; // guards atEnd and ended
     std::unordered_map<const void*, std::function<void()>> atEnd;
-    std::size_t pendingPosts = 0;
+    bool ended = false;
 
     bool isAlive()
     {
@@ -30,10 +36,14 @@ struct ThreadLoop::Target
     // asked to hear of the end runs here, on the right thread, while it still can.
     void end()
     {
-        std::unordered_map<const void*, std::function<void()>> ending;
         {
             const std::lock_guard lock(mutex);
             receiver = nullptr;
+        }
+        std::unordered_map<const void*, std::function<void()>> ending;
+        {
+            const std::lock_guard lock(endMutex);
+            ended = true;
             ending.swap(atEnd);
         }
         for (auto& [key, fn] : ending) {
@@ -74,12 +84,9 @@ void ThreadLoop::post(std::function<void()> fn) const
     }
     const std::lock_guard lock(m_target->mutex);
     if (m_target->receiver != nullptr) {
-        ++m_target->pendingPosts;
+        m_target->pendingPosts.fetch_add(1, std::memory_order_relaxed);
         auto deliver = [target = m_target, fn = std::move(fn)] {
-            {
-                const std::lock_guard delivered(target->mutex);
-                --target->pendingPosts;
-            }
+            target->pendingPosts.fetch_sub(1, std::memory_order_relaxed);
             fn();
         };
         QMetaObject::invokeMethod(m_target->receiver, std::move(deliver), Qt::QueuedConnection);
@@ -91,8 +98,8 @@ bool ThreadLoop::callAtEnd(const void* key, std::function<void()> fn) const
     if (m_target == nullptr) {
         return false;
     }
-    const std::lock_guard lock(m_target->mutex);
-    if (m_target->receiver == nullptr) {
+    const std::lock_guard lock(m_target->endMutex);
+    if (m_target->ended) {
         return false;
     }
     m_target->atEnd.insert_or_assign(key, std::move(fn));
@@ -105,7 +112,7 @@ void ThreadLoop::withdrawAtEnd(const void* key) const
         return;
     }
     std::function<void()> withdrawn; // destroyed outside the lock
-    const std::lock_guard lock(m_target->mutex);
+    const std::lock_guard lock(m_target->endMutex);
     if (const auto found = m_target->atEnd.find(key); found != m_target->atEnd.end()) {
         withdrawn = std::move(found->second);
         m_target->atEnd.erase(found);
@@ -118,7 +125,7 @@ bool ThreadLoop::hasPendingPosts() const
         return false;
     }
     const std::lock_guard lock(m_target->mutex);
-    return m_target->receiver != nullptr && m_target->pendingPosts > 0;
+    return m_target->receiver != nullptr && m_target->pendingPosts.load(std::memory_order_relaxed) > 0;
 }
 
 } // namespace tavlen

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace tavlen {
 namespace {
@@ -73,6 +74,7 @@ public:
     loadChecks(Uuid, std::optional<MonitorCheckCursor> cursor, int limit, std::stop_token) override
     {
         asked.push_back(cursor);
+        limits.push_back(limit);
         if (failing && failing(static_cast<int>(asked.size()))) {
             throw MonitorStoreError::busy();
         }
@@ -99,6 +101,7 @@ public:
 
     std::vector<MonitorCheck> stored;
     std::vector<std::optional<MonitorCheckCursor>> asked;
+    std::vector<int> limits;
     std::function<bool(int)> failing; // by the 1-based number of the page request
 };
 
@@ -191,7 +194,9 @@ TEST(MonitorHistoryPagingTest, aLaterRefreshReadsOnlyDownToTheNewestListedCheck)
     source.stored.insert(source.stored.end(), grown.begin(), grown.end());
     waitBounded(history.refresh());
     EXPECT_EQ(checks.count(), 1);
-    EXPECT_EQ(source.asked.size(), 5u); // one page, one, then three
+    // One page, one, then one page and the next three pages at once: a refresh reading on asks for several.
+    EXPECT_EQ(source.asked.size(), 4u);
+    EXPECT_EQ(source.limits, (std::vector<int>{51, 51, 51, 151}));
     EXPECT_EQ(numbersOf(history.checks()), descending(31, 200));
     EXPECT_TRUE(history.hasOlder());
 
@@ -200,7 +205,7 @@ TEST(MonitorHistoryPagingTest, aLaterRefreshReadsOnlyDownToTheNewestListedCheck)
     EXPECT_EQ(numbersOf(history.checks()), descending(1, 200));
     EXPECT_FALSE(history.hasOlder());
     waitBounded(history.loadOlder());
-    EXPECT_EQ(source.asked.size(), 6u);
+    EXPECT_EQ(source.asked.size(), 5u);
 }
 
 TEST(MonitorHistoryPagingTest, aFailedPageDropsTheWholeRefresh)
@@ -338,6 +343,89 @@ TEST_F(MonitorHistoryTest, aListedCheckKeepsItsVersionAndAForgottenOneNeverRetur
     waitBounded(std::move(refreshing));
     EXPECT_EQ(numbersOf(m_history.checks()), (std::vector<int>{4, 3, 1}));
     EXPECT_EQ(m_history.checks()[1].readingCount, 0);
+}
+
+// Check number id, started at the second given.
+MonitorCheck checkStartedAt(int second, int id)
+{
+    return MonitorCheck{chartID(id), monitor, second * 1000LL, second * 1000LL + 5, std::nullopt, 0, std::nullopt};
+}
+
+std::vector<int> idNumbersOf(const std::vector<MonitorCheck>& checks)
+{
+    std::vector<int> numbers;
+    for (const MonitorCheck& check : checks) {
+        numbers.push_back(std::stoi(check.id.lowercaseString().substr(24)));
+    }
+    return numbers;
+}
+
+TEST(MonitorHistoryMergeTest, everyPageLandsInItsPlaceOnceWhereverItFalls)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<MonitorCheck> listed; // the first refresh's page
+        std::vector<MonitorCheck> page;   // the next refresh's page (it reads down to the newest listed check)
+        std::vector<int> expected;        // ids, newest first
+        bool changed;
+    };
+
+    const std::vector<Row> rows{
+        {"an empty page changes nothing", {checkStartedAt(3, 3), checkStartedAt(2, 2)}, {}, {3, 2}, false},
+        {"a page of listed checks changes nothing",
+         {checkStartedAt(3, 3), checkStartedAt(2, 2)},
+         {checkStartedAt(3, 3), checkStartedAt(2, 2)},
+         {3, 2},
+         false},
+        {"newer checks go above the listed ones",
+         {checkStartedAt(3, 3), checkStartedAt(2, 2)},
+         {checkStartedAt(5, 5), checkStartedAt(4, 4), checkStartedAt(3, 3)},
+         {5, 4, 3, 2},
+         true},
+        {"older checks go below the listed ones",
+         {checkStartedAt(3, 3), checkStartedAt(2, 2)},
+         {checkStartedAt(1, 1), checkStartedAt(0, 7)},
+         {3, 2, 1, 7},
+         true},
+        {"checks among the listed ones go between them, equal starts by id",
+         {checkStartedAt(3, 30), checkStartedAt(2, 20), checkStartedAt(1, 10)},
+         {checkStartedAt(4, 40), checkStartedAt(2, 90), checkStartedAt(2, 5), checkStartedAt(1, 15)},
+         {40, 30, 90, 20, 5, 15, 10},
+         true},
+        {"a page out of order and repeating a check adds each once in order",
+         {checkStartedAt(3, 3)},
+         {checkStartedAt(4, 4), checkStartedAt(6, 6), checkStartedAt(4, 4), checkStartedAt(3, 3)},
+         {6, 4, 3},
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::ScriptedHistorySource source;
+        MonitorHistory history(monitor, source);
+        for (const auto* page : {&row.listed, &row.page}) {
+            auto refreshing = history.refresh();
+            ASSERT_EQ(source.pages.size(), 1u);
+            QSignalSpy checks(&history, &MonitorHistory::checksChanged);
+            source.pages.front().answer.resume(*page);
+            source.pages.clear();
+            waitBounded(std::move(refreshing));
+            if (page == &row.page) {
+                EXPECT_EQ(checks.count(), row.changed ? 1 : 0);
+            }
+        }
+        EXPECT_EQ(idNumbersOf(history.checks()), row.expected);
+
+        // Every listed check is found by its id, wherever it landed.
+        for (const int id : row.expected) {
+            auto loading = history.loadReadings(chartID(id));
+            ASSERT_EQ(source.readings.size(), 1u) << id;
+            source.readings.front().answer.resume(std::vector<Reading>{});
+            source.readings.clear();
+            waitBounded(std::move(loading));
+        }
+        EXPECT_EQ(history.readings().size(), row.expected.size());
+    }
 }
 
 // An older page meeting the deletion is the next test's: it needs a first page with more beyond it.

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace tavlen {
 namespace {
 
@@ -161,6 +164,64 @@ TEST_F(SQLiteMonitorCheckRepositoryTest, pagesRunNewestFirstAcrossEqualStartTime
     EXPECT_EQ(page(std::nullopt, 500).size(), 200u);
     EXPECT_EQ(storeErrorOf(m_repository.history(Uuid::random(), std::nullopt, 10)),
               MonitorStoreError::missingMonitor());
+}
+
+TEST_F(SQLiteMonitorCheckRepositoryTest, pagingReturnsEveryCheckOnceNewestFirstWhateverThePageBoundaries)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::int64_t> starts; // one check each, ids ascending with the position
+        int pageSize;
+        std::vector<std::size_t> deletedAfterFirstPage; // positions in starts
+    };
+
+    const std::vector<Row> rows{
+        {"no checks", {}, 3, {}},
+        {"fewer than a page", {10, 30, 20}, 5, {}},
+        {"exactly one page", {10, 20, 30}, 3, {}},
+        {"pages split inside a run of equal starts", {50, 50, 50, 50, 50, 40, 60, 50}, 3, {}},
+        {"checks deleted between pages, one already read and one still ahead", {10, 20, 30, 40, 50, 60}, 2, {5, 1}},
+        {"the check the cursor stands on deleted", {10, 20, 30, 40}, 2, {2}},
+        {"every check deleted after the first page", {10, 20, 30}, 1, {0, 1, 2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        execute("DELETE FROM monitor_checks");
+        std::vector<MonitorCheck> stored;
+        for (std::size_t i = 0; i < row.starts.size(); ++i) {
+            const std::string digits = std::to_string(i);
+            const std::string id = "00000000-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
+            const MonitorCheckRecord added = succeeded(row.starts[i], {}, *Uuid::parse(id));
+            record(added);
+            stored.push_back(added.check);
+        }
+        std::vector<MonitorCheck> expected = stored;
+        std::sort(expected.begin(), expected.end(), [](const MonitorCheck& a, const MonitorCheck& b) {
+            return a.startedAtMilliseconds != b.startedAtMilliseconds
+                       ? a.startedAtMilliseconds > b.startedAtMilliseconds
+                       : a.id.lowercaseString() > b.id.lowercaseString();
+        });
+
+        std::vector<MonitorCheck> seen;
+        std::optional<MonitorCheckCursor> cursor;
+        for (std::vector<MonitorCheck> checks = page(cursor, row.pageSize); !checks.empty();
+             checks = page(cursor, row.pageSize)) {
+            EXPECT_LE(checks.size(), static_cast<std::size_t>(row.pageSize));
+            if (seen.empty()) {
+                for (const std::size_t position : row.deletedAfterFirstPage) {
+                    finish(m_repository.deleteCheck(m_monitor, stored[position].id));
+                    // A check not read yet is no longer expected; one already read stays read.
+                    if (std::find(checks.begin(), checks.end(), stored[position]) == checks.end()) {
+                        std::erase(expected, stored[position]);
+                    }
+                }
+            }
+            seen.insert(seen.end(), checks.begin(), checks.end());
+            cursor = MonitorCheckCursor{checks.back().startedAtMilliseconds, checks.back().id};
+        }
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 TEST_F(SQLiteMonitorCheckRepositoryTest, aFailedRecordLeavesNothingAndAGoneMonitorOrCheckIsReported)
