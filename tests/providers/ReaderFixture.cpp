@@ -9,17 +9,9 @@
 #include "ProviderFailure.h"
 #include "ReadingFailure.h"
 
-#include <fstream>
-
 namespace tavlen::test {
 
 namespace {
-
-nlohmann::json shopPage()
-{
-    std::ifstream file(std::string(TAVLEN_TEST_DATA_DIR) + "/evidence-shop-page.json");
-    return nlohmann::json::parse(file);
-}
 
 ReadingField field(const char* name, ReadingFieldType type, const char* instruction)
 {

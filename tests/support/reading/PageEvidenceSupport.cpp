@@ -5,6 +5,8 @@
 
 #include <simdjson.h>
 
+#include <fstream>
+
 namespace tavlen::test {
 
 nlohmann::json pageNode(nlohmann::json members)
@@ -68,6 +70,12 @@ BrowserRect rectFrom(const nlohmann::json& object)
             object.at("y").get<double>(),
             object.at("width").get<double>(),
             object.at("height").get<double>()};
+}
+
+nlohmann::json shopPage()
+{
+    std::ifstream file(std::string(TAVLEN_READING_TEST_DATA_DIR) + "/evidence-shop-page.json");
+    return nlohmann::json::parse(file);
 }
 
 } // namespace tavlen::test

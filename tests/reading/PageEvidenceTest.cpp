@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 
 namespace tavlen {
@@ -19,12 +18,6 @@ namespace {
 
 using test::pageScreenshot;
 using test::rectFrom;
-
-nlohmann::json fixture(const std::string& name)
-{
-    std::ifstream file(std::string(TAVLEN_TEST_DATA_DIR) + "/" + name);
-    return nlohmann::json::parse(file);
-}
 
 std::string failureOf(const std::function<void()>& action)
 {
@@ -46,7 +39,7 @@ protected:
 
 TEST_F(PageEvidenceTest, aShopPageGivesTheRecordsOfItsRegionInDocumentOrder)
 {
-    const nlohmann::json page = fixture("evidence-shop-page.json");
+    const nlohmann::json page = test::shopPage();
     const auto screenshot =
         pageScreenshot(page["image"]["width"], page["image"]["height"], rectFrom(page["contentRect"]), page["nodes"]);
     const PreparedPageEvidence evidence = PreparedPageEvidence::make(*screenshot, rectFrom(page["region"]));
@@ -68,7 +61,7 @@ TEST_F(PageEvidenceTest, aShopPageGivesTheRecordsOfItsRegionInDocumentOrder)
 
 TEST_F(PageEvidenceTest, prepareGivesTheSameEvidenceFromAnotherThreadAndPassesFailuresOn)
 {
-    const nlohmann::json page = fixture("evidence-shop-page.json");
+    const nlohmann::json page = test::shopPage();
     const auto screenshot =
         pageScreenshot(page["image"]["width"], page["image"]["height"], rectFrom(page["contentRect"]), page["nodes"]);
     const BrowserRect region = rectFrom(page["region"]);

@@ -23,4 +23,7 @@ pageScreenshot(std::uint32_t width, std::uint32_t height, const BrowserRect& con
 
 BrowserRect rectFrom(const nlohmann::json& object);
 
+// A shop page with a price region: its image size, content rectangle, nodes, region and the evidence expected.
+nlohmann::json shopPage();
+
 } // namespace tavlen::test
