@@ -1,6 +1,6 @@
-// A frame through the wire check, as the host applies it (check: the kind, nothing copied) and as Tavlen applies
-// it (decode: the message). Both agree; only the check's documented failures escape; an accepted message, encoded
-// again, passes the check again as the same message.
+// A frame through the wire check, as the host applies it (check: the kind, nothing copied; once more reading any page
+// tree node by node) and as Tavlen applies it (decode: the message). Both agree; only the check's documented failures
+// escape; an accepted message, encoded again, passes the check again as the same message.
 #include "BridgeFailure.h"
 #include "BrowserWireReader.h"
 #include "FuzzInput.h"
@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One reader per connection, reused from frame to frame as on a connection.
     static BrowserWireReader hostReader;
     static BrowserWireReader appReader;
+    // The host's check reading any page tree node by node, however small.
+    static BrowserWireReader nodeReader(0);
     const BrowserFrame frame = fuzz::receivedFrame(fuzz::textOf(data, size));
 
     std::optional<BrowserMessage::Kind> checked;
@@ -25,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const BridgeFailure&) {
     } catch (const WireDecodingError&) {
     }
+    std::optional<BrowserMessage::Kind> checkedByNodes;
+    try {
+        checkedByNodes = nodeReader.check(validator, frame);
+    } catch (const BridgeFailure&) {
+    } catch (const WireDecodingError&) {
+    }
+    fuzz::require(checkedByNodes == checked, "reading a page tree node by node gives the same verdict");
     std::optional<BrowserMessage> decoded;
     try {
         decoded = appReader.decode(validator, frame);

@@ -313,6 +313,13 @@ void BM_RelayPageTreeThroughCat(benchmark::State& state)
     relayThroughCat(state, bench::pageTreeFrameBody());
 }
 
+// What the host holds relaying a frame of a few kilobytes: the floor under the peaks above.
+void BM_RelaySmallFrameThroughHost(benchmark::State& state)
+{
+    relayThroughHost(state, bench::smallFrameBody());
+}
+
+BENCHMARK(BM_RelaySmallFrameThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK(BM_RelaySnapshotThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RelaySnapshotThroughCat)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RelayPageTreeThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

@@ -125,6 +125,22 @@ const std::string& pageTreeFrameBody()
     return body;
 }
 
+const std::string& smallFrameBody()
+{
+    static const std::string body = [] {
+        RgbaImage image;
+        image.width = 64;
+        image.height = 48;
+        image.pixels.assign(std::size_t{image.width} * image.height * 4, 0x7F);
+        BrowserPageTree tree = richTree("snapshot-small");
+        tree.nodes.clear();
+        tree.status = "unavailable";
+        tree.reasons = {"page tree not collected"};
+        return responseFrame(snapshotOf(image, std::move(tree)));
+    }();
+    return body;
+}
+
 std::string emptyObjectsFrameBody(std::size_t bytes)
 {
     std::string body = "[";

@@ -14,6 +14,9 @@ const std::string& snapshotFrameBody();
 // A capture of a small page with a page tree of 5,000 nodes (texts, boxes, fragments, states, table cells).
 const std::string& pageTreeFrameBody();
 
+// A capture of a 64 × 48 page without a page tree: a few kilobytes, for what the host holds whatever the frame.
+const std::string& smallFrameBody();
+
 // A hostile frame of `bytes` bytes: one array of empty objects, the most values per byte JSON allows.
 std::string emptyObjectsFrameBody(std::size_t bytes);
 

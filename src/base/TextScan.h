@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace tavlen {
@@ -20,5 +24,37 @@ std::size_t scalarCount(std::string_view text) noexcept;
 // some count above the limit, so a text of nothing but structure costs no more than one within bounds. Text that is
 // not JSON gets some count, never a failure.
 std::size_t jsonStructureCount(std::string_view text, std::size_t limit) noexcept;
+
+// The position of the first quote or backslash at or after `from` in the text: where a JSON string's body ends or
+// holds an escape. The text's size when there is none. Inline: it is called for every string of a text, most of
+// them short.
+inline std::size_t quoteOrBackslash(std::string_view text, std::size_t from) noexcept
+{
+    using Bytes16 = unsigned char __attribute__((vector_size(16)));
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = std::min(from, n);
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; n - i >= sizeof(Bytes16); i += sizeof(Bytes16)) {
+            Bytes16 v;
+            std::memcpy(&v, p + i, sizeof v);
+            const auto hit = static_cast<Bytes16>((v == '"') | (v == '\\'));
+            std::uint64_t words[2];
+            std::memcpy(words, &hit, sizeof words);
+            if (words[0] != 0) {
+                return i + static_cast<std::size_t>(std::countr_zero(words[0])) / 8;
+            }
+            if (words[1] != 0) {
+                return i + 8 + static_cast<std::size_t>(std::countr_zero(words[1])) / 8;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if (p[i] == '"' || p[i] == '\\') {
+            return i;
+        }
+    }
+    return n;
+}
 
 } // namespace tavlen

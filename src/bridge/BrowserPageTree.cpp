@@ -3,18 +3,13 @@
 #include "BridgeFailure.h"
 #include "BrowserWireValidator.h"
 #include "JsonWriter.h"
-#include "Utf8.h"
+#include "PageTreeRules.h"
 #include "WireCoding.h"
 #include "WireReading.h"
-
-#include <unordered_map>
-#include <unordered_set>
 
 namespace tavlen {
 
 namespace {
-
-constexpr std::size_t maximumFragments = 100'000;
 
 nlohmann::json encodeOptionalRect(const std::optional<BrowserRect>& rect)
 {
@@ -114,7 +109,7 @@ nlohmann::json encodeNode(const BrowserPageTree::Node& node)
 }
 
 // Reads every member into `node`, overwriting what it held (a node may be decoded into again).
-void decodeNode(wire::Element value, BrowserPageTree::Node& node)
+void readNode(wire::Element value, BrowserPageTree::Node& node)
 {
     const wire::Members object(wire::requireObject(value, "A page-tree node"));
     node.id = wire::requiredText(object, "id");
@@ -278,104 +273,6 @@ std::size_t encodedLengthWithoutNodes(const BrowserPageTree& tree)
         .total();
 }
 
-// Node ids are texts, so ids that are canonically equivalent name the same node: they are matched by their NFC
-// form. ASCII ids, the usual kind, are already in it.
-std::string idKey(const std::string& id)
-{
-    for (const char c : id) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return normalizedNFC(id);
-        }
-    }
-    return id;
-}
-
-// The UTF-16 form of valid UTF-8 text: its length, and which units are low surrogates.
-std::vector<bool> lowSurrogateUnits(std::string_view text)
-{
-    std::vector<bool> units;
-    units.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        units.push_back(false);
-        if (width == 4) {
-            units.push_back(true);
-        }
-        i += width;
-    }
-    return units;
-}
-
-bool fragmentsFit(const BrowserPageTree::Node& node)
-{
-    if (node.fragments.empty()) {
-        return true;
-    }
-    const std::vector<bool> units = lowSurrogateUnits(node.text.value_or(std::string()));
-    const auto n = static_cast<std::int64_t>(units.size());
-    const auto splitsPair = [&](std::int64_t boundary) {
-        return boundary > 0 && boundary < n && units[static_cast<std::size_t>(boundary)];
-    };
-    for (const auto& fragment : node.fragments) {
-        // Negative ranges never come past the schema; refusing them here keeps the rule whole on its own.
-        if (fragment.start < 0 || fragment.length < 0 || fragment.start > n || fragment.length > n - fragment.start) {
-            return false;
-        }
-        if (splitsPair(fragment.start) || splitsPair(fragment.start + fragment.length)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool rulesHold(const BrowserPageTree& tree, std::string_view snapshotID)
-{
-    if (!wire::sameText(tree.snapshotId, std::string(snapshotID))) {
-        return false;
-    }
-    if (tree.finishedAt < tree.startedAt) {
-        return false;
-    }
-    if (tree.status == "unavailable" && !tree.nodes.empty()) {
-        return false;
-    }
-    if ((tree.status == "complete") != tree.reasons.empty()) {
-        return false;
-    }
-    std::unordered_map<std::string, std::size_t> positions;
-    positions.reserve(tree.nodes.size());
-    for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
-        if (!positions.emplace(idKey(tree.nodes[i].id), i).second) {
-            return false;
-        }
-    }
-    std::unordered_set<std::string> seenChildren;
-    std::size_t fragmentCount = 0;
-    for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
-        const auto& node = tree.nodes[i];
-        for (const auto& child : node.children) {
-            std::string key = idKey(child);
-            const auto found = positions.find(key);
-            if (found == positions.end() || found->second <= i || !seenChildren.insert(std::move(key)).second) {
-                return false;
-            }
-        }
-        if (node.structure && node.structure->headers) {
-            for (const auto& header : *node.structure->headers) {
-                if (!positions.contains(idKey(header))) {
-                    return false;
-                }
-            }
-        }
-        if (!fragmentsFit(node)) {
-            return false;
-        }
-        fragmentCount += node.fragments.size();
-    }
-    return fragmentCount <= maximumFragments;
-}
-
 } // namespace
 
 bool operator==(const BrowserPageTree::Visibility& a, const BrowserPageTree::Visibility& b)
@@ -425,7 +322,13 @@ void BrowserPageTree::validate(std::string_view snapshotID) const
 
 void BrowserPageTree::checkRules(std::string_view snapshotID) const
 {
-    if (!rulesHold(*this, snapshotID)) {
+    PageTreeRules rules;
+    for (const auto& node : nodes) {
+        if (!rules.add(node)) {
+            throw BridgeFailure::invalidMessage();
+        }
+    }
+    if (!rules.finish(*this, snapshotID)) {
         throw BridgeFailure::invalidMessage();
     }
 }
@@ -453,6 +356,16 @@ nlohmann::json BrowserPageTree::encode() const
             {"nodes", std::move(encodedNodes)}};
 }
 
+void BrowserPageTree::decodeNode(const simdjson::dom::element& value, Node& node)
+{
+    readNode(value, node);
+}
+
+std::size_t BrowserPageTree::sortedJSONLength(const Node& node)
+{
+    return encodedLength(node);
+}
+
 BrowserPageTree::Received BrowserPageTree::decode(const simdjson::dom::element& value)
 {
     const wire::Members object(wire::requireObject(value, "A page tree"));
@@ -471,7 +384,7 @@ BrowserPageTree::Received BrowserPageTree::decode(const simdjson::dom::element& 
     std::size_t count = 0;
     for (const auto item : wire::elementsOf(nodes)) {
         Node& node = length <= maximumEncodedBytes ? tree.nodes.emplace_back() : spare;
-        decodeNode(item, node);
+        readNode(item, node);
         length += encodedLength(node) + (count++ > 0 ? 1 : 0); // with the comma before every node but the first
     }
     received.sortedJSONLength = length;

@@ -123,6 +123,12 @@ struct BrowserPageTree
     // Throws WireDecodingError.
     static Received decode(const simdjson::dom::element& value);
 
+    // One node of a received tree, as decode reads each, into `node` (overwriting what it held). Throws
+    // WireDecodingError.
+    static void decodeNode(const simdjson::dom::element& value, Node& node);
+    // What a node adds to its tree's sortedJSONLength, the comma before it aside.
+    static std::size_t sortedJSONLength(const Node& node);
+
     friend bool operator==(const BrowserPageTree& a, const BrowserPageTree& b);
 };
 

@@ -63,19 +63,11 @@ void checkRequestRules(const BrowserMessage::Request& message)
     }
 }
 
-void checkSnapshotRules(const BrowserWireValidator& validator,
-                        const BrowserSnapshot& snapshot,
-                        const WireSnapshotParts& parts,
-                        const WireSchema::PageTreeVerdicts& verdicts)
-{
-    validator.checkPageTree(*parts.pageTree, parts.pageTreeLength, &verdicts);
-    snapshot.pageTree.checkRules(snapshot.snapshotID);
-    if (!imageHeaderMatches(parts.imageBase64, snapshot)) {
-        throw BridgeFailure::invalidMessage();
-    }
-}
-
 } // namespace
+
+BrowserWireReader::BrowserWireReader(std::size_t largePageTree)
+    : m_pageTreeNodes(largePageTree)
+{}
 
 BrowserMessage BrowserWireReader::decode(const BrowserWireValidator& validator, const BrowserFrame& frame)
 {
@@ -84,22 +76,55 @@ BrowserMessage BrowserWireReader::decode(const BrowserWireValidator& validator, 
 
 BrowserMessage::Kind BrowserWireReader::check(const BrowserWireValidator& validator, const BrowserFrame& frame)
 {
+    if (const auto kind = acceptNodeByNode(validator, frame)) {
+        return *kind;
+    }
+    // The whole check finds the failure and its sentence.
     return read(validator, frame, false).kind();
+}
+
+std::optional<BrowserMessage::Kind> BrowserWireReader::acceptNodeByNode(const BrowserWireValidator& validator,
+                                                                        const BrowserFrame& frame)
+{
+    if (!checkedSize(validator, frame)) {
+        return std::nullopt;
+    }
+    if (const auto nodes = m_pageTreeNodes.read(validator, frame)) {
+        try {
+            return readText(validator, nodes->envelope, frame.size(), false, {nodes->nodesLength, &nodes->rules})
+                .kind();
+        } catch (const std::exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
+bool BrowserWireReader::checkedSize(const BrowserWireValidator& validator, const BrowserFrame& frame)
+{
+    const BrowserLimits& limits = validator.limits();
+    if (static_cast<std::int64_t>(frame.size()) > limits.resultBytes) {
+        return false;
+    }
+    const std::size_t structureLimit = maximumStructure(limits);
+    // A frame of fewer bytes cannot hold more: a page-tree frame, made of short strings, is not scanned.
+    return frame.size() <= structureLimit || jsonStructureCount(frame.bytes(), structureLimit) <= structureLimit;
 }
 
 BrowserMessage BrowserWireReader::read(const BrowserWireValidator& validator, const BrowserFrame& frame, bool keepImage)
 {
-    const auto size = static_cast<std::int64_t>(frame.size());
-    const BrowserLimits& limits = validator.limits();
-    if (size > limits.resultBytes) {
+    if (!checkedSize(validator, frame)) {
         throw BridgeFailure::invalidMessage();
     }
-    const std::size_t structureLimit = maximumStructure(limits);
-    // A frame of fewer bytes cannot hold more: a page-tree frame, made of short strings, is not scanned.
-    if (frame.size() > structureLimit && jsonStructureCount(frame.bytes(), structureLimit) > structureLimit) {
-        throw BridgeFailure::invalidMessage();
-    }
-    const auto root = m_parser.parse(frame);
+    return readText(validator, frame, frame.size(), keepImage, {});
+}
+
+BrowserMessage BrowserWireReader::readText(const BrowserWireValidator& validator,
+                                           const BrowserFrame& text,
+                                           std::size_t frameSize,
+                                           bool keepImage,
+                                           const ReadNodes& nodes)
+{
+    const auto root = m_parser.parse(text);
     if (!root || !(root->is_object() || root->is_array())) {
         throw WireDecodingError("The message is not a JSON object or array.");
     }
@@ -109,14 +134,26 @@ BrowserMessage BrowserWireReader::read(const BrowserWireValidator& validator, co
     }
     WireSnapshotParts parts;
     BrowserMessage message = BrowserMessage::decode(*root, validator.protocolVersion(), parts);
-    if (message.kind() != BrowserMessage::Kind::response && size > limits.requestBytes) {
+    if (message.kind() != BrowserMessage::Kind::response &&
+        static_cast<std::int64_t>(frameSize) > validator.limits().requestBytes) {
         throw BridgeFailure::invalidMessage();
     }
     if (auto* request = std::get_if<BrowserMessage::Request>(&message.payload)) {
         checkRequestRules(*request);
     } else if (auto* response = std::get_if<BrowserMessage::Response>(&message.payload)) {
         if (auto& snapshot = response->response.snapshot) {
-            checkSnapshotRules(validator, *snapshot, parts, verdicts);
+            // An envelope's tree has no nodes: its length and rules are completed with what its nodes gave.
+            validator.checkPageTree(*parts.pageTree, parts.pageTreeLength + nodes.length, &verdicts);
+            if (nodes.rules) {
+                if (!nodes.rules->finish(snapshot->pageTree, snapshot->snapshotID)) {
+                    throw BridgeFailure::invalidMessage();
+                }
+            } else {
+                snapshot->pageTree.checkRules(snapshot->snapshotID);
+            }
+            if (!imageHeaderMatches(parts.imageBase64, *snapshot)) {
+                throw BridgeFailure::invalidMessage();
+            }
             if (keepImage) {
                 snapshot->imageBase64.assign(parts.imageBase64); // the one copy of the image
             }

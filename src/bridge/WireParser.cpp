@@ -13,8 +13,6 @@ namespace {
 
 static_assert(BrowserFrame::padding >= simdjson::SIMDJSON_PADDING);
 
-// The depth parseJson allows: deeper than any message the schema describes, shallow enough for hostile input.
-constexpr std::size_t maximumDepth = 64;
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 bool isDigit(char c)
@@ -111,7 +109,7 @@ WireParser::WireParser()
     : m_parser(std::make_unique<simdjson::dom::parser>())
 {
     // Fixes the depth bound; the capacity grows with the first frame that needs it.
-    if (m_parser->allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, maximumDepth) != simdjson::SUCCESS) {
+    if (m_parser->allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, WireParser::maximumDepth) != simdjson::SUCCESS) {
         throw std::bad_alloc();
     }
 }

@@ -23,6 +23,9 @@ namespace tavlen {
 class WireParser
 {
 public:
+    // The nesting parseJson allows: deeper than any message the schema describes, shallow enough for hostile input.
+    static constexpr std::size_t maximumDepth = 64;
+
     WireParser();
     ~WireParser();
     WireParser(const WireParser&) = delete;

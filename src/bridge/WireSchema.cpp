@@ -677,14 +677,83 @@ WireSchema::WireSchema(nlohmann::json document)
 
 WireSchema::~WireSchema() = default;
 
-bool WireSchema::accepts(const simdjson::dom::element& value, const Node& node, PageTreeVerdicts* verdicts) const
+bool WireSchema::accepts(const simdjson::dom::element& value,
+                         const Node& node,
+                         PageTreeVerdicts* verdicts,
+                         int depth) const
 {
     ElementAccess access;
     if (verdicts) {
         access.watched = m_pageTree;
         access.verdicts = verdicts;
     }
-    return Interpreter<ElementAccess>(access).check(value, node, 0);
+    return Interpreter<ElementAccess>(access).check(value, node, depth);
+}
+
+namespace {
+
+struct Reached
+{
+    const WireSchema::Node* node;
+    int depth;
+};
+
+// The nodes that decide on a value met by `node` at `depth`, as the interpreter goes: through references and every
+// alternative; nodes that refuse without looking are left out. False when one compares the value as a whole.
+bool deciding(const WireSchema::Node& node, int depth, std::vector<Reached>& into)
+{
+    if (!node.isObject || depth > maximumSchemaDepth) {
+        return true;
+    }
+    if (node.hasReference) {
+        return !node.reference || deciding(*node.reference, depth + 1, into);
+    }
+    if (node.hasOneOf) {
+        return std::all_of(node.oneOf.begin(), node.oneOf.end(), [&](const WireSchema::Node* alternative) {
+            return deciding(*alternative, depth + 1, into);
+        });
+    }
+    if (node.constant || node.options) {
+        return false;
+    }
+    into.push_back({&node, depth});
+    return true;
+}
+
+} // namespace
+
+std::optional<WireSchema::Items> WireSchema::onlyItemsAt(std::span<const std::string_view> path) const
+{
+    std::vector<Reached> reached;
+    if (!deciding(*m_root, 0, reached)) {
+        return std::nullopt;
+    }
+    for (const std::string_view key : path) {
+        std::vector<Reached> next;
+        for (const auto& [node, depth] : reached) {
+            // Any other node refuses an object by its kind, or takes any value unseen.
+            if (node->type != Node::Type::object || !node->hasProperties || node->requiresUndeclared) {
+                continue;
+            }
+            if (const Node::Property* property = node->property(key);
+                property && !deciding(*property->node, depth + 1, next)) {
+                return std::nullopt;
+            }
+        }
+        reached = std::move(next);
+    }
+    std::optional<Items> items;
+    for (const auto& [node, depth] : reached) {
+        if (node->type != Node::Type::array || !node->items) {
+            continue;
+        }
+        const Items these{node->items, depth + 1, node->maxItems};
+        if (items && (items->node != these.node || items->depth != these.depth || items->maxItems != these.maxItems)) {
+            return std::nullopt;
+        }
+        items = these;
+    }
+    return items;
 }
 
 bool WireSchema::accepts(const BrowserPageTree& tree, const Node& node) const

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,9 +55,28 @@ public:
     // own check needs no second walk.
     class PageTreeVerdicts;
 
-    // A value of a received frame, or a page tree held in memory, seen as the JSON its encoder would write.
-    bool accepts(const simdjson::dom::element& value, const Node& node, PageTreeVerdicts* verdicts = nullptr) const;
+    // A value of a received frame, or a page tree held in memory, seen as the JSON its encoder would write. `depth`:
+    // how deep in the schema the node is reached, for a value checked apart from the message that holds it.
+    bool accepts(const simdjson::dom::element& value,
+                 const Node& node,
+                 PageTreeVerdicts* verdicts = nullptr,
+                 int depth = 0) const;
     bool accepts(const BrowserPageTree& tree, const Node& node) const;
+
+    // The one node that checks the elements of the array at `path` (keys of objects nested in one another, from the
+    // whole message down), with the depth it checks them at and the array's "maxItems": when every node that can
+    // meet the values on the path only looks into objects by those keys (no "const" or "enum" on the way) and only
+    // one array node meets the array. Then a message with that array emptied gets the whole message's verdict
+    // whenever each element, checked on its own, satisfies the node and the count is within "maxItems". None
+    // otherwise.
+    struct Items
+    {
+        const Node* node = nullptr;
+        int depth = 0;
+        std::optional<double> maxItems;
+    };
+
+    std::optional<Items> onlyItemsAt(std::span<const std::string_view> path) const;
 
     // A node that is not part of the document (a caller's ad-hoc node), read with this schema's definitions for
     // its references. It must not outlive the schema.

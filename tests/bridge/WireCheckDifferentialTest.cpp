@@ -278,6 +278,100 @@ std::vector<Frame> generated()
     return frames;
 }
 
+// Frames aimed at reading a page tree node by node: the path to the nodes spelt otherwise or given twice, the array's
+// own syntax broken between nodes, and nodes that break a rule only the whole tree shows.
+std::vector<Frame> pageTreeFrames()
+{
+    const std::string snapshot = sample("response with snapshot");
+    const std::string first = R"({"bounds":{"height":600)";
+    const std::string second = R"({"bounds":{"height":16,"width":100)";
+    const std::string third = R"({"bounds":null)";
+    const std::string nodes = R"("nodes":[)";
+    const std::string emptyTree = R"("nodes":[],"reasons":["not collected"])";
+    const std::string thirdNode =
+        snapshot.substr(snapshot.find(third), snapshot.find(R"(],"reasons")") - snapshot.find(third));
+    return {
+        {"the sample", snapshot, true},
+        {"byte-order mark and white space between nodes",
+         "\xEF\xBB\xBF " + replaced(replaced(snapshot, "," + second, " ,\n\t" + second), nodes, "\"nodes\" : [ ") + " ",
+         true},
+        {"nodes key escaped", replaced(snapshot, nodes, R"("\u006eodes":[)"), true},
+        {"page tree key escaped", replaced(snapshot, R"("pageTree":)", R"("page\u0054ree":)"), true},
+        {"a key escaped beside the path", replaced(snapshot, R"("busy")", R"("\u0062usy")"), true},
+        {"a key escaped in a node", replaced(snapshot, R"("id":"n3")", R"("\u0069d":"n3")"), true},
+        {"a key escaped in the tree", replaced(snapshot, R"("finishedAt")", R"("finished\u0041t")"), true},
+        {"nodes twice, the tree's own last", replaced(snapshot, nodes, R"("nodes":[1],"nodes":[)"), true},
+        {"nodes twice, a bad array last",
+         replaced(snapshot, R"(],"reasons")", R"(],"nodes":[{"id":"x"}],"reasons")"),
+         false},
+        {"snapshot twice", replaced(snapshot, R"("snapshot":)", R"("snapshot":null,"snapshot":)")},
+        {"response twice", replaced(snapshot, R"("response":)", R"("response":{},"response":)")},
+        {"no nodes", replaced(snapshot, R"("nodes":[)", R"("nodes":[],"n":[)")},
+        {"empty nodes of an unavailable tree",
+         replaced(
+             replaced(snapshot,
+                      snapshot.substr(snapshot.find(nodes),
+                                      snapshot.find(R"("snapshotId":"snapshot-1","startedAt")") - snapshot.find(nodes)),
+                      emptyTree + ","),
+             R"("status":"complete")",
+             R"("status":"unavailable")"),
+         true},
+        {"a trailing comma after the nodes", replaced(snapshot, R"(],"reasons")", R"(,],"reasons")"), false},
+        {"a leading comma", replaced(snapshot, nodes, nodes + ","), false},
+        {"two commas between nodes", replaced(snapshot, "," + second, ",," + second), false},
+        {"no comma between nodes", replaced(snapshot, "," + second, second), false},
+        {"a number among the nodes", replaced(snapshot, "," + second, ",1," + second), false},
+        {"null among the nodes", replaced(snapshot, "," + second, ",null," + second), false},
+        {"a node cut short", replaced(snapshot, "," + second, "," + second.substr(0, 12) + "," + second), false},
+        {"a node closed by a bracket", replaced(snapshot, R"("rendered":false}})", R"("rendered":false}])"), false},
+        {"a quote left open across nodes", replaced(snapshot, R"("id":"n1")", R"("id":"n1)"), false},
+        {"brackets and commas inside node texts",
+         replaced(snapshot, R"("text":"Price)", R"("text":"],[{\"x\":1}, Price)"),
+         true},
+        {"a node text with an escaped quote and backslash",
+         replaced(snapshot, R"("value":"42")", R"("value":"4\\\"2")"),
+         true},
+        {"a node with a byte 0xFF", replaced(snapshot, R"("kind":"text")", "\"kind\":\"te\xFFxt\""), false},
+        {"a node with a raw tab", replaced(snapshot, R"("kind":"text")", "\"kind\":\"te\txt\""), false},
+        {"a node with a member given twice, the last right",
+         replaced(snapshot, R"("id":"n3")", R"("id":7,"id":"n3")"),
+         true},
+        {"a node with an undeclared member", replaced(snapshot, R"("id":"n3")", R"("id":"n3","extra":1)"), false},
+        {"a node nested 55 levels deep",
+         replaced(snapshot, R"("id":"n3")", R"("id":"n3","extra":)" + nested(54)),
+         false},
+        {"a node nested 60 levels deep",
+         replaced(snapshot, R"("id":"n3")", R"("id":"n3","extra":)" + nested(59)),
+         false},
+        {"a node no other names as its child",
+         replaced(snapshot, R"("children":["n2","n3"])", R"("children":["n3"])"),
+         true},
+        {"a child that came before its parent",
+         replaced(snapshot,
+                  R"("children":[],"fragments":[],"frameId":"main","id":"n3")",
+                  R"("children":["n1"],"fragments":[],"frameId":"main","id":"n3")"),
+         false},
+        {"a node naming itself a child",
+         replaced(snapshot,
+                  R"("children":[],"fragments":[],"frameId":"main","id":"n3")",
+                  R"("children":["n3"],"fragments":[],"frameId":"main","id":"n3")"),
+         false},
+        {"a child listed twice, after a later node names it",
+         replaced(snapshot,
+                  R"("children":[],"fragments":[],"frameId":"main","id":"n3")",
+                  R"("children":["n2"],"fragments":[],"frameId":"main","id":"n3")"),
+         false},
+        {"ids equal once normalised",
+         replaced(replaced(snapshot, R"("n3")", "\"e\xCC\x81\""), R"("id":"n3")", "\"id\":\"\xC3\xA9\""),
+         false},
+        {"a header naming no node", replaced(snapshot, R"("headers":["n1","n3"])", R"("headers":["n1","n9"])"), false},
+        {"a duplicate node at the end",
+         replaced(snapshot, R"(],"reasons")", "," + thirdNode + R"(],"reasons")"),
+         false},
+        {"text after the message", snapshot + " x", false},
+    };
+}
+
 class WireCheckDifferential : public ::testing::Test
 {
 protected:
@@ -304,6 +398,18 @@ protected:
             kind = "refused";
         }
         EXPECT_EQ(kind, referenceKind) << "the host's check";
+        // The host's check reading every page tree node by node, however small: it proves only acceptance, and the
+        // whole check decides the rest.
+        if (const auto byNodes = m_nodeReader.acceptNodeByNode(m_validator, padded)) {
+            EXPECT_EQ(BrowserMessage::kindName(*byNodes), referenceKind) << "read node by node";
+            ++m_readNodeByNode;
+        }
+        try {
+            kind = BrowserMessage::kindName(m_nodeReader.check(m_validator, padded));
+        } catch (const std::exception&) {
+            kind = "refused";
+        }
+        EXPECT_EQ(kind, referenceKind) << "the host's check, trees read node by node";
         if (frame.accepted) {
             EXPECT_EQ(reference.starts_with("accepted"), *frame.accepted) << reference.substr(0, 200);
         }
@@ -316,6 +422,8 @@ protected:
 
     const BrowserWireValidator m_validator = BrowserWireValidator::load();
     BrowserWireReader m_reader; // one reader for every frame, as a channel keeps it
+    BrowserWireReader m_nodeReader{0};
+    int m_readNodeByNode = 0;
     int m_accepted = 0;
     int m_refused = 0;
 };
@@ -336,9 +444,38 @@ TEST_F(WireCheckDifferential, generatedFramesWhereReadersDifferGetTheSameVerdict
     for (const auto& frame : generated()) {
         expectSameVerdicts(frame);
     }
+    // The snapshots, the trees at the cap among them, were proven by their nodes.
+    EXPECT_GE(m_readNodeByNode, 3);
     // The set is only worth its name if it holds both outcomes in numbers.
     EXPECT_GE(m_accepted, 20);
     EXPECT_GE(m_refused, 30);
+}
+
+TEST_F(WireCheckDifferential, pageTreesReadNodeByNodeGetTheSameVerdictAndSentence)
+{
+    for (const auto& frame : pageTreeFrames()) {
+        expectSameVerdicts(frame);
+    }
+    EXPECT_GE(m_readNodeByNode, 8);
+    EXPECT_GE(m_refused, 15);
+}
+
+// Every byte of the sample's page tree replaced in turn by a character that means something to a JSON reader.
+TEST_F(WireCheckDifferential, pageTreesWithOneByteChangedGetTheSameVerdictAndSentence)
+{
+    const std::string snapshot = sample("response with snapshot");
+    const std::size_t from = snapshot.find(R"("nodes":[)");
+    const std::size_t to = snapshot.find(R"("snapshotId":"snapshot-1","startedAt")");
+    ASSERT_LT(from, to);
+    const std::string_view replacements[] = {"\"", ",", "]", "}", "[", "{", "\\", " ", "0", ":", "\x80", "n"};
+    std::size_t round = 0;
+    for (std::size_t at = from; at < to; ++at) {
+        std::string frame = snapshot;
+        frame.replace(at, 1, replacements[round++ % std::size(replacements)]);
+        expectSameVerdicts({"byte " + std::to_string(at) + " as " + frame.substr(at, 1), frame});
+    }
+    EXPECT_GE(m_accepted, 20);
+    EXPECT_GE(m_refused, 1000);
 }
 
 } // namespace

@@ -100,6 +100,61 @@ TEST(WireSchema, interpretsTheKeywordSubset)
     }
 }
 
+// The one node that checks an array's elements wherever a message holds them: found only when nothing else on the
+// way could look at the array or compare a value on the path as a whole.
+TEST(WireSchema, onlyItemsAtFindsTheOneNodeThatChecksAnArraysElements)
+{
+    const std::string_view path[] = {"a", "b"};
+    const std::string items = R"({"type":"array","items":{"type":"integer"},"maxItems":3})";
+
+    struct Row
+    {
+        const char* name;
+        std::string schema;
+        bool found;
+        int depth = 0;
+    };
+
+    const Row rows[] = {
+        {"nested objects",
+         R"({"type":"object","properties":{"a":{"type":"object","properties":{"b":)" + items + "}}}}",
+         true,
+         3},
+        {"through references and alternatives",
+         R"({"$defs":{"x":{"type":"object","properties":{"b":)" + items +
+             R"(}}},"oneOf":[{"type":"object","properties":{"a":{"$ref":"#/$defs/x"}}},{"type":"null"}]})",
+         true,
+         5},
+        {"a constant on the way",
+         R"({"type":"object","properties":{"a":{"type":"object","const":{},"properties":{"b":)" + items + "}}}}",
+         false},
+        {"an enumeration at the array",
+         R"({"type":"object","properties":{"a":{"type":"object","properties":{"b":{"enum":[[]]}}}}})",
+         false},
+        {"two array nodes with other items",
+         R"({"oneOf":[{"type":"object","properties":{"a":{"type":"object","properties":{"b":)" + items +
+             R"(}}}},{"type":"object","properties":{"a":{"type":"object","properties":{"b":{"type":"array","items":{}}}}}}]})",
+         false},
+        {"no array there", R"({"type":"object","properties":{"a":{"type":"string"}}})", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const WireSchema schema(json(row.schema));
+        const auto found = schema.onlyItemsAt(path);
+        ASSERT_EQ(found.has_value(), row.found);
+        if (found) {
+            EXPECT_EQ(found->depth, row.depth);
+            EXPECT_EQ(found->maxItems, 3.0);
+        }
+    }
+    // The message schema's page-tree nodes: each a "pageNode", at most 100,000 of them.
+    const BrowserWireValidator validator = BrowserWireValidator::load();
+    const std::string_view nodes[] = {"response", "snapshot", "pageTree", "nodes"};
+    const auto found = validator.wireSchema().onlyItemsAt(nodes);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->maxItems, 100'000.0);
+}
+
 TEST(WireSchema, formatsFollowTheirRules)
 {
     struct Row

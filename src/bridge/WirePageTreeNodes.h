@@ -1,0 +1,55 @@
+#pragma once
+
+#include "BrowserFrame.h"
+#include "BrowserPageTree.h"
+#include "PageTreeRules.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+namespace simdjson::dom {
+class parser;
+} // namespace simdjson::dom
+
+namespace tavlen {
+
+class BrowserWireValidator;
+
+// A response whose page tree is large, checked without parsing the tree whole: the nodes of
+// "response"."snapshot"."pageTree"."nodes" are parsed, held against the schema, decoded and put to the tree's rules one
+// at a time, where they lie in the frame, and the rest of the message (the envelope: the frame with that array
+// emptied) is left to the whole check. The envelope then gets the verdict the frame would get, the tree's length
+// and rules completed with what the nodes gave: a parse costs the envelope's size, not the tree's.
+//
+// Only proves acceptance: a frame of another shape (a key on the path missing, given twice or spelt with escapes),
+// a tree smaller than minimumNodeBytes, a schema that could look at the nodes another way, or a node that anything
+// refuses gives nothing, and the frame is left to the whole check, which finds its verdict and sentence.
+//
+// Not thread-safe: one per connection, like the reader that keeps it.
+class WirePageTreeNodes
+{
+public:
+    // The frame with its nodes read: the envelope, and what the nodes add to the tree.
+    struct Read
+    {
+        BrowserFrame envelope;       // padded, parsed in place
+        std::size_t nodesLength = 0; // the nodes' share of the tree's sortedJSONLength, commas between them included
+        PageTreeRules rules;         // every node added
+    };
+
+    explicit WirePageTreeNodes(std::size_t minimumNodeBytes);
+    ~WirePageTreeNodes();
+    WirePageTreeNodes(const WirePageTreeNodes&) = delete;
+    WirePageTreeNodes& operator=(const WirePageTreeNodes&) = delete;
+
+    // The nodes read and the envelope made, or nullopt (see above). Throws only std::bad_alloc.
+    std::optional<Read> read(const BrowserWireValidator& validator, const BrowserFrame& frame);
+
+private:
+    std::size_t m_minimumNodeBytes;
+    std::unique_ptr<simdjson::dom::parser> m_parser; // one node at a time
+    BrowserPageTree::Node m_node;                    // decoded into again for every node
+};
+
+} // namespace tavlen
