@@ -7,8 +7,8 @@
 #include "ProgressSpinner.h"
 #include "QtText.h"
 #include "RetireWidget.h"
+#include "StartDetached.h"
 #include "StepsReadingResults.h"
-#include "TaskHandle.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 
@@ -103,7 +103,7 @@ void CheckReadingsColumn::rebuild()
             text::retry, {TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::compact}, m_shown);
         retry->setObjectName(QStringLiteral("check-readings-retry"));
         connect(retry, &QAbstractButton::clicked, this, [model = &m_model, id = m_check.id] {
-            TaskHandle<void>([model, id](std::stop_token) { return model->loadReadings(id); });
+            startDetached([model, id] { return model->loadReadings(id); });
         });
         m_shown->layout()->addWidget(retry);
         static_cast<QHBoxLayout*>(m_shown->layout())->addStretch(1);

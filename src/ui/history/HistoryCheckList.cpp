@@ -7,7 +7,7 @@
 #include "MonitorHistory.h"
 #include "ProgressSpinner.h"
 #include "RetireWidget.h"
-#include "TaskHandle.h"
+#include "StartDetached.h"
 #include "TavlenButton.h"
 
 #include <QEvent>
@@ -34,7 +34,7 @@ void clearLayout(QLayout* layout)
 
 void loadOlder(MonitorHistory* model)
 {
-    TaskHandle<void>([model](std::stop_token) { return model->loadOlder(); });
+    startDetached([model] { return model->loadOlder(); });
 }
 
 } // namespace

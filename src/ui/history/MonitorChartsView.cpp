@@ -10,7 +10,7 @@
 #include "MonitorCharts.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
-#include "TaskHandle.h"
+#include "StartDetached.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 
@@ -210,7 +210,7 @@ QWidget* MonitorChartsView::makeErrorRow()
 void MonitorChartsView::retry()
 {
     // Not tied to the tab: a retry runs to its end even when the tab goes away; the model drops a stale result.
-    TaskHandle<void>([model = &m_model](std::stop_token) -> QCoro::Task<void> { co_await model->load(Date::now()); });
+    startDetached([model = &m_model]() -> QCoro::Task<void> { co_await model->load(Date::now()); });
 }
 
 void MonitorChartsView::refreshRange()

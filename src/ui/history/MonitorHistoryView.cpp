@@ -8,7 +8,7 @@
 #include "MonitorHistory.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
-#include "TaskHandle.h"
+#include "StartDetached.h"
 #include "TavlenButton.h"
 
 #include <QBoxLayout>
@@ -112,7 +112,7 @@ QWidget* MonitorHistoryView::makeBanner()
         new TavlenButton(text::retry, {TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::regular}, banner);
     m_retry->setObjectName(QStringLiteral("history-retry"));
     connect(m_retry, &QAbstractButton::clicked, this, [model = &m_model] {
-        TaskHandle<void>([model](std::stop_token) { return model->refresh(); });
+        startDetached([model] { return model->refresh(); });
     });
     row->addWidget(m_retry);
     row->addStretch(1);
@@ -139,7 +139,7 @@ void MonitorHistoryView::presentDeletion()
     }
     m_alert->present(ui::deletionAlert(*candidate, [model = &m_model, check = *candidate] {
         model->setDeletionCandidate(std::nullopt);
-        TaskHandle<void>([model, check](std::stop_token) { return model->deleteCheck(check); });
+        startDetached([model, check] { return model->deleteCheck(check); });
     }));
 }
 

@@ -7,7 +7,7 @@
 #include "QtText.h"
 #include "SettingsLabels.h"
 #include "SettingsText.h"
-#include "TaskHandle.h"
+#include "StartDetached.h"
 #include "TavlenButton.h"
 
 #include <QComboBox>
@@ -34,7 +34,7 @@ QString providerLabel(const ModelSelection& selection)
 // The change runs as its own task; its outcome shows through the settings' state.
 void startChange(ModelSettings& settings, ModelSettings::Change change)
 {
-    TaskHandle<bool>([&settings, change = std::move(change)](std::stop_token) { return settings.applyChange(change); });
+    startDetached([settings = &settings, change = std::move(change)] { return settings->applyChange(change); });
 }
 
 } // namespace
@@ -126,7 +126,7 @@ AIModelSettingsView::AIModelSettingsView(ModelSettings& settings, QWidget* paren
         }
     });
     connect(m_retry, &TavlenButton::clicked, this, [this] {
-        TaskHandle<void>([&settings = m_settings](std::stop_token) { return settings.load(); });
+        startDetached([settings = &m_settings] { return settings->load(); });
     });
     connect(m_add, &TavlenButton::clicked, this, &AIModelSettingsView::openAddModel);
     connect(&m_settings, &ModelSettings::registryChanged, this, [this] {

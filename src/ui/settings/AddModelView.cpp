@@ -6,7 +6,7 @@
 #include "QtText.h"
 #include "SettingsLabels.h"
 #include "SettingsText.h"
-#include "TaskHandle.h"
+#include "StartDetached.h"
 #include "TavlenButton.h"
 
 #include <QComboBox>
@@ -232,8 +232,8 @@ void AddModelView::rebuildModels()
 
 void AddModelView::add()
 {
-    TaskHandle<void>([&settings = m_settings, self = QPointer(this)](std::stop_token) -> QCoro::Task<void> {
-        const bool added = co_await settings.add();
+    startDetached([settings = &m_settings, self = QPointer(this)]() -> QCoro::Task<void> {
+        const bool added = co_await settings->add();
         if (added && self) {
             self->accept();
         }

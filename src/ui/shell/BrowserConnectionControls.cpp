@@ -8,7 +8,7 @@
 #include "ProgressSpinner.h"
 #include "QtText.h"
 #include "ShellText.h"
-#include "TaskHandle.h"
+#include "StartDetached.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 
@@ -139,7 +139,7 @@ void BrowserConnectionControls::rebuildRows(const BrowserConnectionFacts& facts)
         BrowserConnection* connection = &m_connection;
         auto choose = [connection, id = profile.id] {
             // The outcome shows through the client's state; the client outlives every view.
-            TaskHandle<void>([connection, id](std::stop_token) { return connection->selectProfile(id); });
+            startDetached([connection, id] { return connection->selectProfile(id); });
         };
         m_rowsLayout->addWidget(new BrowserProfileRow(profile, facts.canSelectProfile, std::move(choose)));
     }
@@ -154,8 +154,7 @@ void BrowserConnectionControls::installExtension()
     m_linkError.reset();
     m_isOpeningLink = true;
     refresh();
-    TaskHandle<void>([launcher = m_launcher, folder = m_extensionFolder, self = QPointer(this)](
-                         std::stop_token) -> QCoro::Task<void> {
+    startDetached([launcher = m_launcher, folder = m_extensionFolder, self = QPointer(this)]() -> QCoro::Task<void> {
         const QUrl address(shell_text::extensionsAddress);
         std::optional<QString> error;
         if (const std::optional<QString> chrome = launcher->chromeProgram()) {

@@ -5,12 +5,12 @@
 #include "MonitorWorkspace.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
+#include "StartDetached.h"
 #include "StepsDiagramView.h"
 #include "StepsEditorText.h"
 #include "StepsSession.h"
 #include "StepsStore.h"
 #include "StepsWarningBanner.h"
-#include "TaskHandle.h"
 #include "TavlenButton.h"
 
 #include <QLabel>
@@ -19,13 +19,6 @@
 namespace tavlen::ui {
 
 namespace {
-
-// Starts a store or workspace operation that the view does not await: its outcome comes back through the
-// observed session and store state.
-void startDetached(std::function<QCoro::Task<void>()> operation)
-{
-    TaskHandle<void>([operation = std::move(operation)](std::stop_token) { return operation(); });
-}
 
 QWidget* makeLoadingView(QWidget* parent)
 {

@@ -5,11 +5,11 @@
 #include "MonitorChangesDraft.h"
 #include "MonitorCheckStore.h"
 #include "MonitorWorkspace.h"
+#include "StartDetached.h"
 #include "StepsDraft.h"
 #include "StepsExecutionMode.h"
 #include "StepsSession.h"
 #include "StepsStore.h"
-#include "TaskHandle.h"
 #include "TavlenButton.h"
 #include "WorkspaceViewText.h"
 
@@ -132,12 +132,12 @@ void MonitorControls::checkOrStop()
 void MonitorControls::save()
 {
     // Not bound to the view: the save runs to its end, and its outcome comes back through observed state.
-    TaskHandle<bool>([this](std::stop_token) { return m_workspace.saveChanges(m_monitorID); });
+    startDetached([workspace = &m_workspace, id = m_monitorID] { return workspace->saveChanges(id); });
 }
 
 void MonitorControls::discard()
 {
-    TaskHandle<bool>([this](std::stop_token) { return m_workspace.discardChanges(m_monitorID); });
+    startDetached([workspace = &m_workspace, id = m_monitorID] { return workspace->discardChanges(id); });
 }
 
 void MonitorControls::setConfirmsDiscardChanges(bool confirms)

@@ -8,8 +8,8 @@
 #include "MonitorWorkspace.h"
 #include "QtText.h"
 #include "ScheduleEditing.h"
+#include "StartDetached.h"
 #include "StepsStore.h"
-#include "TaskHandle.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 #include "WorkspaceViewText.h"
@@ -64,7 +64,7 @@ MonitorSaveErrorView::MonitorSaveErrorView(Uuid monitorID,
 
     connect(m_reload, &QAbstractButton::clicked, this, [this] { setConfirmsReload(true); });
     connect(m_retry, &QAbstractButton::clicked, this, [this] {
-        TaskHandle<void>([this](std::stop_token) { return m_workspace.retryStorage(m_monitorID); });
+        startDetached([workspace = &m_workspace, id = m_monitorID] { return workspace->retryStorage(id); });
     });
     connect(m_alert, &AlertPresenter::dismissed, this, [this] { setConfirmsReload(false); });
     connect(m_draft.get(), &MonitorChangesDraft::saveErrorChanged, this, &MonitorSaveErrorView::refresh);
@@ -87,8 +87,8 @@ void MonitorSaveErrorView::setConfirmsReload(bool confirms)
         text::reloadSavedMonitorQuestion,
         text::reloadMessage,
         {{text::cancel, AlertButtonRole::cancel, {}}, {text::discardAndReload, AlertButtonRole::destructive, [this] {
-                                                           TaskHandle<void>([this](std::stop_token) {
-                                                               return m_workspace.discardAndReload(m_monitorID);
+                                                           startDetached([workspace = &m_workspace, id = m_monitorID] {
+                                                               return workspace->discardAndReload(id);
                                                            });
                                                        }}}});
 }

@@ -11,8 +11,8 @@
 #include "QtText.h"
 #include "ScheduleEditing.h"
 #include "ScheduleEditorFields.h"
+#include "StartDetached.h"
 #include "StepsStore.h"
-#include "TaskHandle.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 #include "WorkspaceViewText.h"
@@ -100,7 +100,7 @@ MonitorScheduleView::MonitorScheduleView(Monitor monitor,
         m_draft->setSchedule(edited);
     });
     connect(m_retryResults, &QAbstractButton::clicked, this, [this] {
-        TaskHandle<void>([this](std::stop_token) { return m_store.retryStoringResult(m_monitor.id); });
+        startDetached([store = &m_store, id = m_monitor.id] { return store->retryStoringResult(id); });
     });
     const auto update = [this] { refresh(); };
     connect(m_draft.get(), &MonitorChangesDraft::scheduleChanged, this, update);

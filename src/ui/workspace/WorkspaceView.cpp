@@ -12,9 +12,9 @@
 #include "MonitorWorkspace.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
+#include "StartDetached.h"
 #include "StepsNavigation.h"
 #include "StepsStore.h"
-#include "TaskHandle.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 #include "WorkspaceAlerts.h"
@@ -222,17 +222,13 @@ QWidget* WorkspaceView::makeDetailColumn()
 
     m_sidebarBanner = new WorkspaceBanner(
         text::retry,
-        [workspace = QPointer(&m_workspace)] {
-            TaskHandle<void>([workspace](std::stop_token) { return refreshSummaries(workspace); });
-        },
+        [workspace = QPointer(&m_workspace)] { startDetached([workspace] { return refreshSummaries(workspace); }); },
         column);
     m_sidebarBanner->setObjectName(QStringLiteral("workspace-sidebar-banner"));
     layout->addWidget(m_sidebarBanner);
     m_schedulingBanner = new WorkspaceBanner(
         text::retryScheduling,
-        [scheduler = m_scheduler] {
-            TaskHandle<void>([scheduler](std::stop_token) { return retryScheduling(scheduler); });
-        },
+        [scheduler = m_scheduler] { startDetached([scheduler] { return retryScheduling(scheduler); }); },
         column);
     m_schedulingBanner->setObjectName(QStringLiteral("workspace-scheduling-banner"));
     layout->addWidget(m_schedulingBanner);
