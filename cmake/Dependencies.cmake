@@ -13,6 +13,8 @@ find_package(uriparser REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+# Inflates screenshots a batch of rows at a time (libdeflate has no streaming interface).
+pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 if(TAVLEN_TESTS)
     find_package(GTest REQUIRED)
 endif()

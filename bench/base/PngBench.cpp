@@ -102,43 +102,6 @@ void BM_Baseline_BareInflate_Page(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * png.size()));
 }
 
-// A long page captured at scale 2: the page above doubled each way and cut to 2560 × 30000 (307 MB as RGBA).
-const std::string& capturePng()
-{
-    static const std::string png = [] {
-        const RgbaImage page = decodePng(benchPagePng(), kMaxPixels);
-        RgbaImage capture{2560, 30000, std::vector<std::uint8_t>(std::size_t{2560} * 30000 * 4)};
-        for (std::uint32_t y = 0; y < capture.height; ++y) {
-            const std::uint8_t* source = &page.pixels[std::size_t{y / 2} * kWidth * 4];
-            std::uint8_t* target = &capture.pixels[std::size_t{y} * capture.width * 4];
-            for (std::uint32_t x = 0; x < capture.width; ++x) {
-                std::memcpy(target + std::size_t{x} * 4, source + std::size_t{x / 2} * 4, 4);
-            }
-        }
-        return encodePng(capture);
-    }();
-    return png;
-}
-
-void BM_PngDecode_Capture2560x30000(benchmark::State& state)
-{
-    const std::string& png = capturePng();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(decodePng(png, std::uint64_t{2560} * 30000));
-    }
-    state.counters["png_bytes"] = static_cast<double>(png.size());
-}
-
-void BM_Baseline_SpngDecode_Capture2560x30000(benchmark::State& state)
-{
-    const std::string& png = capturePng();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(spngBareDecode(png));
-    }
-}
-
-BENCHMARK(BM_PngDecode_Capture2560x30000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Baseline_SpngDecode_Capture2560x30000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PngDecode_Page)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_SpngDecode_Page)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_BareInflate_Page)->Unit(benchmark::kMillisecond);

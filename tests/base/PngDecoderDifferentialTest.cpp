@@ -1,8 +1,11 @@
 #include "Png.h"
+#include "PngRegionDecoder.h"
 
 #include <gtest/gtest.h>
 #include <spng.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -119,6 +122,9 @@ const std::vector<ImageCase>& images()
         {"RGB, one pixel", 1, 1, SPNG_COLOR_TYPE_TRUECOLOR, 8},
         {"RGBA, one row", 300, 1, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8},
         {"RGB, one column", 1, 300, SPNG_COLOR_TYPE_TRUECOLOR, 8},
+        // Rows are inflated in batches of about 256 KiB: these take several, with matches reaching across them.
+        {"RGB, many batches", 700, 400, SPNG_COLOR_TYPE_TRUECOLOR, 8},
+        {"RGBA, many batches", 900, 300, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, false, SPNG_FILTER_CHOICE_UP},
         {"RGB with a colour key", 16, 16, SPNG_COLOR_TYPE_TRUECOLOR, 8, false, SPNG_FILTER_CHOICE_ALL, true},
         {"RGB 16-bit", 16, 16, SPNG_COLOR_TYPE_TRUECOLOR, 16},
         {"RGBA 16-bit", 16, 16, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 16},
@@ -176,6 +182,104 @@ TEST(PngDecoderDifferentialTest, appliesThePixelCapBeforeDecoding)
     const std::string png = encodeWithLibspng(images()[0]);
     EXPECT_TRUE(decodeWithOurs(png, 37 * 23).has_value());
     EXPECT_FALSE(decodeWithOurs(png, 37 * 23 - 1).has_value());
+}
+
+// Every region decoded from the stream against the whole image decoded and cropped, pixel for pixel; regions that
+// are empty or reach past an edge are refused by both.
+void expectRegionsAsCrops(const std::string& png, std::uint64_t maxPixels)
+{
+    const RgbaImage image = decodePng(png, maxPixels);
+    const std::uint32_t w = image.width;
+    const std::uint32_t h = image.height;
+    const std::vector<PngRegion> regions = {
+        {0, 0, w, h},
+        {0, 0, 1, 1},
+        {w - 1, h - 1, 1, 1},
+        {w / 2, h / 3, 1, 1},
+        {0, h / 2, w, 1},
+        {w / 3, 0, 1, h},
+        {w / 4, h / 4, w / 2 + 1, h / 2 + 1},
+        {w - (w + 1) / 2, h - (h + 1) / 2, (w + 1) / 2, (h + 1) / 2},
+    };
+    for (const PngRegion& region : regions) {
+        SCOPED_TRACE(std::to_string(region.x) + "," + std::to_string(region.y) + " " + std::to_string(region.width) +
+                     "x" + std::to_string(region.height));
+        const std::vector<RgbaImage> crops = decodePngRegions(png, std::span(&region, 1), maxPixels);
+        ASSERT_EQ(crops.size(), 1u);
+        const RgbaImage expected = cropImage(image, region.x, region.y, region.width, region.height);
+        EXPECT_EQ(crops[0].width, region.width);
+        EXPECT_EQ(crops[0].height, region.height);
+        EXPECT_EQ(crops[0].pixels, expected.pixels);
+    }
+    // All at once, overlapping, in any order.
+    const std::vector<RgbaImage> together = decodePngRegions(png, regions, maxPixels);
+    ASSERT_EQ(together.size(), regions.size());
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const PngRegion& r = regions[i];
+        EXPECT_EQ(together[i].pixels, cropImage(image, r.x, r.y, r.width, r.height).pixels) << i;
+    }
+    const std::vector<PngRegion> outside = {
+        {0, 0, 0, 1},
+        {0, 0, 1, 0},
+        {w, 0, 1, 1},
+        {0, h, 1, 1},
+        {1, 0, w, 1},
+        {0, 1, 1, h},
+        {w - 1, 0, 2, h},
+        {0, 0, w + 1, h + 1},
+        {0xFFFFFFFF, 0, 2, 1},
+        {0, 0xFFFFFFFF, 1, 2},
+    };
+    for (const PngRegion& region : outside) {
+        SCOPED_TRACE(std::to_string(region.x) + "," + std::to_string(region.y) + " " + std::to_string(region.width) +
+                     "x" + std::to_string(region.height));
+        const std::vector<PngRegion> withInside = {regions[1], region};
+        EXPECT_THROW(decodePngRegions(png, withInside, maxPixels), PngError);
+    }
+}
+
+TEST(PngDecoderDifferentialTest, regionsOfEveryKindOfImageAreItsCrops)
+{
+    for (const auto& image : images()) {
+        SCOPED_TRACE(image.name);
+        expectRegionsAsCrops(encodeWithLibspng(image), kTestPixels);
+    }
+}
+
+TEST(PngDecoderDifferentialTest, regionsOfAChromiumCaptureAreItsCropsAndLibspngsPixels)
+{
+    std::ifstream file(TAVLEN_TEST_DATA_DIR "/chromium-capture.png", std::ios::binary);
+    const std::string png{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(readPngSize(png).value().width, 420u);
+    EXPECT_EQ(decodeWithOurs(png), decodeWithLibspng(png));
+    expectRegionsAsCrops(png, kTestPixels);
+    // A price cell of its table: light background around dark digits, opaque.
+    const PngRegion cell{26, 162, 56, 20};
+    const RgbaImage crop = decodePngRegions(png, std::span(&cell, 1), kTestPixels).front();
+    int dark = 0;
+    for (std::size_t i = 0; i < crop.pixels.size(); i += 4) {
+        dark += crop.pixels[i] < 100 && crop.pixels[i + 1] < 100 && crop.pixels[i + 2] < 100;
+        ASSERT_EQ(crop.pixels[i + 3], 0xFF);
+    }
+    EXPECT_GT(dark, 20);
+    EXPECT_GT(crop.pixels[0], 200);
+}
+
+TEST(PngDecoderDifferentialTest, damagedStreamsGiveNoRegions)
+{
+    // Damage anywhere in the stream refuses every region, even one in the first rows: the whole stream is checked.
+    const std::string png = encodeWithLibspng(images()[0]);
+    const PngRegion first{0, 0, 4, 1};
+    for (std::size_t length = 0; length < png.size(); ++length) {
+        SCOPED_TRACE("cut to " + std::to_string(length));
+        const std::string cut = png.substr(0, length);
+        if (decodeWithOurs(cut)) {
+            EXPECT_NO_THROW(decodePngRegions(cut, std::span(&first, 1), kTestPixels));
+        } else {
+            EXPECT_THROW(decodePngRegions(cut, std::span(&first, 1), kTestPixels), PngError);
+        }
+    }
+    EXPECT_THROW(decodePngRegions(png, std::span(&first, 1), 37 * 23 - 1), PngError);
 }
 
 } // namespace
