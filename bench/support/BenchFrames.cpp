@@ -34,7 +34,9 @@ std::string responseFrame(BrowserSnapshot snapshot)
                         true,
                         std::move(snapshot),
                         std::nullopt}}};
-    std::string body = writeJson(message.encode(BrowserConfiguration::load().protocolVersion));
+    // Written as Chrome's JSON writer writes it: slashes, frequent in base64, not escaped.
+    std::string body =
+        writeJson(message.encode(BrowserConfiguration::load().protocolVersion), {.escapeSlashes = false});
     BrowserWireValidator::load().decode(body); // every benchmark relays a frame that passes
     return body;
 }

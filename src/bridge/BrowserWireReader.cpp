@@ -66,8 +66,7 @@ void checkRequestRules(const BrowserMessage::Request& message)
 } // namespace
 
 BrowserWireReader::BrowserWireReader(std::size_t largePageTree)
-    : m_largePageTree(largePageTree)
-    , m_pageTreeNodes(largePageTree)
+    : m_pageTreeNodes(largePageTree)
 {}
 
 BrowserMessage BrowserWireReader::decode(const BrowserWireValidator& validator, const BrowserFrame& frame)
@@ -87,13 +86,7 @@ BrowserMessage::Kind BrowserWireReader::check(const BrowserWireValidator& valida
 std::optional<BrowserMessage::Kind> BrowserWireReader::acceptNodeByNode(const BrowserWireValidator& validator,
                                                                         const BrowserFrame& frame)
 {
-    std::optional<std::size_t> structure;
-    if (!checkedSize(validator, frame, &structure)) {
-        return std::nullopt;
-    }
-    // A frame counted for its size that holds little structure is mostly its image (a page tree is dense with it):
-    // not worth walking to find the tree, and parsing it whole holds little besides the image.
-    if (structure && *structure < m_largePageTree / 8) {
+    if (!checkedSize(validator, frame)) {
         return std::nullopt;
     }
     if (const auto nodes = m_pageTreeNodes.read(validator, frame)) {
@@ -106,9 +99,7 @@ std::optional<BrowserMessage::Kind> BrowserWireReader::acceptNodeByNode(const Br
     return std::nullopt;
 }
 
-bool BrowserWireReader::checkedSize(const BrowserWireValidator& validator,
-                                    const BrowserFrame& frame,
-                                    std::optional<std::size_t>* structure)
+bool BrowserWireReader::checkedSize(const BrowserWireValidator& validator, const BrowserFrame& frame)
 {
     const BrowserLimits& limits = validator.limits();
     if (static_cast<std::int64_t>(frame.size()) > limits.resultBytes) {
@@ -116,14 +107,7 @@ bool BrowserWireReader::checkedSize(const BrowserWireValidator& validator,
     }
     const std::size_t structureLimit = maximumStructure(limits);
     // A frame of fewer bytes cannot hold more: a page-tree frame, made of short strings, is not scanned.
-    if (frame.size() <= structureLimit) {
-        return true;
-    }
-    const std::size_t count = jsonStructureCount(frame.bytes(), structureLimit);
-    if (structure) {
-        *structure = count;
-    }
-    return count <= structureLimit;
+    return frame.size() <= structureLimit || jsonStructureCount(frame.bytes(), structureLimit) <= structureLimit;
 }
 
 BrowserMessage BrowserWireReader::read(const BrowserWireValidator& validator, const BrowserFrame& frame, bool keepImage)

@@ -56,11 +56,8 @@ private:
         const PageTreeRules* rules = nullptr;
     };
 
-    // The first steps: the frame's size and amount of structure within bounds. `structure` gets the amount when the
-    // frame was large enough to be counted.
-    static bool checkedSize(const BrowserWireValidator& validator,
-                            const BrowserFrame& frame,
-                            std::optional<std::size_t>* structure = nullptr);
+    // The first steps: the frame's size and amount of structure within bounds.
+    static bool checkedSize(const BrowserWireValidator& validator, const BrowserFrame& frame);
     BrowserMessage read(const BrowserWireValidator& validator, const BrowserFrame& frame, bool keepImage);
     // The steps after the frame's size and structure, for `text`: the frame itself, or the envelope of a frame of
     // `frameSize` bytes whose page-tree nodes were read apart (`nodes`).
@@ -70,7 +67,6 @@ private:
                             bool keepImage,
                             const ReadNodes& nodes);
 
-    std::size_t m_largePageTree;
     WireParser m_parser;
     WirePageTreeNodes m_pageTreeNodes;
 };

@@ -2,6 +2,7 @@
 
 #include "BrowserWireValidator.h"
 #include "TextScan.h"
+#include "WireFormats.h"
 #include "WireParser.h"
 
 #include <simdjson.h>
@@ -15,12 +16,16 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace tavlen {
 
 namespace {
 
 constexpr std::array<std::string_view, 4> treePath = {"response", "snapshot", "pageTree", "nodes"};
+constexpr std::array<std::string_view, 3> imagePath = {"response", "snapshot", "imageBase64"};
+// What stands in for a long image in the envelope: its start, which holds the PNG header the check reads.
+constexpr std::size_t imageStandInCharacters = 44;
 // The nodes array lies inside the message and the three objects of the path.
 constexpr std::size_t nodesDepth = treePath.size() + 1;
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
@@ -83,8 +88,8 @@ public:
         if (is('{') || is('[')) {
             return skipContainer();
         }
-        while (at < m_text.size() && !isSpace(m_text[at]) && m_text[at] != ',' && m_text[at] != '}' &&
-               m_text[at] != ']') {
+        // A scalar: up to what may follow a value, or a quote or bracket, which none may hold.
+        while (at < m_text.size() && std::string_view(" \t\n\r,]}\"[{").find(m_text[at]) == std::string_view::npos) {
             ++at;
         }
         return at > start;
@@ -109,7 +114,19 @@ public:
             }
             ++at;
             skipSpace();
-            if (*key != treePath[level]) {
+            if (level + 1 == imagePath.size() && *key == imagePath.back()) {
+                if (image || !is('"')) {
+                    return false;
+                }
+                // The end of a base64 text is its first quote; the caller holds the text to the alphabet, which
+                // leaves no room for an escape.
+                const auto end = m_text.find('"', at + 1);
+                if (end == std::string_view::npos) {
+                    return false;
+                }
+                image = m_text.substr(at + 1, end - at - 1);
+                at = end + 1;
+            } else if (*key != treePath[level]) {
                 if (!skipValue()) {
                     return false;
                 }
@@ -136,8 +153,9 @@ public:
         return false;
     }
 
-    std::size_t open = 0;  // the nodes array's "["
-    std::size_t close = 0; // and its "]"
+    std::size_t open = 0;                  // the nodes array's "["
+    std::size_t close = 0;                 // and its "]"
+    std::optional<std::string_view> image; // the snapshot's image text, when given once and as a string
 
 private:
     template <class Element> bool array(Element& element)
@@ -296,15 +314,49 @@ std::optional<WirePageTreeNodes::Read> WirePageTreeNodes::read(const BrowserWire
         return std::nullopt;
     }
     walk.skipSpace();
-    if (!walk.atEnd() || walk.close - walk.open < m_minimumNodeBytes ||
-        (items->maxItems && static_cast<double>(count) > *items->maxItems)) {
+    if (!walk.atEnd() || (items->maxItems && static_cast<double>(count) > *items->maxItems)) {
         return std::nullopt;
     }
-    // The frame with the array emptied: "[" and "]" kept, what lay between them left out.
-    const std::size_t size = text.size() - (walk.close - walk.open - 1);
-    read.envelope = BrowserFrame::withCapacity(size, nullptr);
-    std::memcpy(read.envelope.writableData(), text.data(), walk.open + 1);
-    std::memcpy(read.envelope.writableData() + walk.open + 1, text.data() + walk.close, text.size() - walk.close);
+    // An image text with an escape may have ended at an escaped quote: the walk after it is not to be trusted.
+    const bool base64Image = walk.image && wire_format::isBase64(*walk.image);
+    if (walk.image && !base64Image && walk.image->find('\\') != std::string_view::npos) {
+        return std::nullopt;
+    }
+
+    // Parts of the frame the envelope leaves out: what lay between the nodes array's brackets, and the image past
+    // its start when it is base64 that the schema judges by its length alone, as it judges the start.
+    struct Cut
+    {
+        std::size_t from;
+        std::size_t to;
+    };
+
+    std::array<Cut, 2> cuts{Cut{walk.open + 1, walk.close}, Cut{walk.close, walk.close}};
+    if (const auto image = walk.image;
+        base64Image && image->size() > imageStandInCharacters &&
+        validator.wireSchema().judgesBase64ByLength(imagePath, image->size(), imageStandInCharacters)) {
+        const auto from = static_cast<std::size_t>(image->data() - text.data()) + imageStandInCharacters;
+        cuts[1] = {from, from + image->size() - imageStandInCharacters};
+        if (cuts[1].from < cuts[0].from) {
+            std::swap(cuts[0], cuts[1]);
+        }
+    }
+    std::size_t left = 0;
+    for (const auto& cut : cuts) {
+        left += cut.to - cut.from;
+    }
+    if (left < m_minimumNodeBytes) {
+        return std::nullopt; // parsing the frame whole holds little more
+    }
+    read.envelope = BrowserFrame::withCapacity(text.size() - left, nullptr);
+    char* into = read.envelope.writableData();
+    std::size_t from = 0;
+    for (const auto& cut : cuts) {
+        std::memcpy(into, text.data() + from, cut.from - from);
+        into += cut.from - from;
+        from = cut.to;
+    }
+    std::memcpy(into, text.data() + from, text.size() - from);
     return read;
 }
 

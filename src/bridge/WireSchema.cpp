@@ -720,13 +720,13 @@ bool deciding(const WireSchema::Node& node, int depth, std::vector<Reached>& int
     return true;
 }
 
-} // namespace
-
-std::optional<WireSchema::Items> WireSchema::onlyItemsAt(std::span<const std::string_view> path) const
+// The nodes that decide on the value at `path`, met through objects by those keys; false when one on the way compares
+// a value as a whole.
+bool decidingAt(const WireSchema::Node& root, std::span<const std::string_view> path, std::vector<Reached>& reached)
 {
-    std::vector<Reached> reached;
-    if (!deciding(*m_root, 0, reached)) {
-        return std::nullopt;
+    using Node = WireSchema::Node;
+    if (!deciding(root, 0, reached)) {
+        return false;
     }
     for (const std::string_view key : path) {
         std::vector<Reached> next;
@@ -737,10 +737,40 @@ std::optional<WireSchema::Items> WireSchema::onlyItemsAt(std::span<const std::st
             }
             if (const Node::Property* property = node->property(key);
                 property && !deciding(*property->node, depth + 1, next)) {
-                return std::nullopt;
+                return false;
             }
         }
         reached = std::move(next);
+    }
+    return true;
+}
+
+} // namespace
+
+bool WireSchema::judgesBase64ByLength(std::span<const std::string_view> path,
+                                      std::size_t length,
+                                      std::size_t otherLength) const
+{
+    std::vector<Reached> reached;
+    if (!decidingAt(*m_root, path, reached)) {
+        return false;
+    }
+    const auto within = [](const Node& node, std::size_t size) {
+        const auto n = static_cast<double>(size);
+        return !(node.minLength && *node.minLength > n) && !(node.maxLength && *node.maxLength < n);
+    };
+    return std::all_of(reached.begin(), reached.end(), [&](const Reached& r) {
+        // Any other type refuses every text, or takes it unseen.
+        return r.node->type != Node::Type::string || (r.node->format == Node::Format::base64 && !r.node->pattern &&
+                                                      within(*r.node, length) == within(*r.node, otherLength));
+    });
+}
+
+std::optional<WireSchema::Items> WireSchema::onlyItemsAt(std::span<const std::string_view> path) const
+{
+    std::vector<Reached> reached;
+    if (!decidingAt(*m_root, path, reached)) {
+        return std::nullopt;
     }
     std::optional<Items> items;
     for (const auto& [node, depth] : reached) {

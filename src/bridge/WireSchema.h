@@ -78,6 +78,12 @@ public:
 
     std::optional<Items> onlyItemsAt(std::span<const std::string_view> path) const;
 
+    // True when every node that can meet the value at `path` (as above) judges a base64 text by its length alone (a
+    // string of format "base64" without "pattern", or a node that takes or refuses any text unseen) and judges texts
+    // of these two lengths alike: then a base64 text there can stand in for another.
+    bool
+    judgesBase64ByLength(std::span<const std::string_view> path, std::size_t length, std::size_t otherLength) const;
+
     // A node that is not part of the document (a caller's ad-hoc node), read with this schema's definitions for
     // its references. It must not outlive the schema.
     class Detached;

@@ -290,8 +290,22 @@ std::vector<Frame> pageTreeFrames()
     const std::string emptyTree = R"("nodes":[],"reasons":["not collected"])";
     const std::string thirdNode =
         snapshot.substr(snapshot.find(third), snapshot.find(R"(],"reasons")") - snapshot.find(third));
+    // As Chrome writes it, slashes not escaped: the image is left out of the envelope.
+    const std::string chrome = writeJson(nlohmann::json::parse(snapshot), {.escapeSlashes = false});
+    const std::string image = base64Encode(test::pngBytes(16, 12));
     return {
         {"the sample", snapshot, true},
+        {"the sample as Chrome writes it", chrome, true},
+        {"an image of the shortest length", replaced(chrome, image, image.substr(0, 44))},
+        {"an image one quad longer", replaced(chrome, image, image.substr(0, 48))},
+        {"an image with its padding cut", replaced(chrome, image, image.substr(0, image.size() - 1)), false},
+        {"an image with a quote escaped inside",
+         replaced(chrome, image, image.substr(0, 50) + R"(\")" + image.substr(50)),
+         false},
+        {"an image with a letter escaped",
+         replaced(chrome, image, image.substr(0, 50) + R"(\u0041)" + image.substr(51))},
+        {"an image given twice", replaced(chrome, R"("imageBase64":)", R"("imageBase64":"AAAA","imageBase64":)"), true},
+        {"an image that is not a string", replaced(chrome, "\"" + image + "\"", "[\"" + image + "\"]"), false},
         {"byte-order mark and white space between nodes",
          "\xEF\xBB\xBF " + replaced(replaced(snapshot, "," + second, " ,\n\t" + second), nodes, "\"nodes\" : [ ") + " ",
          true},
@@ -460,10 +474,17 @@ TEST_F(WireCheckDifferential, pageTreesReadNodeByNodeGetTheSameVerdictAndSentenc
     EXPECT_GE(m_refused, 15);
 }
 
-// Every byte of the sample's page tree replaced in turn by a character that means something to a JSON reader.
+// Every byte of the sample's image and page tree replaced in turn by a character that means something to a JSON reader.
 TEST_F(WireCheckDifferential, pageTreesWithOneByteChangedGetTheSameVerdictAndSentence)
 {
-    const std::string snapshot = sample("response with snapshot");
+    const std::string snapshot =
+        writeJson(nlohmann::json::parse(sample("response with snapshot")), {.escapeSlashes = false});
+    const std::size_t image = snapshot.find(R"("imageBase64":")");
+    for (std::size_t at = image; at < snapshot.find(R"(","imageHeight")"); ++at) {
+        std::string frame = snapshot;
+        frame[at] = "\"\\A=/\x01"[at % 6];
+        expectSameVerdicts({"image byte " + std::to_string(at), frame});
+    }
     const std::size_t from = snapshot.find(R"("nodes":[)");
     const std::size_t to = snapshot.find(R"("snapshotId":"snapshot-1","startedAt")");
     ASSERT_LT(from, to);
