@@ -16,7 +16,6 @@ using bench::finish;
 using bench::runBare;
 
 constexpr int readingsPerCheck = 5;
-constexpr int pageSize = 50;
 constexpr std::int64_t storedChecks = 100'000;
 
 const Uuid monitorID = *Uuid::parse("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
@@ -136,7 +135,7 @@ void BM_BareSqlRecordCheck(benchmark::State& state)
 
 // Pages through all of the monitor's checks, newest first, as the history model does: one page after the other
 // in one task. Gives the number of checks seen.
-QCoro::Task<std::int64_t> pageThroughHistory(MonitorCheckRepository& repository)
+QCoro::Task<std::int64_t> pageThroughHistory(MonitorCheckRepository& repository, int pageSize)
 {
     std::int64_t seen = 0;
     std::optional<MonitorCheckCursor> cursor;
@@ -151,9 +150,11 @@ QCoro::Task<std::int64_t> pageThroughHistory(MonitorCheckRepository& repository)
     }
 }
 
-// Each iteration pages through all 100,000 stored checks of the monitor, 50 at a time, newest first.
+// Each iteration pages through all 100,000 stored checks of the monitor, newest first, as many at a time as the
+// argument says: 50 as one page of the History tab is read, 150 as a refresh reading on asks for three pages.
 void BM_HistoryPaging(benchmark::State& state)
 {
+    const auto pageSize = static_cast<int>(state.range(0));
     BenchDirectory directory;
     MonitorDatabase database(directory.path() / "Tavlen.sqlite");
     finish(database.write([](SqliteConnection& c) {
@@ -162,7 +163,7 @@ void BM_HistoryPaging(benchmark::State& state)
     }));
     SQLiteMonitorCheckRepository repository(database);
     for (auto _ : state) {
-        if (finish(pageThroughHistory(repository)) != storedChecks) {
+        if (finish(pageThroughHistory(repository, pageSize)) != storedChecks) {
             state.SkipWithError("not every check was paged");
         }
     }
@@ -170,6 +171,7 @@ void BM_HistoryPaging(benchmark::State& state)
 
 void BM_BareSqlHistoryPaging(benchmark::State& state)
 {
+    const auto pageSize = static_cast<int>(state.range(0));
     BenchDirectory directory;
     sqlite3* db = bench::openBareWorkspace(directory.path() / "Tavlen.sqlite");
     bench::execute(db, "BEGIN;" + insertMonitor + ";" + seedChecks + ";COMMIT");
@@ -232,8 +234,16 @@ BENCHMARK(BM_BareSqlRecordCheck)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(10'000);
-BENCHMARK(BM_HistoryPaging)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
+BENCHMARK(BM_HistoryPaging)
+    ->Arg(50)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_BareSqlHistoryPaging)
+    ->Arg(50)
+    ->Arg(150)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

@@ -2,10 +2,17 @@
 #include "MonitorDatabase.h"
 #include "SqliteStatement.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QObject>
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace tavlen {
 namespace {
@@ -107,10 +114,60 @@ void BM_BareSqliteEmptyRead(benchmark::State& state)
     sqlite3_close(db);
 }
 
+// The floor under every hop: the same empty read through the bare C API on a thread of its own, asked through a
+// mutex and condition variable and answered through the main loop (a queued call). Two threads put to sleep and
+// woken per access, as the workspace database's hop does, with nothing else.
+void BM_BareThreadEmptyRead(benchmark::State& state)
+{
+    BenchDirectory directory;
+    sqlite3* db = bench::openBareWorkspace(directory.path() / "Tavlen.sqlite");
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool asked = false;
+    bool stopping = false;
+    bool answered = false;
+    QObject receiver;
+    std::thread worker([&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return asked || stopping; });
+            if (stopping) {
+                return;
+            }
+            asked = false;
+            lock.unlock();
+            execute(db, "BEGIN");
+            execute(db, "COMMIT");
+            QMetaObject::invokeMethod(
+                &receiver, [&answered] { answered = true; }, Qt::QueuedConnection);
+            lock.lock();
+        }
+    });
+    for (auto _ : state) {
+        answered = false;
+        {
+            const std::lock_guard lock(mutex);
+            asked = true;
+        }
+        wake.notify_one();
+        while (!answered) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    {
+        const std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake.notify_one();
+    worker.join();
+    sqlite3_close(db);
+}
+
 BENCHMARK(BM_MonitorDatabaseWrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareSqliteWrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MonitorDatabaseEmptyRead)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_BareSqliteEmptyRead)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BareThreadEmptyRead)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 } // namespace tavlen
