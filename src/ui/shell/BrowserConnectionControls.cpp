@@ -50,6 +50,7 @@ BrowserConnectionControls::BrowserConnectionControls(BrowserConnection& connecti
     , m_connection(connection)
     , m_launcher(std::move(launcher))
     , m_extensionFolder(std::move(extensionFolder))
+    , m_chromeInstalled(m_launcher->chromeProgram().has_value())
     , m_titleSymbol(new QLabel)
     , m_title(makeText(QStringLiteral("chrome-connection-title")))
     , m_spinner(new ProgressSpinner(ProgressSpinner::Size::small))
@@ -88,7 +89,7 @@ BrowserConnectionControls::BrowserConnectionControls(BrowserConnection& connecti
     layout->addStretch(1);
 
     connect(m_install, &TavlenButton::clicked, this, &BrowserConnectionControls::installExtension);
-    observeBrowserState(m_connection.state(), this, [this] { refresh(); });
+    observeBrowserState(m_connection.state(), this, [this] { followClient(); });
     refresh();
 }
 
@@ -102,14 +103,27 @@ int BrowserConnectionControls::contentHeight() const
     return layout()->totalHeightForWidth(browserConnectionPopoverWidth);
 }
 
+void BrowserConnectionControls::followClient()
+{
+    // Most of the client's signals (working, executing, checking its status) change nothing shown here.
+    if (m_shownFacts && *m_shownFacts == facts()) {
+        return;
+    }
+    refresh();
+}
+
 void BrowserConnectionControls::refresh()
 {
-    const BrowserConnectionFacts now = facts();
+    m_shownFacts = facts();
+    const BrowserConnectionFacts& now = *m_shownFacts;
     const BrowserConnectionStatus status = browserConnectionStatus(now);
     m_title->setText(statusTitle(status));
     const QString symbol = now.hasSelectedProfile() ? shell_text::connectedTitleSymbol : shell_text::waitingTitleSymbol;
-    m_titleSymbol->setPixmap(kitIcon(symbol).pixmap(QSize(16, 16), devicePixelRatioF()));
-    m_titleSymbol->setAccessibleName(symbol);
+    if (symbol != m_titleSymbolName) {
+        m_titleSymbolName = symbol;
+        m_titleSymbol->setPixmap(kitIcon(symbol).pixmap(QSize(16, 16), devicePixelRatioF()));
+        m_titleSymbol->setAccessibleName(symbol);
+    }
     m_spinner->setVisible(now.isSettingUp || now.isSelectingProfile);
     rebuildRows(now);
     m_error->setVisible(now.errorMessage.has_value());
@@ -117,10 +131,21 @@ void BrowserConnectionControls::refresh()
     m_guidance->setText(guidanceText(browserConnectionGuidance(now), m_extensionFolder));
     m_install->setVisible(showsInstallButton(now));
     m_install->setEnabled(!m_isOpeningLink);
-    m_chromeNote->setVisible(showsChromeMissingNote(now, m_launcher->chromeProgram().has_value()));
+    m_chromeNote->setVisible(showsChromeMissingNote(now, m_chromeInstalled));
     m_linkErrorLabel->setVisible(m_linkError.has_value());
     m_linkErrorLabel->setText(m_linkError.value_or(QString()));
-    Q_EMIT contentChanged();
+    // One step of the client often changes several properties, each with its own signal; the popover measures
+    // its height and moves once for all of them.
+    if (!m_contentChangeQueued) {
+        m_contentChangeQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_contentChangeQueued = false;
+                Q_EMIT contentChanged();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void BrowserConnectionControls::rebuildRows(const BrowserConnectionFacts& facts)

@@ -21,7 +21,7 @@ class TavlenButton;
 
 // The connection popover's content: the status title, the connected profiles with the choice of one, the
 // client's errors, guidance for the situation, and the way to install Tavlen's extension. Follows the client's
-// state live; its own state is only the opening of Chrome.
+// state live; its own state is only the opening of Chrome. Made anew for each showing, it looks for Chrome once.
 class BrowserConnectionControls : public QWidget
 {
     Q_OBJECT
@@ -42,10 +42,11 @@ public:
     int contentHeight() const;
 
 Q_SIGNALS:
-    // What is shown changed, and with it perhaps the height.
+    // What is shown changed, and with it perhaps the height; once for all the changes of one turn of the event loop.
     void contentChanged();
 
 private:
+    void followClient();
     void refresh();
     void rebuildRows(const BrowserConnectionFacts& facts);
     void installExtension();
@@ -54,11 +55,16 @@ private:
     BrowserConnection& m_connection;
     std::shared_ptr<ChromeLauncher> m_launcher;
     QString m_extensionFolder;
+    bool m_chromeInstalled;
     bool m_isOpeningLink = false;
     std::optional<QString> m_linkError;
+    // The client's facts shown now, and whether contentChanged is queued.
+    std::optional<BrowserConnectionFacts> m_shownFacts;
+    bool m_contentChangeQueued = false;
     // The profiles and the choice the rows were built for.
     std::optional<std::pair<std::vector<BrowserProfile>, bool>> m_shownRows;
     QLabel* m_titleSymbol;
+    QString m_titleSymbolName;
     QLabel* m_title;
     ProgressSpinner* m_spinner;
     QWidget* m_rows;

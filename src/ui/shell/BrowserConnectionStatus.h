@@ -37,6 +37,8 @@ struct BrowserConnectionFacts
 
     // A listed profile is the selected one (a saved selection whose extension is gone is none).
     bool hasSelectedProfile() const;
+
+    friend bool operator==(const BrowserConnectionFacts&, const BrowserConnectionFacts&) = default;
 };
 
 // Setting up wins; then a listed selected profile; then any listed profile; else nothing is connected.

@@ -36,7 +36,11 @@ public:
 class StandInChromeLauncher final : public ui::ChromeLauncher
 {
 public:
-    std::optional<QString> chromeProgram() const override { return chrome; }
+    std::optional<QString> chromeProgram() const override
+    {
+        ++chromeLookups;
+        return chrome;
+    }
 
     bool openWithDefaultHandler(const QUrl& address) override
     {
@@ -56,6 +60,7 @@ public:
     void showFolder(const QString& folder) override { shownFolders.push_back(folder); }
 
     std::optional<QString> chrome;
+    mutable int chromeLookups = 0;
     bool defaultOpens = true;
     std::optional<Completion<bool>> chromeOutcome;
     std::vector<QUrl> openedByDefault;

@@ -10,6 +10,7 @@
 #include "WaitUntil.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -132,6 +133,50 @@ TEST(BrowserConnectionButtonTest, FollowsTheClientWhileOpen)
               QStringLiteral("The page did not load.\nChrome stopped answering."));
     EXPECT_EQ(view.text(QStringLiteral("chrome-connection-guidance")),
               QStringLiteral("Keep Chrome open. Sign into websites directly in the selected profile."));
+}
+
+TEST(BrowserConnectionButtonTest, ChromeIsLookedUpOncePerShowingAndOneClientStepMovesThePopoverOnce)
+{
+    test::StandInBrowserConnection connection;
+    auto& state = connection.clientState;
+    state.setProfiles({listedProfile("11111111-aaaa", "Work", true)});
+    state.setSelectedProfileID(std::string("11111111-aaaa"));
+    ButtonInWindow view(connection);
+    BrowserConnectionControls& controls = view.open();
+    EXPECT_EQ(view.launcher->chromeLookups, 1);
+    QSignalSpy changed(&controls, &BrowserConnectionControls::contentChanged);
+    QCoreApplication::processEvents();
+    changed.clear();
+    const int shownHeight = view.button->popup().height();
+
+    // A check passes through states the popover does not show.
+    state.setWorking(true);
+    state.setExecutionID(std::string("execution"));
+    state.setCheckingStatus(true);
+    state.setWorking(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 0);
+
+    // One step that changes several things shown: each shows at once, and the popover follows once.
+    state.setSelectingProfile(true);
+    state.setSelectedProfileID(std::nullopt);
+    state.setOperationError(std::string("The page did not load.\nChrome stopped answering."));
+    EXPECT_EQ(view.text(QStringLiteral("chrome-connection-title")),
+              QStringLiteral("Select a Chrome profile to continue."));
+    EXPECT_EQ(view.find<QLabel>(QStringLiteral("chrome-connection-title-symbol"))->accessibleName(),
+              QStringLiteral("globe"));
+    EXPECT_TRUE(view.shown(QStringLiteral("chrome-connection-progress")));
+    EXPECT_TRUE(view.shown(QStringLiteral("chrome-connection-error")));
+    waitUntil([&] { return changed.count() > 0; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_GT(view.button->popup().height(), shownHeight) << "the popover grew to the error";
+    EXPECT_EQ(view.launcher->chromeLookups, 1);
+
+    view.button->setShowsConnection(false);
+    waitUntil([&] { return view.button->popover() == nullptr; });
+    view.open();
+    EXPECT_EQ(view.launcher->chromeLookups, 2) << "looked up again for the next showing";
 }
 
 TEST(BrowserConnectionButtonTest, InstallingOpensChromeAtTheExtensionsPageAndShowsTheFolder)
