@@ -1,5 +1,6 @@
 #include "SQLiteScheduleRepository.h"
 
+#include "ConfiguredModelLookup.h"
 #include "MonitorDatabase.h"
 #include "MonitorStoreError.h"
 #include "SQLiteStepsRepository.h"
@@ -9,6 +10,7 @@
 #include "SqliteStatement.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tavlen {
@@ -25,11 +27,12 @@ Uuid parseStoredUuid(std::string_view text)
 }
 
 // Every enabled monitor with what the pass needs of it, in one statement: the monitor's own columns, its runtime
-// row (runtime_version is NULL without one) and whether it has saved steps.
+// row (runtime_version is NULL without one) and its saved steps (steps_format is NULL without them).
 constexpr const char* enabledMonitors =
     "SELECT m.*, r.schedule_version AS runtime_version, r.state_json AS state_json,\n"
-    "    EXISTS (SELECT 1 FROM monitor_steps s WHERE s.monitor_id = m.id) AS has_steps\n"
+    "    s.format_version AS steps_format, s.workflow_json AS workflow_json\n"
     "FROM monitors m LEFT JOIN schedule_runtime r ON r.monitor_id = m.id\n"
+    "    LEFT JOIN monitor_steps s ON s.monitor_id = m.id\n"
     "WHERE m.schedule_enabled = 1";
 
 // Where the columns of enabledMonitors are, found once per pass.
@@ -40,7 +43,8 @@ struct EnabledColumns
     int scheduleJson;
     int runtimeVersion;
     int stateJson;
-    int hasSteps;
+    int stepsFormat;
+    int workflowJson;
 
     static EnabledColumns of(const SqliteStatement& row)
     {
@@ -49,16 +53,18 @@ struct EnabledColumns
                               row.columnIndex("schedule_json"),
                               row.columnIndex("runtime_version"),
                               row.columnIndex("state_json"),
-                              row.columnIndex("has_steps")};
+                              row.columnIndex("steps_format"),
+                              row.columnIndex("workflow_json")};
     }
 };
 
-// One enabled monitor as the pass reads it.
+// One enabled monitor as the pass reads it: its decodings are held by its entry of the row cache.
 struct EnabledMonitor
 {
-    Monitor monitor;
-    std::optional<ScheduleState> state; // none without a runtime row of the current schedule version
-    bool hasSteps = false;
+    ScheduleRowCache::Entry* entry = nullptr;
+    const Monitor* monitor = nullptr;
+    std::optional<ScheduleState> state;     // none without a runtime row of the current schedule version
+    const StepsModelNeeds* steps = nullptr; // none without saved steps
 };
 
 std::vector<EnabledMonitor> readEnabledMonitors(SqliteConnection& connection, ScheduleRowCache& cache)
@@ -70,15 +76,17 @@ std::vector<EnabledMonitor> readEnabledMonitors(SqliteConnection& connection, Sc
     }
     const EnabledColumns columns = EnabledColumns::of(row);
     do {
-        const Uuid id = parseStoredUuid(row.columnTextView(columns.id));
         const std::int64_t version = row.columnInt64(columns.scheduleVersion);
-        EnabledMonitor enabled{cache.monitor(row, id, version, row.columnTextView(columns.scheduleJson)),
-                               std::nullopt,
-                               row.columnInt64(columns.hasSteps) != 0};
+        EnabledMonitor& enabled = monitors.emplace_back();
+        enabled.entry = &cache.entry(parseStoredUuid(row.columnTextView(columns.id)));
+        enabled.monitor = &enabled.entry->monitor(row, version, row.columnTextView(columns.scheduleJson));
         if (!row.isNull(columns.runtimeVersion) && row.columnInt64(columns.runtimeVersion) == version) {
-            enabled.state = cache.state(id, row.columnTextView(columns.stateJson));
+            enabled.state = enabled.entry->state(row.columnTextView(columns.stateJson));
         }
-        monitors.push_back(std::move(enabled));
+        if (!row.isNull(columns.stepsFormat)) {
+            enabled.steps =
+                &enabled.entry->steps(row.columnInt64(columns.stepsFormat), row.columnTextView(columns.workflowJson));
+        }
     } while (row.step());
     return monitors;
 }
@@ -86,17 +94,17 @@ std::vector<EnabledMonitor> readEnabledMonitors(SqliteConnection& connection, Sc
 // A missing runtime row or one of an older schedule version is replaced by a fresh state, and the old version's
 // queued check goes with it.
 ScheduleState startedState(SqliteConnection& connection,
-                           const Monitor& monitor,
+                           const EnabledMonitor& enabled,
                            const ScheduleCalculator& calculator,
-                           Date now,
-                           ScheduleRowCache& cache)
+                           Date now)
 {
+    const Monitor& monitor = *enabled.monitor;
     connection.prepare("DELETE FROM scheduled_checks_queue WHERE monitor_id = ?")
         .bind(1, monitor.id.lowercaseString())
         .execute();
     ScheduleState fresh = calculator.startedState(monitor.schedule.preferences.rule, now);
     saveScheduleState(connection, monitor, fresh);
-    cache.remember(monitor.id, fresh.encodeStored(), fresh);
+    enabled.entry->remember(fresh.encodeStored(), fresh);
     return fresh;
 }
 
@@ -122,16 +130,25 @@ ScheduleSnapshot SQLiteScheduleRepository::refreshNow(SqliteConnection& connecti
                                                       ScheduleRowCache& cache)
 {
     const ScheduleCalculator calculator = ScheduleCalculator::inZone(zoneID);
+    // Asked once a pass for each model the monitors' steps name: models may be removed between passes.
+    std::unordered_map<Uuid, bool> configured;
+    const auto isConfigured = [&](const Uuid& model) {
+        const auto known = configured.find(model);
+        return known != configured.end()
+                   ? known->second
+                   : configured.emplace(model, isModelConfigured(connection, model)).first->second;
+    };
     ScheduleSnapshot snapshot;
+    cache.beginPass();
     for (EnabledMonitor& enabled : readEnabledMonitors(connection, cache)) {
-        const Monitor& monitor = enabled.monitor;
+        const Monitor& monitor = *enabled.monitor;
         const Uuid& id = monitor.id;
-        if (enabled.hasSteps && !SQLiteStepsRepository::stepsModelsAvailable(connection, id)) {
+        if (enabled.steps && !enabled.steps->areMet(isConfigured)) {
             snapshot.modelsUnavailable.insert(id);
         }
         const ScheduleRule& rule = monitor.schedule.preferences.rule;
         ScheduleState state =
-            enabled.state ? std::move(*enabled.state) : startedState(connection, monitor, calculator, now, cache);
+            enabled.state ? std::move(*enabled.state) : startedState(connection, enabled, calculator, now);
         const std::optional<ScheduleOccurrence> occurrence = calculator.nextOccurrence(rule, state, now);
         if (occurrence && occurrence->due <= now) {
             // Fails with invalidStoredData before anything is queued when the token cannot grow any more.
@@ -145,12 +162,12 @@ ScheduleSnapshot SQLiteScheduleRepository::refreshNow(SqliteConnection& connecti
                          occurrence->due.milliseconds())
                 .execute();
             saveScheduleState(connection, monitor, advanced);
-            cache.remember(id, advanced.encodeStored(), advanced);
+            enabled.entry->remember(advanced.encodeStored(), advanced);
             state = std::move(advanced);
         }
         snapshot.states.insert_or_assign(id, std::move(state));
     }
-    cache.keepOnly(snapshot.states);
+    cache.endPass();
 
     SqliteStatement queue(connection,
                           "SELECT q.* FROM scheduled_checks_queue q JOIN monitors s ON s.id = q.monitor_id\n"

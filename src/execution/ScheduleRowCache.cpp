@@ -2,47 +2,53 @@
 
 #include "MonitorLookup.h"
 
-#include <iterator>
-
 namespace tavlen {
 
-const Monitor& ScheduleRowCache::monitor(const SqliteStatement& row,
-                                         const Uuid& id,
-                                         std::int64_t scheduleVersion,
-                                         std::string_view scheduleJson)
+const Monitor& ScheduleRowCache::Entry::monitor(const SqliteStatement& row,
+                                                std::int64_t scheduleVersion,
+                                                std::string_view scheduleJson)
 {
-    Entry& entry = m_entries[id];
-    if (entry.scheduleVersion != scheduleVersion || entry.scheduleJson != scheduleJson) {
-        // Decoded before the entry changes, so a row that fails leaves no half-made entry behind.
+    if (!m_monitor || m_scheduleVersion != scheduleVersion || m_scheduleJson != scheduleJson) {
         Monitor decoded = decodeMonitorRow(row);
-        entry = Entry{scheduleVersion, std::string(scheduleJson), std::move(decoded), {}, std::nullopt};
+        // Another schedule: what was decoded under the old one goes with it.
+        *this = Entry();
+        m_scheduleVersion = scheduleVersion;
+        m_scheduleJson = std::string(scheduleJson);
+        m_monitor = std::move(decoded);
     }
-    return entry.monitor;
+    return *m_monitor;
 }
 
-const ScheduleState& ScheduleRowCache::state(const Uuid& id, std::string_view stateJson)
+const ScheduleState& ScheduleRowCache::Entry::state(std::string_view stateJson)
 {
-    Entry& entry = m_entries[id];
-    if (!entry.state || entry.stateJson != stateJson) {
+    if (!m_state || m_stateJson != stateJson) {
         ScheduleState decoded = ScheduleState::decodeStored(stateJson);
-        entry.stateJson = std::string(stateJson);
-        entry.state = std::move(decoded);
+        m_stateJson = std::string(stateJson);
+        m_state = std::move(decoded);
     }
-    return *entry.state;
+    return *m_state;
 }
 
-void ScheduleRowCache::remember(const Uuid& id, std::string stateJson, ScheduleState state)
+const StepsModelNeeds& ScheduleRowCache::Entry::steps(std::int64_t formatVersion, std::string_view workflowJson)
 {
-    Entry& entry = m_entries[id];
-    entry.stateJson = std::move(stateJson);
-    entry.state = std::move(state);
+    if (!m_steps || m_stepsFormat != formatVersion || m_stepsJson != workflowJson) {
+        StepsModelNeeds decoded = StepsModelNeeds::of(StepsDocument::decodeStored(workflowJson, formatVersion));
+        m_stepsFormat = formatVersion;
+        m_stepsJson = std::string(workflowJson);
+        m_steps = std::move(decoded);
+    }
+    return *m_steps;
 }
 
-void ScheduleRowCache::keepOnly(const std::map<Uuid, ScheduleState>& reached)
+void ScheduleRowCache::Entry::remember(std::string stateJson, ScheduleState state)
 {
-    for (auto at = m_entries.begin(); at != m_entries.end();) {
-        at = reached.contains(at->first) ? std::next(at) : m_entries.erase(at);
-    }
+    m_stateJson = std::move(stateJson);
+    m_state = std::move(state);
+}
+
+void ScheduleRowCache::endPass()
+{
+    std::erase_if(m_entries, [this](const auto& entry) { return entry.second.pass != m_pass; });
 }
 
 } // namespace tavlen

@@ -25,6 +25,17 @@ ConfiguredModel fetchConfiguredModel(SqliteConnection& connection, const Uuid& i
     return decodeConfiguredModel(statement);
 }
 
+bool isModelConfigured(SqliteConnection& connection, const Uuid& id)
+{
+    SqliteStatement statement(connection, "SELECT * FROM configured_models WHERE id = ?");
+    statement.bind(1, id.lowercaseString());
+    if (!statement.step()) {
+        return false;
+    }
+    decodeConfiguredModel(statement);
+    return true;
+}
+
 ConfiguredModel decodeConfiguredModel(const SqliteStatement& row)
 {
     ConfiguredModel model;

@@ -101,7 +101,9 @@ DatabaseQueue& MonitorDatabase::openQueueNow()
     SqliteConfiguration configuration;
     configuration.foreignKeys = true;
     configuration.busyTimeout = m_busyTimeout;
-    configuration.preparationStatements = {"PRAGMA synchronous = FULL"};
+    // SQLite keeps 2 MiB of pages by default, less than the monitors, their saved steps and schedule rows of a
+    // large workspace: each scheduler pass would read them all from the file again.
+    configuration.preparationStatements = {"PRAGMA synchronous = FULL", "PRAGMA cache_size = -8192"};
     auto connection = std::make_unique<SqliteConnection>(*m_url, configuration);
 
     inSqliteTransaction(*connection, SqliteTransaction::Kind::readOnly, verifyWorkspaceSchema);

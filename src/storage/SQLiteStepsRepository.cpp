@@ -5,6 +5,7 @@
 #include "MonitorLookup.h"
 #include "MonitorStoreError.h"
 #include "SqliteStatement.h"
+#include "StepsModelNeeds.h"
 #include "StorageMessages.h"
 
 #include <limits>
@@ -74,15 +75,8 @@ bool SQLiteStepsRepository::stepsModelsAvailable(SqliteConnection& connection, c
         return true;
     }
     const StepsDocument document = StepsDocument::decodeStored(statement.columnText(0), statement.columnInt64(1));
-    try {
-        loadStepsModels(connection, document);
-    } catch (const MonitorStoreError& error) {
-        if (error.kind() == MonitorStoreError::Kind::validation) {
-            return false;
-        }
-        throw;
-    }
-    return true;
+    return StepsModelNeeds::of(document).areMet(
+        [&connection](const Uuid& model) { return isModelConfigured(connection, model); });
 }
 
 SavedSteps SQLiteStepsRepository::saveStepsBody(SqliteConnection& connection,

@@ -215,6 +215,82 @@ TEST_F(SQLiteScheduleRepositoryTest, AScheduleStoredBetweenPassesIsTheOneTheNext
     }
 }
 
+TEST_F(SQLiteScheduleRepositoryTest, StepsAndModelsChangedBetweenPassesAreWhatTheNextPassJudges)
+{
+    const Uuid model = insertModel();
+    const Uuid otherModel = insertModel("gpt-4.1");
+    const Uuid unknownModel = Uuid::random();
+    const std::string restoreModels = "INSERT OR IGNORE INTO configured_models (id, provider, model_identifier) "
+                                      "VALUES ('" +
+                                      model.lowercaseString() + "', 'openAI', 'gpt-4o'), ('" +
+                                      otherModel.lowercaseString() + "', 'openAI', 'gpt-4.1')";
+
+    struct Row
+    {
+        const char* name;
+        std::optional<Uuid> before; // the model the first steps name
+        std::string change;         // done between the passes; $MONITOR and $STEPS: the monitor's id, new steps
+        std::optional<Uuid> after;  // the model the new steps name
+        bool available;             // at the second pass
+    };
+
+    const std::vector<Row> rows{
+        {"the model removed",
+         model,
+         "DELETE FROM configured_models WHERE id = '" + model.lowercaseString() + "'",
+         model,
+         false},
+        {"steps saved without a model",
+         model,
+         "UPDATE monitor_steps SET version = 2, workflow_json = '$STEPS' WHERE monitor_id = '$MONITOR'",
+         std::nullopt,
+         false},
+        {"steps rewritten under the same version naming a removed model",
+         model,
+         "DELETE FROM configured_models WHERE id = '" + otherModel.lowercaseString() +
+             "'; UPDATE monitor_steps SET workflow_json = '$STEPS' WHERE monitor_id = '$MONITOR'",
+         otherModel,
+         false},
+        {"steps rewritten under the same version naming a configured model",
+         unknownModel,
+         "UPDATE monitor_steps SET workflow_json = '$STEPS' WHERE monitor_id = '$MONITOR'",
+         otherModel,
+         true},
+        {"the missing model configured",
+         unknownModel,
+         "INSERT INTO configured_models (id, provider, model_identifier) VALUES ('" + unknownModel.lowercaseString() +
+             "', 'openAI', 'o3')",
+         unknownModel,
+         true},
+        {"the steps removed", unknownModel, "DELETE FROM monitor_steps WHERE monitor_id = '$MONITOR'", {}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Uuid id = scheduledMonitor(ScheduleRule::every({60, allDays, std::nullopt}));
+        execute("INSERT INTO monitor_steps (monitor_id, version, format_version, workflow_json) VALUES ('" +
+                id.lowercaseString() + "', 1, 1, '" +
+                sampleDocument(row.before, {{numberField("Price")}}).encodeStored() + "')");
+        const std::set<Uuid> unavailableBefore = row.before == unknownModel ? std::set<Uuid>{id} : std::set<Uuid>{};
+        // Two passes, so the steps are decoded and kept before the change.
+        refresh(at("2026-03-02T10:00:00Z"));
+        ASSERT_EQ(refresh(at("2026-03-02T10:00:01Z")).modelsUnavailable, unavailableBefore);
+
+        std::string change = row.change;
+        const std::string steps = sampleDocument(row.after, {{numberField("Price")}}).encodeStored();
+        for (const auto& [name, value] : {std::pair{"$MONITOR", id.lowercaseString()}, std::pair{"$STEPS", steps}}) {
+            if (const auto found = change.find(name); found != std::string::npos) {
+                change.replace(found, std::string_view(name).size(), value);
+            }
+        }
+        execute(change);
+        EXPECT_EQ(refresh(at("2026-03-02T10:00:02Z")).modelsUnavailable,
+                  row.available ? std::set<Uuid>{} : std::set<Uuid>{id});
+        execute("DELETE FROM monitors; DELETE FROM configured_models WHERE id = '" + unknownModel.lowercaseString() +
+                "'");
+        execute(restoreModels);
+    }
+}
+
 TEST_F(SQLiteScheduleRepositoryTest, InvalidStoredStateFailsTheWholeRefresh)
 {
     const ScheduleRule rule = ScheduleRule::every({60, allDays, std::nullopt});
