@@ -35,13 +35,13 @@ constexpr int sidebarMinimumWidth = 200;
 constexpr int sidebarIdealWidth = 250;
 constexpr int sidebarMaximumWidth = 340;
 
-// Detached from the view: a retry runs to its end even when the window goes.
-QCoro::Task<void> refreshSummaries(QPointer<MonitorWorkspace> workspace)
+// Holds no view: the banner's retry runs to its end even when the window goes.
+QCoro::Task<void> refreshSummaries(QPointer<MonitorWorkspace> workspace, std::stop_token stop = {})
 {
     if (!workspace) {
         co_return;
     }
-    auto refreshing = workspace->refreshSidebarSummaries();
+    auto refreshing = workspace->refreshSidebarSummaries(std::move(stop));
     co_await std::move(refreshing);
 }
 
@@ -80,12 +80,8 @@ WorkspaceView::WorkspaceView(MonitorWorkspace& workspace,
     , m_unsavedAlert(new AlertPresenter(this))
     , m_deleteAlert(new AlertPresenter(this))
     , m_errorAlert(new AlertPresenter(this))
-    , m_refresh(this, [workspace = QPointer(&workspace)](SidebarRefreshID, std::stop_token stop) -> QCoro::Task<void> {
-        if (!workspace) {
-            co_return;
-        }
-        auto refreshing = workspace->refreshSidebarSummaries(std::move(stop));
-        co_await std::move(refreshing);
+    , m_refresh(this, [workspace = QPointer(&workspace)](SidebarRefreshID, std::stop_token stop) {
+        return refreshSummaries(workspace, std::move(stop));
     })
 {
     setObjectName(QStringLiteral("workspace"));
