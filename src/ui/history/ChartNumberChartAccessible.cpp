@@ -36,6 +36,10 @@ public:
 
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
+    const ChartNumberChart* lane() const { return m_lane.data(); }
+
+    std::size_t index() const { return m_index; }
+
     QString text(QAccessible::Text t) const override
     {
         const std::optional<ChartNumberMark> shown = mark();
@@ -149,10 +153,9 @@ QAccessibleInterface* ChartNumberChartAccessible::child(int index) const
 
 int ChartNumberChartAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
-    for (const auto& [index, id] : m_marks) {
-        if (QAccessible::accessibleInterface(id) == child) {
-            return widgetChildCount() + index;
-        }
+    // Assistive tools ask every mark for its index, so a lane of n marks is not searched n times.
+    if (const auto* mark = dynamic_cast<const MarkAccessible*>(child); mark && mark->lane() == lane()) {
+        return widgetChildCount() + static_cast<int>(mark->index());
     }
     return QAccessibleWidget::indexOfChild(child);
 }
