@@ -232,5 +232,49 @@ TEST_F(StepsEditorViewTest, whileTheWorkspaceSaves_everyControlOfTheTabIsDisable
     }
 }
 
+TEST_F(StepsEditorViewTest, anUnstoredResult_showsItsBannerAboveTheStorageBannerUntilTheRetryStoresIt)
+{
+    const auto session = loadSaved();
+    open();
+    auto* results = view->findChild<StepsWarningBanner*>(QStringLiteral("steps-result-banner"));
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->isVisible());
+
+    execute("CREATE TRIGGER refuse BEFORE INSERT ON monitor_checks BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    m_store.startExecution(m_monitor, StepsExecutionMode::manualCheck());
+    settle();
+    ASSERT_TRUE(m_store.results().resultStorageErrors().contains(m_monitor));
+    ASSERT_TRUE(results->isVisible());
+    EXPECT_TRUE(results->message().startsWith(QStringLiteral("Results have not been stored. ")));
+    EXPECT_EQ(results->message(),
+              text::resultsNotStoredPrefix() +
+                  toQString(m_store.results().resultStorageErrors().at(m_monitor).errorDescription()));
+    EXPECT_EQ(results->button()->text(), QStringLiteral("Retry saving results"));
+    EXPECT_TRUE(results->button()->isEnabled());
+    EXPECT_TRUE(view->diagram()->isEnabled());
+
+    // With a storage error of the session too, both show, the result banner first.
+    session->setError(MonitorStoreError::staleEdit());
+    ASSERT_TRUE(storageBanner()->isVisible());
+    EXPECT_LT(results->y(), storageBanner()->y());
+    EXPECT_LT(storageBanner()->y(), view->diagram()->y());
+    session->setError(std::nullopt);
+
+    // While an execution runs the retry is not offered; afterwards it stores the result and the banner goes.
+    m_reader.hold = true;
+    m_store.startExecution(m_monitor, StepsExecutionMode::testStep(step(session, 1)->id()));
+    advanceUntil([&] { return !m_reader.calls.empty() && m_store.isBusy(); });
+    EXPECT_FALSE(results->button()->isEnabled());
+    m_store.cancelExecution(m_monitor);
+    settle();
+    ASSERT_TRUE(results->button()->isEnabled());
+
+    execute("DROP TRIGGER refuse");
+    QTest::mouseClick(results->button(), Qt::LeftButton);
+    advanceUntil([&] { return !m_store.results().resultStorageErrors().contains(m_monitor) && !m_store.isBusy(); });
+    EXPECT_FALSE(results->isVisible());
+    EXPECT_EQ(count("monitor_checks"), 1);
+}
+
 } // namespace
 } // namespace tavlen::ui::test
