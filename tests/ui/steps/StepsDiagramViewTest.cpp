@@ -302,11 +302,12 @@ TEST_F(StepsDiagramViewTest, aFieldAddedToAReadStep_isReadByItsNextTestAndShownA
     // One pill per field, in the fields' order, under the card.
     const QList<ReadingPill*> pills = read.readingResults()->findChildren<ReadingPill*>();
     ASSERT_EQ(pills.size(), 2);
+    // Widgets added to a shown layout show on the next turn of the event loop.
+    EXPECT_TRUE(tavlen::test::waitUntil([&] { return pills[0]->isVisible() && pills[1]->isVisible(); }));
     const std::pair<QString, QString> expected[] = {{QStringLiteral("Price:"), QStringLiteral("42")},
                                                     {QStringLiteral("Stock:"), QStringLiteral("ok")}};
     for (qsizetype index = 0; index < pills.size(); ++index) {
         SCOPED_TRACE(index);
-        EXPECT_TRUE(pills[index]->isVisible());
         EXPECT_EQ(pills[index]->nameLabel()->text(), expected[index].first);
         EXPECT_EQ(pills[index]->valueLabel()->text(), expected[index].second);
     }
