@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "MonitorWorkspace.h"
 #include "ProviderKeySettings.h"
+#include "SettingsPane.h"
 #include "SettingsView.h"
 #include "ShellCommands.h"
 #include "TavlenApp.h"
@@ -41,7 +42,9 @@ TavlenScenes::TavlenScenes(TavlenApp& app)
         .keepAwake = app.keepAwake(),
         .defaults = app.keepAwake().defaults(),
     });
-    showSettings = [settings = m_settings.get()] {
+    QSettings& defaults = app.keepAwake().defaults();
+    showSettings = [settings = m_settings.get(), &defaults] {
+        settings->setSelection(ui::readSettingsPane(defaults));
         settings->show();
         settings->raise();
         settings->activateWindow();
@@ -51,6 +54,10 @@ TavlenScenes::TavlenScenes(TavlenApp& app)
             showSettings();
         }
     });
+    openModelSettings = [this, &defaults] {
+        ui::writeSettingsPane(defaults, ui::SettingsPane::models);
+        m_commands->openSettings().trigger();
+    };
 
     MonitorWorkspace& workspace = app.workspace();
     for (const auto signal : {&MonitorWorkspaceState::loadStateChanged,
@@ -94,8 +101,15 @@ void TavlenScenes::handleOpenRequest()
 void TavlenScenes::createMainWindow()
 {
     m_mainWindow = std::make_unique<ui::MainWindow>(*m_commands);
-    m_mainWindow->setContent(
-        new ui::WorkspaceView(m_app.workspace(), m_app.stepsStore(), m_app.stepsNavigation(), &m_app.scheduler()));
+    m_mainWindow->setContent(new ui::WorkspaceView(m_app.workspace(),
+                                                   m_app.stepsStore(),
+                                                   m_app.stepsNavigation(),
+                                                   &m_app.scheduler(),
+                                                   ui::standardMonitorTabViews([this] {
+                                                       if (openModelSettings) {
+                                                           openModelSettings();
+                                                       }
+                                                   })));
     m_browserConnection = std::make_unique<ui::ClientBrowserConnection>(m_app.browser());
     const std::filesystem::path extension = m_app.bundleDirectory() / "Resources" / "extension";
     m_mainWindow->setConnectionButton(new ui::BrowserConnectionButton(*m_browserConnection,

@@ -37,9 +37,12 @@ public:
     // None until the first open request.
     ui::MainWindow* mainWindow() const { return m_mainWindow.get(); }
 
-    // What "Settings…", the toolbar's settings button and the steps editor's "Manage AI models…" do: bring up
-    // the settings window (the steps editor stores the pane first).
+    // What "Settings…" and the toolbar's settings button do: bring up the settings window on the pane kept in
+    // the user defaults.
     std::function<void()> showSettings;
+    // The steps editor's "Manage AI models…": keeps the AI models pane as the chosen one, then runs the settings
+    // command.
+    std::function<void()> openModelSettings;
 
     ui::SettingsView& settings() const { return *m_settings; }
 

@@ -6,6 +6,7 @@
 #include "ModelSettings.h"
 #include "QtText.h"
 #include "Step.h"
+#include "StepsConfigurationPopoverAnchor.h"
 #include "StepsCropPreview.h"
 #include "StepsDiagramState.h"
 #include "StepsDraft.h"
@@ -54,6 +55,7 @@ StepsCardView::StepsCardView(Uuid monitorID,
                              StepsDiagramState& diagram,
                              ModelSettings* models,
                              std::optional<StepsValidationContext> validation,
+                             std::function<void()> manageModels,
                              QWidget* parent)
     : QWidget(parent)
     , m_monitorID(monitorID)
@@ -71,6 +73,14 @@ StepsCardView::StepsCardView(Uuid monitorID,
     m_layout->setContentsMargins(14, 14, 14, 14);
     m_layout->setSpacing(12);
     buildHeader();
+    m_configuration = new StepsConfigurationPopoverAnchor(
+        m_configure,
+        m_step,
+        m_models,
+        m_validation,
+        std::move(manageModels),
+        [this](bool presented) { m_diagram.setConfigurationPresented(m_step->id(), presented); },
+        this);
     m_layout->addWidget(m_header);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -115,6 +125,7 @@ StepsCardView::StepsCardView(Uuid monitorID,
             m_draft,
             m_store,
             m_models,
+            m_validation,
             [this] { testStep(); },
             [this](const Uuid& id) { appendedStep(id); },
             this);
@@ -249,6 +260,7 @@ void StepsCardView::refresh()
     m_configure->setCheckable(true);
     m_configure->setChecked(m_diagram.isConfigurationPresented(m_step->id()));
     m_configure->setAccessibleDescription(m_configure->isChecked() ? text::expandedValue() : text::collapsedValue());
+    m_configuration->update(m_configure->isChecked(), !isEnabled() || isRunningSteps());
     if (isRead()) {
         const QString number = QString::number(m_index);
         m_number->setText(number);
@@ -310,6 +322,21 @@ void StepsCardView::paintEvent(QPaintEvent*)
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(cardShape(bounds.adjusted(0.5, 0.5, -0.5, -0.5)));
+}
+
+void StepsCardView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A popover asked for while the card was off screen opens now.
+    refresh();
+}
+
+void StepsCardView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        refresh();
+    }
 }
 
 void StepsCardView::mousePressEvent(QMouseEvent* event)

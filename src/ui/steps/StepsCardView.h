@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,7 @@ class StepsStore;
 
 namespace tavlen::ui {
 
+class StepsConfigurationPopoverAnchor;
 class StepsCropPreview;
 class StepsDiagramState;
 class StepsOpenPageCard;
@@ -36,7 +38,8 @@ class TavlenButton;
 // delete), a divider, a Read step's crop preview and the step's body (the Open page card, or a Read step's
 // fields and readings). A Read card is dragged to reorder the steps (the drop rule of the diagram's geometry)
 // and tapped to select its region; the Open page card does neither. It keeps a Read step's model consistent with
-// the configured models and never shows errors of its own. Main thread only.
+// the configured models and never shows errors of its own. The configure button opens the step's configuration
+// popover, one at a time in the diagram; manageModels is its "Manage AI models…". Main thread only.
 class StepsCardView : public QWidget
 {
     Q_OBJECT
@@ -49,6 +52,7 @@ public:
                   StepsDiagramState& diagram,
                   ModelSettings* models,
                   std::optional<StepsValidationContext> validation,
+                  std::function<void()> manageModels,
                   QWidget* parent = nullptr);
     ~StepsCardView() override;
 
@@ -70,12 +74,17 @@ public:
 
     StepsReadingResults* readingResults() const { return m_results; }
 
+    // The configure button's popover.
+    StepsConfigurationPopoverAnchor& configuration() const { return *m_configuration; }
+
     bool hasHeightForWidth() const override { return true; }
 
     int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -114,6 +123,7 @@ private:
     StepsReadingResults* m_results = nullptr;
     StepsReadFields* m_fields = nullptr;
     StepsOpenPageCard* m_openPageCard = nullptr;
+    StepsConfigurationPopoverAnchor* m_configuration = nullptr;
 };
 
 } // namespace tavlen::ui

@@ -7,14 +7,12 @@
 #include "StepsDiagramState.h"
 #include "StepsDraft.h"
 #include "StepsFocusRegistry.h"
-#include "StepsOpenPageCard.h"
 #include "StepsSession.h"
 #include "StepsValidationFocus.h"
 
 #include <QCoroTimer>
 #include <QEvent>
 #include <QLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -86,6 +84,7 @@ StepsDiagramView::StepsDiagramView(Uuid monitorID,
                                    StepsStore& store,
                                    std::shared_ptr<StepsSession> session,
                                    ModelSettings* models,
+                                   std::function<void()> manageModels,
                                    QWidget* parent)
     : QScrollArea(parent)
     , m_monitorID(monitorID)
@@ -93,6 +92,7 @@ StepsDiagramView::StepsDiagramView(Uuid monitorID,
     , m_store(store)
     , m_session(std::move(session))
     , m_models(models)
+    , m_manageModels(std::move(manageModels))
     , m_state(new StepsDiagramState(this))
     , m_focus(new StepsFocusRegistry(this))
     , m_column(new StepsDiagramColumn(*this))
@@ -125,17 +125,6 @@ StepsDiagramView::StepsDiagramView(Uuid monitorID,
         }
         if (QWidget* control = m_focus->control(*field)) {
             ensureWidgetVisible(control, 0, viewport()->height() / 2);
-        }
-    });
-    connect(m_state, &StepsDiagramState::focusedFieldChanged, this, [this] {
-        const auto& field = m_state->focusedField();
-        if (!field || field->kind.kindCase() != StepsField::Kind::Case::url) {
-            return;
-        }
-        if (StepsCardView* owner = card(field->stepID); owner && owner->openPageCard()) {
-            QLineEdit* url = owner->openPageCard()->urlField();
-            url->setFocus(Qt::OtherFocusReason);
-            ensureWidgetVisible(url, 0, viewport()->height() / 2);
         }
     });
     connect(m_session.get(), &StepsSession::submissionChanged, this, [this] {
@@ -191,6 +180,7 @@ void StepsDiagramView::syncCards()
                                                                     state->configurationDidClose();
                                                                 }
                                                             }},
+                                     m_manageModels,
                                      m_column);
             view->show();
         }

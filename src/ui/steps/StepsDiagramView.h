@@ -8,6 +8,7 @@
 
 #include <QScrollArea>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -30,6 +31,7 @@ class StepsFocusRegistry;
 // The body of the Steps tab: a scrolling column with one card per step in workflow order, a drop slot before
 // every card and after the last, and connectors from each Read step's source card to its header. It scrolls to a
 // card a card asks for, and after every refused save or run moves the keyboard to the first invalid input.
+// manageModels is what the configuration popovers' "Manage AI models…" does.
 // Cards are kept by step id across reorders. Main thread only.
 class StepsDiagramView : public QScrollArea
 {
@@ -41,6 +43,7 @@ public:
                      StepsStore& store,
                      std::shared_ptr<StepsSession> session,
                      ModelSettings* models,
+                     std::function<void()> manageModels = {},
                      QWidget* parent = nullptr);
     ~StepsDiagramView() override;
 
@@ -72,6 +75,7 @@ private:
     StepsStore& m_store;
     std::shared_ptr<StepsSession> m_session;
     ModelSettings* m_models;
+    std::function<void()> m_manageModels;
     StepsDiagramState* m_state;
     StepsFocusRegistry* m_focus;
     StepsDiagramColumn* m_column;

@@ -35,13 +35,18 @@ QWidget* makeLoadingView(QWidget* parent)
 
 } // namespace
 
-StepsEditorView::StepsEditorView(
-    Uuid monitorID, StepsStore& store, MonitorWorkspace* workspace, ModelSettings* models, QWidget* parent)
+StepsEditorView::StepsEditorView(Uuid monitorID,
+                                 StepsStore& store,
+                                 MonitorWorkspace* workspace,
+                                 ModelSettings* models,
+                                 std::function<void()> manageModels,
+                                 QWidget* parent)
     : QWidget(parent)
     , m_monitorID(monitorID)
     , m_store(store)
     , m_workspace(workspace)
     , m_models(models)
+    , m_manageModels(std::move(manageModels))
     , m_content(new QWidget(this))
     , m_loading(makeLoadingView(m_content))
     , m_unavailable(new ContentUnavailableView(
@@ -206,7 +211,7 @@ void StepsEditorView::showDiagram(const std::shared_ptr<StepsSession>& session)
         m_diagram->deleteLater();
     }
     m_shownDraft = session->draft();
-    m_diagram = new StepsDiagramView(m_monitorID, m_shownDraft, m_store, session, m_models, m_content);
+    m_diagram = new StepsDiagramView(m_monitorID, m_shownDraft, m_store, session, m_models, m_manageModels, m_content);
     m_layout->addWidget(m_diagram, 1);
     m_diagram->show();
 }

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QVBoxLayout;
@@ -34,8 +35,9 @@ class StepsWarningBanner;
 //
 // Without a workspace the recovery actions go to the steps store alone and the texts speak of Steps; with one,
 // they go to the workspace, which saves, reloads or discards the monitor's name, schedule and Steps together.
-// The model settings (optional) give the Read steps their models. Everything given must outlive the view. Main
-// thread only.
+// The model settings (optional) give the Read steps their models; manageModels (optional) brings up the settings
+// window on its AI models pane, for the Read configuration's "Manage AI models…". Everything given must outlive the
+// view. Main thread only.
 class StepsEditorView : public QWidget
 {
     Q_OBJECT
@@ -45,6 +47,7 @@ public:
                     StepsStore& store,
                     MonitorWorkspace* workspace,
                     ModelSettings* models = nullptr,
+                    std::function<void()> manageModels = {},
                     QWidget* parent = nullptr);
     ~StepsEditorView() override;
 
@@ -72,6 +75,7 @@ private:
     StepsStore& m_store;
     MonitorWorkspace* m_workspace;
     ModelSettings* m_models;
+    std::function<void()> m_manageModels;
     StepsEditorPresentation m_presentation;
     bool m_confirmsReload = false;
     // The session whose signals are connected, and the draft the diagram shows.

@@ -5,8 +5,10 @@
 #include "KitColors.h"
 #include "QtText.h"
 #include "Step.h"
+#include "StepsAddStepHint.h"
 #include "StepsDraft.h"
 #include "StepsEditorText.h"
+#include "StepsFieldWrapper.h"
 #include "StepsModelReconciliation.h"
 #include "StepsOpenPageEditing.h"
 #include "StepsScreenshotCapturing.h"
@@ -83,6 +85,7 @@ StepsOpenPageCard::StepsOpenPageCard(Uuid monitorID,
                                      std::shared_ptr<StepsDraft> draft,
                                      StepsStore& store,
                                      ModelSettings* models,
+                                     std::optional<StepsValidationContext> validation,
                                      std::function<void()> onTestStep,
                                      std::function<void(const Uuid&)> onAppend,
                                      QWidget* parent)
@@ -104,6 +107,7 @@ StepsOpenPageCard::StepsOpenPageCard(Uuid monitorID,
     , m_placeholder(new ScreenshotPlaceholder(this))
     , m_addStep(new TavlenButton(text::addStep(), compactButton, this))
     , m_menu(new QMenu(this))
+    , m_hint(new StepsAddStepHint(m_addStep, systemTime(), this))
 {
     StepsOpenPageSettings& settings = *m_step->content().openPageSettings();
     auto* layout = new QVBoxLayout(this);
@@ -114,7 +118,7 @@ StepsOpenPageCard::StepsOpenPageCard(Uuid monitorID,
     m_url->setText(toQString(settings.url()));
     setAccessibility(m_url, text::pageURL());
     setIdentifier(m_url, QStringLiteral("steps-page-url"));
-    layout->addWidget(m_url);
+    layout->addWidget(new StepsFieldWrapper(m_url, StepsField::Kind::url(), {m_step, std::move(validation)}, this));
 
     m_status->setFont(textStyleFont(TextStyle::caption));
     m_status->setWordWrap(true);
@@ -290,6 +294,7 @@ void StepsOpenPageCard::refresh()
 
     const bool hasSelection = settings.selection().has_value();
     m_addStep->setEnabled(hasSelection && !running);
+    m_hint->setNeeded(!hasSelection);
     setAccessibility(m_addStep, text::addStep(), hasSelection ? text::addStepForSelection() : text::selectAreaFirst());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
+#include "StepsValidationContext.h"
 #include "StepsZoomRequest.h"
 #include "Uuid.h"
 #endif
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -23,12 +25,14 @@ class StepsStore;
 
 namespace tavlen::ui {
 
+class StepsAddStepHint;
 class StepsScreenshotView;
 class TavlenButton;
 
 // The body of the Open page step's card: the page address, the capture's status line, the last run's failure,
 // the screenshot with its zoom bar and image size (or a placeholder before the first capture), and the "Add step"
-// menu that turns a newly drawn area into a Read step. Every change goes to the step's settings and the draft.
+// menu that turns a newly drawn area into a Read step, with its hint while no area is drawn. The address shows its
+// validation message under it. Every change goes to the step's settings and the draft.
 // Main thread only.
 class StepsOpenPageCard : public QWidget
 {
@@ -41,6 +45,7 @@ public:
                       std::shared_ptr<StepsDraft> draft,
                       StepsStore& store,
                       ModelSettings* models,
+                      std::optional<StepsValidationContext> validation,
                       std::function<void()> onTestStep,
                       std::function<void(const Uuid&)> onAppend,
                       QWidget* parent = nullptr);
@@ -55,6 +60,9 @@ public:
     TavlenButton* addStepButton() const { return m_addStep; }
 
     QMenu* addStepMenu() const { return m_menu; }
+
+    // The hint over "Add step" while no area is drawn.
+    StepsAddStepHint& addStepHint() const { return *m_hint; }
 
     // Replaces the zoom request with a new one (a new id, so the view applies it even when repeated).
     void requestZoom(StepsZoomRequest::Action action);
@@ -83,6 +91,7 @@ private:
     QWidget* m_placeholder;
     TavlenButton* m_addStep;
     QMenu* m_menu;
+    StepsAddStepHint* m_hint;
 };
 
 } // namespace tavlen::ui

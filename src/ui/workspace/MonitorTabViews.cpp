@@ -31,10 +31,12 @@ MonitorTabContent chartsTab(const MonitorTabContext& context)
             }};
 }
 
-MonitorTabContent stepsTab(const MonitorTabContext& context)
+MonitorTabContent stepsTab(const MonitorTabContext& context, const std::function<void()>& openModelSettings)
 {
     MonitorWorkspace& workspace = context.workspace;
-    return {new StepsEditorView(context.monitor.id, context.stepsStore, &workspace, workspace.models().get()), {}};
+    return {new StepsEditorView(
+                context.monitor.id, context.stepsStore, &workspace, workspace.models().get(), openModelSettings),
+            {}};
 }
 
 MonitorTabContent historyTab(const MonitorTabContext& context)
@@ -58,9 +60,13 @@ MonitorTabContent placeholderTab(const QString& identifier)
     return {widget, {}};
 }
 
-MonitorTabViews standardMonitorTabViews()
+MonitorTabViews standardMonitorTabViews(std::function<void()> openModelSettings)
 {
-    return {stepsTab, historyTab, chartsTab};
+    return {[openModelSettings = std::move(openModelSettings)](const MonitorTabContext& context) {
+                return stepsTab(context, openModelSettings);
+            },
+            historyTab,
+            chartsTab};
 }
 
 } // namespace tavlen::ui

@@ -42,8 +42,9 @@ struct MonitorTabViews
     MonitorTabFactory charts;
 };
 
-// The application's tab views.
-MonitorTabViews standardMonitorTabViews();
+// The application's tab views; openModelSettings brings up the settings window on its AI models pane (the Steps
+// tab's "Manage AI models…").
+MonitorTabViews standardMonitorTabViews(std::function<void()> openModelSettings = {});
 
 // An empty page with an identifier: what a tab without a builder shows, and what tests give for tabs they do not
 // look at.
