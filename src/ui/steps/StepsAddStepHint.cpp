@@ -21,7 +21,8 @@ constexpr QSize largestHint{320, 80};
 StepsAddStepHint::StepsAddStepHint(QWidget* button, const TimeSource& time, QObject* parent)
     : QObject(parent)
     , m_button(button)
-    , m_popup(new KitPopup(KitPopup::Kind::hover, button))
+    // Its own window without a parent: the button it explains is disabled, and the hint must not look it.
+    , m_popup(new KitPopup(KitPopup::Kind::hover))
     , m_state(
           time, [this] { return isOnScreen(); }, [this] { apply(); })
 {
@@ -45,6 +46,7 @@ StepsAddStepHint::~StepsAddStepHint()
     if (m_watchesApplication) {
         qApp->removeEventFilter(this);
     }
+    delete m_popup;
 }
 
 void StepsAddStepHint::setNeeded(bool needed)

@@ -1,0 +1,159 @@
+#include "KitPopup.h"
+#include "Scene.h"
+#include "StepsAddStepHint.h"
+#include "StepsCardView.h"
+#include "StepsConfigurationPopoverAnchor.h"
+#include "StepsDiagramState.h"
+#include "StepsDiagramView.h"
+#include "StepsEditorView.h"
+#include "StepsOpenPageCard.h"
+#include "StepsStoreWorld.h"
+#include "TavlenButton.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tavlen::screenshots {
+namespace {
+
+enum class Setup
+{
+    openPage,        // the Open page step's settings
+    openPageInvalid, // …with a delay and a viewport out of range, after a refused save
+    read,            // a Read step's settings
+    readInvalid,     // …without a model and with a time-out that is no number, after a refused save
+    addStepHint,     // the pointer resting on "Add step" before an area is drawn
+};
+
+// Paints the popups that float over the scene where they lie on screen, so the picture shows them as a user
+// sees them.
+class FloatingPopups final : public QWidget
+{
+public:
+    FloatingPopups(std::function<std::vector<QWidget*>()> popups, QWidget* parent)
+        : QWidget(parent)
+        , m_popups(std::move(popups))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        for (QWidget* popup : m_popups()) {
+            if (popup && popup->isVisible()) {
+                painter.drawPixmap(mapFromGlobal(popup->pos()), popup->grab());
+            }
+        }
+    }
+
+private:
+    std::function<std::vector<QWidget*>()> m_popups;
+};
+
+// The Steps tab over a workspace file of its own with the real steps store, with one step's popover open.
+class ConfigurationPopoverScene final : public QWidget
+{
+public:
+    explicit ConfigurationPopoverScene(Setup setup)
+        : m_setup(setup)
+    {
+        m_world.store(m_world.document({{test::numberField("Price")}}));
+        m_session = m_world.load();
+        const auto& steps = m_session->draft()->steps();
+        if (setup == Setup::openPageInvalid) {
+            m_world.pageSettings(m_session).setScreenshotDelayText("90");
+            m_world.pageSettings(m_session).setViewportWidthText("0");
+            m_session->setShowsValidation(true);
+        }
+        if (setup == Setup::readInvalid) {
+            m_world.readSettings(m_session).setModelID(std::nullopt);
+            m_world.readSettings(m_session).setTimeoutText("soon");
+            m_session->setShowsValidation(true);
+        }
+        m_stepID = (setup == Setup::read || setup == Setup::readInvalid) ? steps.at(1)->id() : steps.front()->id();
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new ui::StepsEditorView(m_world.m_monitor, m_world.m_store, nullptr);
+        layout->addWidget(m_view);
+        m_popups = new FloatingPopups([this] { return popups(); }, this);
+    }
+
+    ~ConfigurationPopoverScene() override { delete m_view; }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        // Once the window is on screen, as a click would.
+        QTimer::singleShot(0, this, [this] { present(); });
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_popups->setGeometry(rect());
+        m_popups->raise();
+    }
+
+private:
+    struct World final : test::StepsStoreWorld
+    {
+        void TestBody() override {}
+    };
+
+    ui::StepsCardView* card() const { return m_view->diagram() ? m_view->diagram()->card(m_stepID) : nullptr; }
+
+    void present()
+    {
+        ui::StepsCardView* shown = card();
+        if (!shown) {
+            return;
+        }
+        if (m_setup == Setup::addStepHint) {
+            ui::TavlenButton* button = shown->openPageCard()->addStepButton();
+            QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), button->mapToGlobal(QPointF(4, 4)));
+            QApplication::sendEvent(button, &enter);
+            return;
+        }
+        m_view->diagram()->state().setConfigurationStepID(m_stepID);
+    }
+
+    std::vector<QWidget*> popups() const
+    {
+        ui::StepsCardView* shown = card();
+        if (!shown) {
+            return {};
+        }
+        if (m_setup == Setup::addStepHint) {
+            return {&shown->openPageCard()->addStepHint().popup()};
+        }
+        return {&shown->configuration().popup()};
+    }
+
+    Setup m_setup;
+    World m_world;
+    std::shared_ptr<StepsSession> m_session;
+    Uuid m_stepID;
+    ui::StepsEditorView* m_view = nullptr;
+    FloatingPopups* m_popups = nullptr;
+};
+
+std::function<std::unique_ptr<QWidget>()> scene(Setup setup)
+{
+    return [setup] { return std::make_unique<ConfigurationPopoverScene>(setup); };
+}
+
+const SceneRegistrar openPage{u"steps-popover-open-page"_qs, scene(Setup::openPage), QSize(800, 640)};
+const SceneRegistrar openPageInvalid{
+    u"steps-popover-open-page-invalid"_qs, scene(Setup::openPageInvalid), QSize(800, 640)};
+const SceneRegistrar read{u"steps-popover-read"_qs, scene(Setup::read), QSize(800, 640)};
+const SceneRegistrar readInvalid{u"steps-popover-read-invalid"_qs, scene(Setup::readInvalid), QSize(800, 640)};
+const SceneRegistrar addStepHint{u"steps-add-step-hint"_qs, scene(Setup::addStepHint), QSize(800, 480)};
+
+} // namespace
+} // namespace tavlen::screenshots
