@@ -5,8 +5,11 @@
 #include "BrowserClientState.h"
 #include "BrowserClientText.h"
 #include "BrowserConnections.h"
+#include "BrowserLog.h"
 #include "BrowserPendingCommands.h"
 #include "BrowserProfileRepository.h"
+#include "CancelledError.h"
+#include "FailureDescription.h"
 #include "MainThread.h"
 #include "MonitorStoreError.h"
 #include "TimeSource.h"
@@ -39,8 +42,11 @@ runStatusRequest(BrowserCommands* commands, BrowserClientState* state, QPointer<
     try {
         auto answer = commands->sendRequest(std::move(request), std::nullopt);
         co_await std::move(answer);
+    } catch (const CancelledError&) {
     } catch (...) {
         // The status of every answer is applied as it arrives; a failure leaves the status unknown.
+        qCInfo(browserLog) << "asking Chrome for its status failed:"
+                           << describeFailure(std::current_exception()).c_str();
     }
     if (alive) {
         state->setCheckingStatus(false);

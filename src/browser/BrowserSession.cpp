@@ -5,8 +5,10 @@
 #include "BrowserClientText.h"
 #include "BrowserCommands.h"
 #include "BrowserConnections.h"
+#include "BrowserLog.h"
 #include "BrowserPendingCommands.h"
 #include "CancelledError.h"
+#include "FailureDescription.h"
 #include "MainThread.h"
 #include "Sleep.h"
 #include "Uuid.h"
@@ -138,7 +140,10 @@ QCoro::Task<BrowserResponse> BrowserSession::performRequest(BrowserRequest reque
             std::rethrow_exception(failure);
         } catch (const BridgeFailure& bridgeFailure) {
             m_state.setOperationError(bridgeFailure.message());
+        } catch (const CancelledError&) {
+            m_state.setOperationError(std::string(browser_text::operationCancelled));
         } catch (...) {
+            qCWarning(browserLog) << "a browser operation failed:" << describeFailure(failure).c_str();
             m_state.setOperationError(std::string(browser_text::operationCancelled));
         }
         m_state.capture.reset();
@@ -277,6 +282,8 @@ QCoro::Task<void> BrowserSession::stopSession()
             m_state.setOperationError(failure.message());
         }
     } catch (...) {
+        qCWarning(browserLog) << "stopping the browser session failed:"
+                              << describeFailure(std::current_exception()).c_str();
         if (alive) {
             m_state.setOperationError(std::string(browser_text::stopFailed));
         }

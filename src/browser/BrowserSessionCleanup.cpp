@@ -3,7 +3,10 @@
 #include "BrowserClientState.h"
 #include "BrowserClientText.h"
 #include "BrowserConnections.h"
+#include "BrowserLog.h"
 #include "BrowserSession.h"
+#include "CancelledError.h"
+#include "FailureDescription.h"
 #include "MainThread.h"
 #include "Sleep.h"
 
@@ -50,7 +53,11 @@ QCoro::Task<bool> BrowserSessionCleanup::finishSession(std::string executionID, 
     bool finished = false;
     try {
         finished = co_await running.result();
+    } catch (const CancelledError&) {
+        finished = false;
     } catch (...) {
+        qCWarning(browserLog) << "cleaning up the browser session failed:"
+                              << describeFailure(std::current_exception()).c_str();
         finished = false;
     }
     if (alive) {

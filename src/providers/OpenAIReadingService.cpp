@@ -1,11 +1,13 @@
 #include "OpenAIReadingService.h"
 
+#include "FailureDescription.h"
 #include "OpenAIFailure.h"
 #include "OpenAIReadingAnswer.h"
 #include "OpenAIReadingRequest.h"
 #include "OpenAIResponseCheck.h"
 #include "PreparedPageEvidence.h"
 #include "ProviderFailure.h"
+#include "ProvidersLog.h"
 #include "ReadingFailure.h"
 #include "ReadingRequestSupport.h"
 #include "ReadingTools.h"
@@ -91,6 +93,8 @@ OpenAIReadingService::read(ReadingRequest request, UsageCallback onUsage, std::s
     } catch (const ReadingFailure&) {
         throw;
     } catch (...) {
+        qCWarning(providersLog) << "decoding the provider's readings failed:"
+                                << describeFailure(std::current_exception()).c_str();
         throw ReadingFailure::invalidReadings();
     }
 }

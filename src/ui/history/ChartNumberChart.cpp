@@ -1,6 +1,8 @@
 #include "ChartNumberChart.h"
 
 #include "Accessibility.h"
+#include "Background.h"
+#include "CancelledError.h"
 #include "ChartAxisPainter.h"
 #include "ChartNumberChartAccessible.h"
 #include "ChartsText.h"
@@ -10,11 +12,9 @@
 #include "TextStyles.h"
 
 #include <QAccessible>
-#include <QCoroFuture>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -98,13 +98,18 @@ QCoro::Task<void> ChartNumberChart::draw(std::string, std::stop_token stop)
     const int buckets = m_buckets;
     const ChartNumberLaneGeometry lane = geometry();
     const ChartNumberMarksKey key = marksKey(devicePixelRatioF());
-    // Built outside the co_await expression: g++ 12 destroys temporaries of that expression twice.
-    QFuture<DrawnLane> work = QtConcurrent::run([series, buckets, lane, key] {
+    // A superseded drawing never starts, or stops between its two halves.
+    auto job = [series, buckets, lane, key, stop] {
         DrawnLane drawn{makeNumberLaneDrawing(*series, buckets), {}};
+        if (stop.stop_requested()) {
+            throw CancelledError();
+        }
         drawn.marks = drawNumberLaneMarks(key, lane, drawn.drawing.segments, drawn.drawing.points);
         return drawn;
-    });
-    DrawnLane drawn = co_await work;
+    };
+    // Built outside the co_await expression: g++ 12 destroys temporaries of that expression twice.
+    auto work = runInBackground(std::move(job), stop);
+    DrawnLane drawn = co_await std::move(work);
     if (stop.stop_requested()) {
         co_return;
     }

@@ -48,12 +48,16 @@ QWidget* loadingPage()
 
 } // namespace
 
-MonitorChartsView::MonitorChartsView(std::int64_t revision, MonitorCharts& model, QWidget* parent)
+MonitorChartsView::MonitorChartsView(std::int64_t revision,
+                                     MonitorCharts& model,
+                                     QWidget* parent,
+                                     const TimeSource& time)
     : QWidget(parent)
     , m_model(model)
+    , m_time(time)
     , m_revision(revision)
-    , m_load(this, [model = &m_model](std::string, std::stop_token stop) -> QCoro::Task<void> {
-        co_await model->load(Date::now(), std::move(stop));
+    , m_load(this, [model = &m_model, time = &m_time](std::string, std::stop_token stop) -> QCoro::Task<void> {
+        co_await model->load(time->date(), std::move(stop));
     })
 {
     auto* column = new QVBoxLayout(this);
@@ -210,7 +214,7 @@ QWidget* MonitorChartsView::makeErrorRow()
 void MonitorChartsView::retry()
 {
     // Not tied to the tab: a retry runs to its end even when the tab goes away; the model drops a stale result.
-    startDetached([model = &m_model]() -> QCoro::Task<void> { co_await model->load(Date::now()); });
+    startDetached([model = &m_model, time = &m_time]() -> QCoro::Task<void> { co_await model->load(time->date()); });
 }
 
 void MonitorChartsView::refreshRange()

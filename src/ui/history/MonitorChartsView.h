@@ -2,6 +2,7 @@
 
 #ifndef Q_MOC_RUN
 #include "KeyedViewTask.h"
+#include "TimeSource.h"
 #include "Uuid.h"
 #endif
 
@@ -39,8 +40,11 @@ class MonitorChartsView : public QWidget
     Q_OBJECT
 
 public:
-    // model must outlive the view.
-    MonitorChartsView(std::int64_t revision, MonitorCharts& model, QWidget* parent = nullptr);
+    // model and time, whose date ends the charts' range, must outlive the view.
+    MonitorChartsView(std::int64_t revision,
+                      MonitorCharts& model,
+                      QWidget* parent = nullptr,
+                      const TimeSource& time = systemTime());
 
     // A stored or deleted check.
     void setRevision(std::int64_t revision);
@@ -63,6 +67,7 @@ private:
     void retry();
 
     MonitorCharts& m_model;
+    const TimeSource& m_time;
     std::int64_t m_revision;
     QWidget* m_header = nullptr;
     QBoxLayout* m_controls = nullptr;

@@ -35,12 +35,12 @@ QString scheduleIndicatorHelpText(const Monitor& monitor,
 }
 
 MonitorScheduleIndicator::MonitorScheduleIndicator(
-    Monitor monitor, std::optional<ScheduleState> state, Size size, QWidget* parent, std::function<Date()> now)
+    Monitor monitor, std::optional<ScheduleState> state, Size size, QWidget* parent, const TimeSource& time)
     : QWidget(parent)
     , m_monitor(std::move(monitor))
     , m_state(std::move(state))
     , m_size(size)
-    , m_now(now ? std::move(now) : std::function<Date()>(&Date::now))
+    , m_time(time)
     , m_image(new QLabel(this))
     , m_fade(new QGraphicsOpacityEffect(m_image))
     , m_fadeAnimation(new QPropertyAnimation(m_fade, "opacity", this))
@@ -65,7 +65,7 @@ bool MonitorScheduleIndicator::isScheduleEnabled() const
 
 QString MonitorScheduleIndicator::helpText() const
 {
-    return scheduleIndicatorHelpText(m_monitor, m_state, ScheduleCalculator::inCurrentZone(), m_now());
+    return scheduleIndicatorHelpText(m_monitor, m_state, ScheduleCalculator::inCurrentZone(), m_time.date());
 }
 
 void MonitorScheduleIndicator::setMonitor(const Monitor& monitor)

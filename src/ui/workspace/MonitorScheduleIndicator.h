@@ -6,11 +6,11 @@
 #include "Monitor.h"
 #include "ScheduleCalculator.h"
 #include "ScheduleState.h"
+#include "TimeSource.h"
 #endif
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -43,7 +43,7 @@ public:
                              std::optional<ScheduleState> state,
                              Size size,
                              QWidget* parent = nullptr,
-                             std::function<Date()> now = {});
+                             const TimeSource& time = systemTime());
 
     bool isScheduleEnabled() const;
     QString helpText() const;
@@ -60,7 +60,7 @@ private:
     Monitor m_monitor;
     std::optional<ScheduleState> m_state;
     Size m_size;
-    std::function<Date()> m_now;
+    const TimeSource& m_time;
     QLabel* m_image;
     QGraphicsOpacityEffect* m_fade;
     QPropertyAnimation* m_fadeAnimation;

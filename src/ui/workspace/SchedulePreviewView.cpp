@@ -18,9 +18,9 @@ constexpr int tickMilliseconds = 30'000;
 
 } // namespace
 
-SchedulePreviewView::SchedulePreviewView(QWidget* parent, std::function<Date()> now)
+SchedulePreviewView::SchedulePreviewView(QWidget* parent, const TimeSource& time)
     : QWidget(parent)
-    , m_now(now ? std::move(now) : std::function<Date()>(&Date::now))
+    , m_time(time)
     , m_tick(new QTimer(this))
     , m_summary(new QLabel(this))
     , m_enabledLabel(new QLabel(this))
@@ -80,7 +80,7 @@ void SchedulePreviewView::refresh()
         return;
     }
     const SchedulePreviewContent content =
-        schedulePreviewContent(*m_rule, m_enabled, m_now(), m_state, ScheduleCalculator::inCurrentZone());
+        schedulePreviewContent(*m_rule, m_enabled, m_time.date(), m_state, ScheduleCalculator::inCurrentZone());
     m_summary->setText(content.summary);
     m_enabledLabel->setText(content.enabledText);
     m_heading->setText(content.heading);

@@ -1,14 +1,13 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "Date.h"
 #include "ScheduleRule.h"
 #include "ScheduleState.h"
+#include "TimeSource.h"
 #endif
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -24,7 +23,7 @@ class SchedulePreviewView : public QWidget
     Q_OBJECT
 
 public:
-    explicit SchedulePreviewView(QWidget* parent = nullptr, std::function<Date()> now = {});
+    explicit SchedulePreviewView(QWidget* parent = nullptr, const TimeSource& time = systemTime());
 
     // No rule: the view shows nothing (the editor's "Preview" header stands alone).
     void setSchedule(std::optional<ScheduleRule> rule, bool enabled, std::optional<ScheduleState> state);
@@ -35,7 +34,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    std::function<Date()> m_now;
+    const TimeSource& m_time;
     std::optional<ScheduleRule> m_rule;
     bool m_enabled = false;
     std::optional<ScheduleState> m_state;
