@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         region.width = provider.ConsumeIntegralInRange<std::uint32_t>(1, width - region.x);
         region.height = provider.ConsumeIntegralInRange<std::uint32_t>(1, height - region.y);
         if (provider.ConsumeIntegralInRange<int>(0, 15) == 0) {
-            ++region.width;
+            region.width = width - region.x + 1;
             outside = true;
         }
     }

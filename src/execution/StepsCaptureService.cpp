@@ -69,12 +69,14 @@ std::optional<std::string> StepsCaptureService::unavailableReason() const
     return m_browser.connectionState() + std::string(execution_text::connectSuffix);
 }
 
-QCoro::Task<std::shared_ptr<const StepsScreenshot>> StepsCaptureService::capture(std::string url,
-                                                                                 std::int64_t delaySeconds,
-                                                                                 BrowserCaptureSettings viewport,
-                                                                                 StepsOpenPageSettings& settings,
-                                                                                 std::function<bool()> isCurrent,
-                                                                                 std::stop_token stop)
+QCoro::Task<std::shared_ptr<const StepsScreenshot>>
+StepsCaptureService::capture(std::string url,
+                             std::int64_t delaySeconds,
+                             BrowserCaptureSettings viewport,
+                             StepsOpenPageSettings& settings,
+                             std::function<bool()> isCurrent,
+                             std::optional<std::vector<BrowserRect>> onlyRegions,
+                             std::stop_token stop)
 {
     Q_ASSERT(isMainThread());
     // Nothing here suspends until `capturing` is set.
@@ -139,7 +141,9 @@ QCoro::Task<std::shared_ptr<const StepsScreenshot>> StepsCaptureService::capture
     throwIfStopped(stop);
     showPhase(StepsCapturePhase::decoding);
     // Decoding a full-page PNG takes long enough to stall the UI.
-    auto decode = [snapshot = std::move(*snapshot)] { return StepsScreenshot::make(snapshot); };
+    auto decode = [snapshot = std::move(*snapshot), onlyRegions = std::move(onlyRegions)] {
+        return StepsScreenshot::make(snapshot, onlyRegions);
+    };
     auto decoding = runInBackground(std::move(decode), stop);
     std::shared_ptr<const StepsScreenshot> screenshot = co_await std::move(decoding);
     throwIfStopped(stop);

@@ -32,6 +32,7 @@ public:
                                                                 BrowserCaptureSettings viewport,
                                                                 StepsOpenPageSettings& settings,
                                                                 std::function<bool()> isCurrent,
+                                                                std::optional<std::vector<BrowserRect>> onlyRegions,
                                                                 std::stop_token stop) override;
 
 private:

@@ -226,8 +226,18 @@ QCoro::Task<StepsExecutor::StepOutcome> StepsExecutor::runOpenPage(Run& run, Ste
     const BrowserCaptureSettings viewport = settings.viewport();
     viewport.validate();
 
-    std::shared_ptr<const StepsScreenshot> screenshot =
-        co_await m_captureService.capture(*url, *delay, viewport, settings, run.isCurrent, run.stop);
+    // A scheduled check's capture is shown nowhere: it needs only the pixels its Read steps read.
+    std::optional<std::vector<BrowserRect>> onlyRegions;
+    if (run.waitsForChrome) {
+        onlyRegions.emplace();
+        for (const std::shared_ptr<Step>& read : run.steps) {
+            if (read->sourceID() == step.id() && read->region()) {
+                onlyRegions->push_back(*read->region());
+            }
+        }
+    }
+    std::shared_ptr<const StepsScreenshot> screenshot = co_await m_captureService.capture(
+        *url, *delay, viewport, settings, run.isCurrent, std::move(onlyRegions), run.stop);
     if (run.stop.stop_requested()) {
         throw CancelledError();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserCaptureSettings.h"
+#include "BrowserRect.h"
 
 #include <QCoroTask>
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace tavlen {
 
@@ -31,14 +33,17 @@ public:
     virtual const StepsBrowser& browser() const = 0;
 
     // Opens the URL in a temporary Chrome tab, waits delaySeconds, captures the page, has Chrome close the tab and
-    // decodes the snapshot. The phases are shown on settings (which must outlive the call) while isCurrent()
-    // holds. Throws BridgeFailure or ReadingFailure with the user's sentence, CancelledError on a stop.
-    virtual QCoro::Task<std::shared_ptr<const StepsScreenshot>> capture(std::string url,
-                                                                        std::int64_t delaySeconds,
-                                                                        BrowserCaptureSettings viewport,
-                                                                        StepsOpenPageSettings& settings,
-                                                                        std::function<bool()> isCurrent,
-                                                                        std::stop_token stop) = 0;
+    // decodes the snapshot: whole, or with onlyRegions only the pixels of those regions (StepsScreenshot::make).
+    // The phases are shown on settings (which must outlive the call) while isCurrent() holds. Throws BridgeFailure
+    // or ReadingFailure with the user's sentence, CancelledError on a stop.
+    virtual QCoro::Task<std::shared_ptr<const StepsScreenshot>>
+    capture(std::string url,
+            std::int64_t delaySeconds,
+            BrowserCaptureSettings viewport,
+            StepsOpenPageSettings& settings,
+            std::function<bool()> isCurrent,
+            std::optional<std::vector<BrowserRect>> onlyRegions,
+            std::stop_token stop) = 0;
 };
 
 } // namespace tavlen

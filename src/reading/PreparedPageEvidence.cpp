@@ -14,6 +14,14 @@ namespace {
 
 std::string pngOfCrop(const StepsScreenshot& screenshot, const BrowserRect& crop)
 {
+    // A screenshot made for a check holds only the crops of its regions.
+    if (const RgbaImage* stored = screenshot.regionPixels(crop)) {
+        try {
+            return encodePng(*stored);
+        } catch (const PngError&) {
+            throw ReadingFailure::regionNotPrepared();
+        }
+    }
     RgbaImage pixels;
     try {
         pixels = cropImage(screenshot.image(),
@@ -52,17 +60,11 @@ PreparedPageEvidence PreparedPageEvidence::make(const StepsScreenshot& screensho
 
 BrowserRect PreparedPageEvidence::cropRect(const StepsScreenshot& screenshot, const BrowserRect& region)
 {
-    const double width = screenshot.image().width;
-    const double height = screenshot.image().height;
-    const std::optional<BrowserRect> clamped = clampRegionToImage(region, width, height);
-    if (!clamped) {
+    const std::optional<BrowserRect> crop = wholePixelCrop(region, screenshot.image().width, screenshot.image().height);
+    if (!crop) {
         throw ReadingFailure::regionOutsideScreenshot();
     }
-    const double left = std::max(std::floor(clamped->x), 0.0);
-    const double top = std::max(std::floor(clamped->y), 0.0);
-    const double right = std::min(std::ceil(clamped->x + clamped->width), width);
-    const double bottom = std::min(std::ceil(clamped->y + clamped->height), height);
-    return {left, top, right - left, bottom - top};
+    return *crop;
 }
 
 std::string PreparedPageEvidence::croppedPNG(const StepsScreenshot& screenshot, const BrowserRect& region)

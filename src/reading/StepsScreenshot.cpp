@@ -1,6 +1,7 @@
 #include "StepsScreenshot.h"
 
 #include "Base64.h"
+#include "PngRegionDecoder.h"
 #include "ReadingFailure.h"
 
 #include <algorithm>
@@ -42,6 +43,19 @@ std::optional<BrowserRect> clampRegionToImage(const BrowserRect& rect, double im
     return BrowserRect{left, top, right - left, bottom - top};
 }
 
+std::optional<BrowserRect> wholePixelCrop(const BrowserRect& region, double imageWidth, double imageHeight)
+{
+    const std::optional<BrowserRect> clamped = clampRegionToImage(region, imageWidth, imageHeight);
+    if (!clamped) {
+        return std::nullopt;
+    }
+    const double left = std::max(std::floor(clamped->x), 0.0);
+    const double top = std::max(std::floor(clamped->y), 0.0);
+    const double right = std::min(std::ceil(clamped->x + clamped->width), imageWidth);
+    const double bottom = std::min(std::ceil(clamped->y + clamped->height), imageHeight);
+    return BrowserRect{left, top, right - left, bottom - top};
+}
+
 StepsScreenshot::StepsScreenshot(RgbaImage image, std::string png, const BrowserSnapshot& snapshot)
     : m_id(Uuid::random())
     , m_image(std::move(image))
@@ -54,7 +68,8 @@ StepsScreenshot::StepsScreenshot(RgbaImage image, std::string png, const Browser
     , m_geometry(snapshot.geometry)
 {}
 
-std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(const BrowserSnapshot& snapshot)
+std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(const BrowserSnapshot& snapshot,
+                                                             const std::optional<std::vector<BrowserRect>>& onlyRegions)
 {
     snapshot.pageTree.validate(snapshot.snapshotID);
 
@@ -71,8 +86,25 @@ std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(const BrowserSnapsh
         refuseImage();
     }
     RgbaImage image;
+    std::vector<BrowserRect> crops;
+    std::vector<RgbaImage> cropPixels;
     try {
-        image = decodePng(*png, maximumPixels);
+        if (onlyRegions) {
+            std::vector<PngRegion> regions;
+            for (const BrowserRect& region : *onlyRegions) {
+                if (const auto crop = wholePixelCrop(region, size->width, size->height)) {
+                    crops.push_back(*crop);
+                    regions.push_back({static_cast<std::uint32_t>(crop->x),
+                                       static_cast<std::uint32_t>(crop->y),
+                                       static_cast<std::uint32_t>(crop->width),
+                                       static_cast<std::uint32_t>(crop->height)});
+                }
+            }
+            cropPixels = decodePngRegions(*png, regions, maximumPixels);
+            image = RgbaImage{size->width, size->height, {}};
+        } else {
+            image = decodePng(*png, maximumPixels);
+        }
     } catch (const PngError&) {
         refuseImage();
     } catch (const std::bad_alloc&) {
@@ -82,7 +114,21 @@ std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(const BrowserSnapsh
     if (image.width != size->width || image.height != size->height) {
         refuseImage();
     }
-    return std::shared_ptr<const StepsScreenshot>(new StepsScreenshot(std::move(image), std::move(*png), snapshot));
+    std::shared_ptr<StepsScreenshot> screenshot(new StepsScreenshot(std::move(image), std::move(*png), snapshot));
+    for (std::size_t i = 0; i < crops.size(); ++i) {
+        screenshot->m_regions.emplace_back(crops[i], std::move(cropPixels[i]));
+    }
+    return screenshot;
+}
+
+const RgbaImage* StepsScreenshot::regionPixels(const BrowserRect& crop) const
+{
+    for (const auto& [rect, pixels] : m_regions) {
+        if (rect.x == crop.x && rect.y == crop.y && rect.width == crop.width && rect.height == crop.height) {
+            return &pixels;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace tavlen

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tavlen {
 
@@ -18,6 +20,10 @@ namespace tavlen {
 // non-finite coordinate; a negative extent is standardised by moving the origin; the rectangle is cut to the
 // image and refused when less than one pixel wide or high remains. Fractions are kept. Pure.
 std::optional<BrowserRect> clampRegionToImage(const BrowserRect& rect, double imageWidth, double imageHeight);
+
+// The pixels a region (in image pixels, as stored on a Read step) is read from: clamped to the image and widened to
+// whole pixels. None when nothing of it lies on the image. Pure.
+std::optional<BrowserRect> wholePixelCrop(const BrowserRect& region, double imageWidth, double imageHeight);
 
 // The decoded result of one Open page capture: the full-page bitmap, its PNG bytes and the page facts that came
 // with it. Immutable once made and shared by reference; safe to read from any thread. Region coordinates
@@ -29,7 +35,12 @@ public:
     // base64 text strictly and the PNG at once. The PNG's header size must equal the snapshot's image size
     // before its pixels are decoded, so an oversized image is never inflated. Any image problem throws
     // ReadingFailure::screenshotUnreadable(). Any thread.
-    static std::shared_ptr<const StepsScreenshot> make(const BrowserSnapshot& snapshot);
+    //
+    // With onlyRegions, the bitmap is not kept: only the wholePixelCrop of each region that lies on the image is
+    // decoded (regionPixels), streaming the rows, and image() has the size without pixels. For a check that no view
+    // shows, which then never holds the whole bitmap.
+    static std::shared_ptr<const StepsScreenshot>
+    make(const BrowserSnapshot& snapshot, const std::optional<std::vector<BrowserRect>>& onlyRegions = std::nullopt);
 
     // The most pixels a screenshot may have. A capture arrives in one frame of at most 32 MiB, so a real page's
     // bitmap stays within a small multiple of that, while a PNG of a few bytes can declare any size and inflate
@@ -40,6 +51,9 @@ public:
     const Uuid& id() const { return m_id; }
 
     const RgbaImage& image() const override { return m_image; }
+
+    // The pixels of a crop decoded at make() for onlyRegions; nullptr for any other rectangle.
+    const RgbaImage* regionPixels(const BrowserRect& crop) const;
 
     const std::string& png() const { return m_png; }
 
@@ -57,6 +71,8 @@ public:
 
 private:
     StepsScreenshot(RgbaImage image, std::string png, const BrowserSnapshot& snapshot);
+
+    std::vector<std::pair<BrowserRect, RgbaImage>> m_regions;
 
     Uuid m_id;
     RgbaImage m_image;

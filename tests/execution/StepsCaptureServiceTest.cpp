@@ -40,7 +40,7 @@ protected:
     capture(std::int64_t delay = 0, std::string url = "https://a.test/", BrowserCaptureSettings size = viewport)
     {
         return service.capture(
-            std::move(url), delay, size, settings, [this] { return current; }, stop.get_token());
+            std::move(url), delay, size, settings, [this] { return current; }, std::nullopt, stop.get_token());
     }
 
     // The failure's sentence, or "cancelled"; "none" when the capture succeeded.
@@ -153,7 +153,7 @@ TEST_F(StepsCaptureServiceTest, refusals_happenBeforeAnyBrowserCall)
             row.adjust(fresh);
         }
         StepsCaptureService refusing(fresh, time);
-        auto task = refusing.capture(row.url, row.delay, row.size, settings, [] { return true; }, {});
+        auto task = refusing.capture(row.url, row.delay, row.size, settings, [] { return true; }, std::nullopt, {});
         EXPECT_EQ(failureOf(std::move(task)), row.failure);
         EXPECT_TRUE(fresh.calls.empty());
         EXPECT_FALSE(refusing.capturing());
@@ -224,7 +224,7 @@ TEST_F(StepsCaptureServiceTest, failuresAfterTheStart_closeTheTabOnceAndKeepThei
             }
         };
         auto task = failing.capture(
-            "https://a.test/", 2, viewport, settings, [] { return true; }, cancel.get_token());
+            "https://a.test/", 2, viewport, settings, [] { return true; }, std::nullopt, cancel.get_token());
         EXPECT_EQ(failureOf(std::move(task)), row.failure);
         EXPECT_EQ(std::count_if(fresh.calls.begin(),
                                 fresh.calls.end(),

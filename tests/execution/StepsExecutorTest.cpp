@@ -117,7 +117,8 @@ TEST_F(StepsExecutorTest, manualCheck_runsEveryStepAndGivesReadingsInStepAndFiel
     for (const auto& step : draft->steps()) {
         EXPECT_TRUE(step->executionDuration().has_value());
     }
-    EXPECT_NE(page().screenshot(), nullptr);
+    ASSERT_NE(page().screenshot(), nullptr);
+    EXPECT_FALSE(page().screenshot()->image().pixels.empty()) << "the steps editor shows it whole";
     EXPECT_EQ(page().phase(), std::nullopt);
     EXPECT_EQ(executor.activeStepID(), std::nullopt);
     EXPECT_EQ(executor.activeModel(), model);
@@ -454,6 +455,14 @@ TEST_F(StepsExecutorTest, scheduledCheck_pollsForChromeEvery100msUntilItIsReady)
     time.advance(1ms);
     EXPECT_FALSE(browser.calls.empty()) << "the next poll starts the capture";
     EXPECT_EQ(finishInVirtualTime(std::move(task), time).failure, std::nullopt);
+
+    // Shown nowhere, a scheduled check's capture holds only the pixels its Read steps read.
+    const auto screenshot = std::dynamic_pointer_cast<const StepsScreenshot>(page().screenshot());
+    ASSERT_NE(screenshot, nullptr);
+    EXPECT_TRUE(screenshot->image().pixels.empty());
+    const RgbaImage& size = screenshot->image();
+    EXPECT_NE(screenshot->regionPixels(*wholePixelCrop(*firstRead->region(), size.width, size.height)), nullptr);
+    EXPECT_EQ(reader.calls.size(), 2u);
 }
 
 TEST_F(StepsExecutorTest, scheduledCheck_cancelledWhileWaitingForChrome)

@@ -1,3 +1,4 @@
+#include "Base64.h"
 #include "BoundedWait.h"
 #include "MainBundle.h"
 #include "PageEvidenceProjection.h"
@@ -113,6 +114,36 @@ TEST_F(PageEvidenceTest, theCropIsTheRegionClampedToTheImageAndWidenedToWholePix
             EXPECT_EQ(failureOf([&] { PreparedPageEvidence::cropRect(*screenshot, row.region); }),
                       provider_text::regionOutsideScreenshot);
             EXPECT_EQ(failureOf([&] { PreparedPageEvidence::make(*screenshot, row.region); }),
+                      provider_text::regionOutsideScreenshot);
+        }
+    }
+
+    // A check's screenshot of the same capture holds only the crops of its regions, and gives the same PNGs.
+    BrowserSnapshot snapshot;
+    snapshot.url = screenshot->url();
+    snapshot.capturedAt = screenshot->capturedAt();
+    snapshot.snapshotID = screenshot->snapshotID();
+    snapshot.pageTree = screenshot->pageTree();
+    snapshot.contentRect = screenshot->contentRect();
+    snapshot.geometry = screenshot->geometry();
+    snapshot.imageWidth = 40;
+    snapshot.imageHeight = 30;
+    snapshot.imageBase64 = base64Encode(screenshot->png());
+    std::vector<BrowserRect> regions;
+    for (const Row& row : rows) {
+        regions.push_back(row.region);
+    }
+    const auto regionsOnly = StepsScreenshot::make(snapshot, regions);
+    EXPECT_TRUE(regionsOnly->image().pixels.empty());
+    EXPECT_EQ(regionsOnly->image().width, 40u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.crop) {
+            EXPECT_NE(regionsOnly->regionPixels(*row.crop), nullptr);
+            EXPECT_EQ(PreparedPageEvidence::croppedPNG(*regionsOnly, row.region),
+                      PreparedPageEvidence::croppedPNG(*screenshot, row.region));
+        } else {
+            EXPECT_EQ(failureOf([&] { PreparedPageEvidence::make(*regionsOnly, row.region); }),
                       provider_text::regionOutsideScreenshot);
         }
     }

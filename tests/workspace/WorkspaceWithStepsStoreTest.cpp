@@ -30,6 +30,7 @@ public:
                                                                 BrowserCaptureSettings,
                                                                 StepsOpenPageSettings&,
                                                                 std::function<bool()>,
+                                                                std::optional<std::vector<BrowserRect>>,
                                                                 std::stop_token) override
     {
         throw std::logic_error("no capture in this test");

@@ -22,6 +22,7 @@ public:
                                                                 BrowserCaptureSettings,
                                                                 StepsOpenPageSettings&,
                                                                 std::function<bool()>,
+                                                                std::optional<std::vector<BrowserRect>>,
                                                                 std::stop_token) override
     {
         throw std::logic_error("these tests run no checks");
