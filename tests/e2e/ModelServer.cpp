@@ -51,6 +51,9 @@ std::vector<ModelServer::Request> ModelServer::requests() const
 
 ScriptedAnswer ModelServer::answer(const RecordedRequest& recorded)
 {
+    if (recorded.method == "GET" && recorded.path == "/v1/models") {
+        return ScriptedAnswer::json(200, {{"object", "list"}, {"data", {{{"id", modelName}, {"object", "model"}}}}});
+    }
     if (recorded.path != "/v1/responses") {
         return ScriptedAnswer::json(404, {{"error", {{"message", "no such path"}}}});
     }

@@ -13,8 +13,8 @@ namespace tavlen::test {
 
 // OpenAI's Responses API on 127.0.0.1, answering like a model that reads only the page evidence it is sent: each
 // number field gets the first number among the evidence's readable texts, each text field the first text. With
-// no readable text it reports "not_found", so a wrong crop or empty evidence fails the check. It keeps what each
-// request carried.
+// no readable text it reports "not_found", so a wrong crop or empty evidence fails the check. Its model listing offers
+// one model. It keeps what each request carried.
 class ModelServer
 {
 public:
@@ -24,6 +24,9 @@ public:
         RgbaImage crop;          // the image of the region
         std::vector<std::string> texts;
     };
+
+    // The one model its listing offers.
+    static constexpr const char* modelName = "gpt-test-reader";
 
     ModelServer();
 
