@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace tavlen::test {
 namespace {
@@ -24,6 +26,28 @@ std::string firstLineOf(const std::filesystem::path& path)
     std::string line;
     std::getline(file, line);
     return line;
+}
+
+// Whether a process runs a program of the bundle's Helpers with this home: other tests' hosts of the same bundle
+// (the end-to-end ones, beside this one) have homes of their own.
+bool hostRunsWithHome(const std::filesystem::path& home)
+{
+    const std::string helpers = TAVLEN_BUNDLE_DIR "/Helpers/";
+    const std::string variable = "HOME=" + home.string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream commandLine(entry.path() / "cmdline");
+        const std::string command{std::istreambuf_iterator<char>(commandLine), {}};
+        if (command.find(helpers) == std::string::npos) {
+            continue;
+        }
+        std::ifstream environment(entry.path() / "environ");
+        for (std::string line; std::getline(environment, line, '\0');) {
+            if (line == variable) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // The real tavlen under xvfb-run, with a home of its own and a private session bus on which a stand-in tray
@@ -162,8 +186,7 @@ protected:
         ASSERT_TRUE(m_tavlen.waitForFinished(60000));
         EXPECT_EQ(m_tavlen.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_tavlen.exitCode(), 0);
-        EXPECT_FALSE(
-            run(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral(TAVLEN_BUNDLE_DIR "/Helpers/")}));
+        EXPECT_FALSE(hostRunsWithHome(m_home.path()));
     }
 
     TemporaryDirectory m_home;
