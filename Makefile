@@ -7,7 +7,8 @@
 #   build-screenshots/, light and dark, at scale 1 and 2. SCENES="kit- steps-" renders only those.
 # make format-check: fail when a tracked C++ file is not formatted (CI runs it before the tests).
 # make fuzz: build the libFuzzer targets with clang in build-fuzz/ and run each for FUZZ_SECONDS (default 10);
-#   make fuzz FUZZ_SECONDS=600 FUZZ_JOBS=8 is a campaign. FUZZ_TARGETS="Base64 Json" runs only those.
+#   targets run side by side, as many as the processors allow. make fuzz FUZZ_SECONDS=600 FUZZ_JOBS=8 is a
+#   campaign. FUZZ_TARGETS="Base64 Json" runs only those.
 JOBS ?= $(shell nproc)
 RELEASE_DIR ?= build
 TEST_DIR ?= build-test
