@@ -163,11 +163,52 @@ void BM_BareThreadEmptyRead(benchmark::State& state)
     sqlite3_close(db);
 }
 
+// A script of many statements (a migration, a seeded fixture) run through the connection, beside sqlite3_exec.
+std::string insertScript(int statements)
+{
+    std::string script = "CREATE TABLE t (a INTEGER, b TEXT);\n";
+    for (int row = 0; row < statements; ++row) {
+        script += "INSERT INTO t VALUES (" + std::to_string(row) + ", 'row " + std::to_string(row) + "');\n";
+    }
+    return script;
+}
+
+void BM_ConnectionExecuteScript(benchmark::State& state)
+{
+    const std::string script = insertScript(static_cast<int>(state.range(0)));
+    BenchDirectory directory;
+    for (auto _ : state) {
+        SqliteConnection connection(directory.path() / "script.sqlite");
+        connection.execute("BEGIN");
+        connection.execute(script);
+        connection.execute("ROLLBACK");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+}
+
+void BM_BareSqliteExecScript(benchmark::State& state)
+{
+    const std::string script = insertScript(static_cast<int>(state.range(0)));
+    BenchDirectory directory;
+    const std::string path = (directory.path() / "script.sqlite").string();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        check(db, sqlite3_open(path.c_str(), &db));
+        execute(db, "BEGIN");
+        execute(db, script);
+        execute(db, "ROLLBACK");
+        sqlite3_close(db);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+}
+
 BENCHMARK(BM_MonitorDatabaseWrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareSqliteWrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MonitorDatabaseEmptyRead)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_BareSqliteEmptyRead)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_BareThreadEmptyRead)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ConnectionExecuteScript)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(8000);
+BENCHMARK(BM_BareSqliteExecScript)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(8000);
 
 } // namespace
 } // namespace tavlen

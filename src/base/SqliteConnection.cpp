@@ -115,12 +115,16 @@ bool SqliteConnection::isInTransaction() const noexcept
     return sqlite3_get_autocommit(m_db) == 0;
 }
 
-void SqliteConnection::execute(std::string_view sql)
+void SqliteConnection::execute(std::string_view script)
 {
+    // SQLite copies a statement's text unless it is told the text ends in a NUL; handing it the rest of a view
+    // each time would copy the remainder once per statement. One terminated copy keeps a long script linear.
+    const std::string text(script);
+    std::string_view sql = text;
     while (!sql.empty()) {
         sqlite3_stmt* statement = nullptr;
         const char* tail = nullptr;
-        check(sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &statement, &tail));
+        check(sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size() + 1), &statement, &tail));
         if (statement == nullptr) {
             return; // only white space and comments remain
         }

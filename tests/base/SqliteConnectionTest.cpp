@@ -96,6 +96,18 @@ TEST_F(SqliteConnectionTest, executeRunsAScriptAndReportsExtendedCodes)
     }
 }
 
+TEST_F(SqliteConnectionTest, executeRunsOnlyTheViewItIsGivenEndingInACommentOrMidBuffer)
+{
+    SqliteConnection connection(m_file);
+    const std::string buffer = "CREATE TABLE t (v INTEGER) STRICT; INSERT INTO t VALUES (1); -- one row\n"
+                               "INSERT INTO t VALUES (2);";
+    connection.execute(std::string_view(buffer).substr(0, buffer.find("INSERT INTO t VALUES (2)")));
+    SqliteStatement count(connection, "SELECT count(*), max(v) FROM t");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.columnInt64(0), 1);
+    EXPECT_EQ(count.columnInt64(1), 1);
+}
+
 TEST_F(SqliteConnectionTest, anotherConnectionsWriteLockFailsWithBusyAfterTheTimeout)
 {
     SqliteConnection holder(m_file);
