@@ -2,6 +2,9 @@
 
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavlen::ui {
 
 bool isDarkAppearance(const QPalette& palette)
@@ -46,6 +49,42 @@ QColor disabledTextColor(const QPalette& palette)
 QColor onAccentColor(const QPalette& palette)
 {
     return palette.color(QPalette::Active, QPalette::HighlightedText);
+}
+
+QColor linkColor(const QPalette& palette)
+{
+    constexpr double readable = 4.5;
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const QColor link = palette.color(QPalette::Active, QPalette::Link);
+    if (contrastRatio(link, window) >= readable) {
+        return link;
+    }
+    // The accent's hue, made lighter on a dark window and darker on a light one; twenty steps of 5 % reach white
+    // or black, which read on any window of their side.
+    const bool dark = isDarkAppearance(palette);
+    float hue = 0;
+    float saturation = 0;
+    float lightness = 0;
+    accentColor(palette).getHslF(&hue, &saturation, &lightness);
+    QColor shown = accentColor(palette);
+    for (int step = 0; step < 20 && contrastRatio(shown, window) < readable; ++step) {
+        lightness = std::clamp(lightness + (dark ? 0.05F : -0.05F), 0.0F, 1.0F);
+        shown = QColor::fromHslF(hue, saturation, lightness);
+    }
+    return shown;
+}
+
+double contrastRatio(const QColor& first, const QColor& second)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](float value) {
+            return value <= 0.04045F ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 QColor focusRingColor(const QPalette& palette)

@@ -28,6 +28,12 @@ QColor secondaryColor(const QPalette& palette);
 QColor disabledTextColor(const QPalette& palette);
 // Text drawn on the accent.
 QColor onAccentColor(const QPalette& palette);
+// Link text: the palette's link colour where it reads on the window colour (a contrast of at least 4.5:1), else
+// the accent made lighter (dark appearance) or darker (light) until it does. Platforms and palettes that set only
+// the main roles keep a dark blue link, which cannot be read on a dark window.
+QColor linkColor(const QPalette& palette);
+// The contrast ratio of two opaque colours by their relative luminance: 1 (none) to 21 (black on white).
+double contrastRatio(const QColor& first, const QColor& second);
 // The keyboard focus ring.
 QColor focusRingColor(const QPalette& palette);
 

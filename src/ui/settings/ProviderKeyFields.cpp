@@ -1,6 +1,7 @@
 #include "ProviderKeyFields.h"
 
 #include "Icons.h"
+#include "KitLinkButton.h"
 #include "ProgressSpinner.h"
 #include "ProviderKeyFieldsState.h"
 #include "ProviderKeySettings.h"
@@ -9,6 +10,7 @@
 #include "SettingsText.h"
 #include "TavlenButton.h"
 
+#include <QDesktopServices>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,11 +78,11 @@ ProviderKeyFields::ProviderKeyFields(ProviderKeySettings& settings, QWidget* par
     layout->addWidget(
         makeSettingsLabel({}, SettingsLabelKind::secondary, TextStyle::callout, settings_text::keyStorageNote(name)));
     if (const std::optional<QUrl> page = providerKeyPage(settings.provider())) {
-        auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
-                                    .arg(page->toString(), settings_text::createKey(name).toHtmlEscaped()));
+        auto* link = new KitLinkButton(settings_text::createKey(name));
         link->setObjectName(QStringLiteral("api-key-link"));
-        link->setOpenExternalLinks(true);
-        layout->addWidget(link);
+        link->setToolTip(page->toString());
+        connect(link, &KitLinkButton::clicked, this, [page = *page] { QDesktopServices::openUrl(page); });
+        layout->addWidget(link, 0, Qt::AlignLeft);
     }
 
     connect(

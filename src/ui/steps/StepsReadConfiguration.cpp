@@ -1,5 +1,6 @@
 #include "StepsReadConfiguration.h"
 
+#include "KitLinkButton.h"
 #include "ModelSettings.h"
 #include "StepsConfigurationForm.h"
 #include "StepsConfigurationRules.h"
@@ -10,7 +11,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tavlen::ui {
@@ -37,7 +37,7 @@ StepsReadConfiguration::StepsReadConfiguration(StepsReadSettings& settings,
                                   text::secondsPlaceholder(),
                                   text::readTimeoutAccessibleName(),
                                   timeoutWidth))
-    , m_manage(new QPushButton(text::manageModels(), this))
+    , m_manage(new KitLinkButton(text::manageModels(), this))
 {
     setObjectName(QStringLiteral("stepsReadConfiguration"));
     m_model->setObjectName(QStringLiteral("readModel"));
@@ -46,11 +46,6 @@ StepsReadConfiguration::StepsReadConfiguration(StepsReadSettings& settings,
     m_model->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_timeout->setObjectName(QStringLiteral("readTimeout"));
     m_manage->setObjectName(QStringLiteral("manageModels"));
-    m_manage->setFlat(true);
-    m_manage->setCursor(Qt::PointingHandCursor);
-    QPalette linkPalette = m_manage->palette();
-    linkPalette.setColor(QPalette::ButtonText, linkPalette.color(QPalette::Link));
-    m_manage->setPalette(linkPalette);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +74,7 @@ StepsReadConfiguration::StepsReadConfiguration(StepsReadSettings& settings,
     if (m_models) {
         connect(m_models, &ModelSettings::registryChanged, this, &StepsReadConfiguration::refreshModels);
     }
-    connect(m_manage, &QPushButton::clicked, this, [manageModels = std::move(manageModels)] {
+    connect(m_manage, &KitLinkButton::clicked, this, [manageModels = std::move(manageModels)] {
         if (manageModels) {
             manageModels();
         }

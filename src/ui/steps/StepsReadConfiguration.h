@@ -8,7 +8,6 @@
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 namespace tavlen {
 class ModelSettings;
@@ -16,6 +15,8 @@ class StepsReadSettings;
 } // namespace tavlen
 
 namespace tavlen::ui {
+
+class KitLinkButton;
 
 // The configuration of a Read step: the AI model chosen from the configured models (or none), the read timeout,
 // and "Manage AI models…", which calls the given action.
@@ -35,7 +36,7 @@ public:
 
     QLineEdit* timeoutEdit() const { return m_timeout; }
 
-    QPushButton* manageModelsButton() const { return m_manage; }
+    KitLinkButton* manageModelsButton() const { return m_manage; }
 
 private:
     void refreshModels();
@@ -44,7 +45,7 @@ private:
     ModelSettings* m_models;
     QComboBox* m_model;
     QLineEdit* m_timeout;
-    QPushButton* m_manage;
+    KitLinkButton* m_manage;
 };
 
 } // namespace tavlen::ui

@@ -1,3 +1,4 @@
+#include "KitLinkButton.h"
 #include "ModelSettings.h"
 #include "StepInputsFixture.h"
 #include "StepsConfigurationRules.h"

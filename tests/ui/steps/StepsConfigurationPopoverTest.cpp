@@ -1,6 +1,7 @@
 #include "StepsConfigurationPopover.h"
 
 #include "Accessibility.h"
+#include "KitLinkButton.h"
 #include "KitPopup.h"
 #include "StepsCardView.h"
 #include "StepsConfigurationPopoverAnchor.h"

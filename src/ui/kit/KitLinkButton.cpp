@@ -1,0 +1,85 @@
+#include "KitLinkButton.h"
+
+#include "KitColors.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+
+namespace tavlen::ui {
+
+namespace {
+
+// Room for the focus ring around the text.
+constexpr int padding = 3;
+
+} // namespace
+
+KitLinkButton::KitLinkButton(const QString& text, QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setText(text);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize KitLinkButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(text()), metrics.height())
+        .grownBy(QMargins(padding, padding, padding, padding));
+}
+
+QSize KitLinkButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void KitLinkButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPalette& colors = palette();
+    QColor color = linkColor(colors);
+    if (!isEnabled()) {
+        color = disabledTextColor(colors);
+    } else if (isDown()) {
+        color = withOpacity(color, 0.7);
+    }
+    QFont font = this->font();
+    font.setUnderline(isEnabled() && underMouse());
+    painter.setFont(font);
+    painter.setPen(color);
+    const QRect textRect = rect().marginsRemoved(QMargins(padding, padding, padding, padding));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    if (hasFocus() && m_keyboardFocus) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(focusRingColor(colors), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
+}
+
+bool KitLinkButton::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+        update();
+        break;
+    default:
+        break;
+    }
+    return QAbstractButton::event(event);
+}
+
+void KitLinkButton::focusInEvent(QFocusEvent* event)
+{
+    // A window that opens or comes back gives focus to its first control; only Tab and shortcuts show the ring.
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+} // namespace tavlen::ui

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace tavlen::ui {
+
+// Text that acts like a link: drawn in linkColor, underlined under the pointer, with the pointing-hand cursor and
+// a focus ring when the keyboard moved focus to it; Space and Enter click it like any button. The colour is taken from
+// the palette at each paint, so the link follows appearance changes.
+class KitLinkButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit KitLinkButton(const QString& text, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    bool m_keyboardFocus = false;
+};
+
+} // namespace tavlen::ui

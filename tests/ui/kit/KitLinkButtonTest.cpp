@@ -1,0 +1,106 @@
+#include "KitLinkButton.h"
+
+#include "KitColors.h"
+#include "WidgetTestEnvironment.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tavlen::ui {
+namespace {
+
+using test::WidgetTestAppearance;
+
+void useAppearance(WidgetTestAppearance appearance)
+{
+    test::applyWidgetTestLook(appearance);
+    QCoreApplication::sendPostedEvents();
+}
+
+bool contains(const QImage& image, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).rgb() == colour.rgb()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(KitLinkColorTest, aLinkReadsOnTheWindow)
+{
+    QPalette darkWithLightLink = test::widgetTestPalette(WidgetTestAppearance::dark);
+    darkWithLightLink.setColor(QPalette::Link, QColor(0x6c, 0xb4, 0xff));
+    QPalette lightWithPaleLink = test::widgetTestPalette(WidgetTestAppearance::light);
+    lightWithPaleLink.setColor(QPalette::Link, QColor(0x9c, 0xc8, 0xff));
+
+    const struct
+    {
+        const char* name;
+        QPalette palette;
+        bool keepsLink;
+    } rows[] = {
+        {"light palette, dark blue link", test::widgetTestPalette(WidgetTestAppearance::light), true},
+        {"dark palette, dark blue link", test::widgetTestPalette(WidgetTestAppearance::dark), false},
+        {"dark palette, light blue link", darkWithLightLink, true},
+        {"light palette, pale link", lightWithPaleLink, false},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QColor link = row.palette.color(QPalette::Link);
+        const QColor shown = linkColor(row.palette);
+        EXPECT_GE(contrastRatio(shown, row.palette.color(QPalette::Window)), 4.5);
+        EXPECT_EQ(shown == link, row.keepsLink);
+        // An unreadable link takes the accent's hue.
+        const QColor hueOf = row.keepsLink ? link : row.palette.color(QPalette::Highlight);
+        EXPECT_NEAR(shown.hslHueF(), hueOf.hslHueF(), 0.01);
+    }
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21, 0.01);
+    EXPECT_NEAR(contrastRatio(Qt::gray, Qt::gray), 1, 0.01);
+}
+
+class KitLinkButtonTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { useAppearance(WidgetTestAppearance::light); }
+};
+
+TEST_F(KitLinkButtonTest, theTextFollowsTheAppearanceAndReads)
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&window);
+    auto* link = new KitLinkButton(QStringLiteral("Manage AI models\u2026"));
+    layout->addWidget(link);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const QColor lightLink = linkColor(link->palette());
+    EXPECT_TRUE(contains(link->grab().toImage(), lightLink));
+
+    useAppearance(WidgetTestAppearance::dark);
+    const QColor darkLink = linkColor(link->palette());
+    ASSERT_NE(darkLink, lightLink);
+    EXPECT_GE(contrastRatio(darkLink, link->palette().color(QPalette::Window)), 4.5);
+    const QImage dark = link->grab().toImage();
+    EXPECT_TRUE(contains(dark, darkLink));
+    EXPECT_FALSE(contains(dark, lightLink));
+
+    QSignalSpy clicked(link, &KitLinkButton::clicked);
+    QTest::mouseClick(link, Qt::LeftButton);
+    link->setFocus();
+    QTest::keyClick(link, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 2);
+}
+
+} // namespace
+} // namespace tavlen::ui
