@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPixmap>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <cstdio>
@@ -24,7 +25,22 @@ int main(int argc, char** argv)
     }
     // The scale is fixed before the application exists, so every widget sees it as a real display's.
     ::setenv("QT_SCALE_FACTOR", scale.constData(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The offscreen platform's own screen is 800x600 device pixels: smaller than several scenes, and at scale 2 only
+    // 400x300 logical pixels. Popups keep themselves on the screen, so they were pushed away from their anchors.
+    // One screen of the same logical size at every scale, larger than any scene, places them as a display would.
+    QTemporaryFile screenConfig(QDir::tempPath() + QStringLiteral("/tavlen-screenshots-XXXXXX.json"));
+    if (!std::getenv("QT_QPA_PLATFORM") && screenConfig.open()) {
+        constexpr int logicalSide = 2400;
+        const int side = int(logicalSide * QByteArray(scale).toDouble());
+        screenConfig.write(QStringLiteral(R"({"screens": [{"name": "screenshots", "x": 0, "y": 0, "width": %1, )"
+                                          R"("height": %1, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                               .arg(side)
+                               .toUtf8());
+        screenConfig.flush();
+        ::setenv("QT_QPA_PLATFORM",
+                 (QStringLiteral("offscreen:configfile=") + screenConfig.fileName()).toUtf8().constData(),
+                 1);
+    }
     test::pinWidgetTestLocaleAndZone();
     QApplication app(argc, argv);
     // Views over the real capture service read the browser resources of the built bundle, as the tests do.

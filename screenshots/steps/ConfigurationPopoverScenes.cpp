@@ -19,6 +19,9 @@
 namespace tavlen::screenshots {
 namespace {
 
+constexpr int popoverRoom = 220;
+const QSize popoverSceneSize(800 + popoverRoom, 640);
+
 enum class Setup
 {
     openPage,        // the Open page step's settings
@@ -77,7 +80,9 @@ public:
         }
         m_stepID = (setup == Setup::read || setup == Setup::readInvalid) ? steps.at(1)->id() : steps.front()->id();
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        // A popover is centred on its card's settings button near the editor's right edge and hangs past the
+        // window, as on a display; the scene keeps room for it beside the editor.
+        layout->setContentsMargins(0, 0, setup == Setup::addStepHint ? 0 : popoverRoom, 0);
         m_view = new ui::StepsEditorView(m_world.m_monitor, m_world.m_store, nullptr);
         layout->addWidget(m_view);
         m_popups = new FloatingPopups([this] { return popups(); }, this);
@@ -148,11 +153,11 @@ std::function<std::unique_ptr<QWidget>()> scene(Setup setup)
     return [setup] { return std::make_unique<ConfigurationPopoverScene>(setup); };
 }
 
-const SceneRegistrar openPage{u"steps-popover-open-page"_qs, scene(Setup::openPage), QSize(800, 640)};
+const SceneRegistrar openPage{u"steps-popover-open-page"_qs, scene(Setup::openPage), popoverSceneSize};
 const SceneRegistrar openPageInvalid{
-    u"steps-popover-open-page-invalid"_qs, scene(Setup::openPageInvalid), QSize(800, 640)};
-const SceneRegistrar read{u"steps-popover-read"_qs, scene(Setup::read), QSize(800, 640)};
-const SceneRegistrar readInvalid{u"steps-popover-read-invalid"_qs, scene(Setup::readInvalid), QSize(800, 640)};
+    u"steps-popover-open-page-invalid"_qs, scene(Setup::openPageInvalid), popoverSceneSize};
+const SceneRegistrar read{u"steps-popover-read"_qs, scene(Setup::read), popoverSceneSize};
+const SceneRegistrar readInvalid{u"steps-popover-read-invalid"_qs, scene(Setup::readInvalid), popoverSceneSize};
 const SceneRegistrar addStepHint{u"steps-add-step-hint"_qs, scene(Setup::addStepHint), QSize(800, 480)};
 
 } // namespace
