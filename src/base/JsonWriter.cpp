@@ -1,7 +1,9 @@
 #include "JsonWriter.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -116,6 +118,41 @@ std::string_view escapeOf(unsigned char c, bool escapeSlashes, char (&scratch)[6
     return {scratch, sizeof scratch};
 }
 
+// The end of the run of ASCII bytes from `from` on that stand for themselves, sixteen at a time: most texts are all
+// such bytes, and the walk below then only meets escapes and longer sequences.
+std::size_t plainAsciiEnd(std::string_view text, std::size_t from, bool escapeSlashes)
+{
+    using Bytes16 = signed char __attribute__((vector_size(16)));
+    const std::size_t n = text.size();
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; n - i >= sizeof(Bytes16); i += sizeof(Bytes16)) {
+            Bytes16 v;
+            std::memcpy(&v, text.data() + i, sizeof v);
+            // Signed bytes: below 0x20 or from 0x80 on are both below ' '.
+            auto hit = (v < ' ') | (v == '"') | (v == '\\');
+            if (escapeSlashes) {
+                hit |= v == '/';
+            }
+            std::uint64_t words[2];
+            std::memcpy(words, &hit, sizeof words);
+            if (words[0] != 0) {
+                return i + static_cast<std::size_t>(std::countr_zero(words[0])) / 8;
+            }
+            if (words[1] != 0) {
+                return i + 8 + static_cast<std::size_t>(std::countr_zero(words[1])) / 8;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || (escapeSlashes && c == '/')) {
+            break;
+        }
+    }
+    return i;
+}
+
 // Walks a text as the writer writes it, handing `emit` each run of bytes written as they are and each escape in
 // turn. Throws for text that is not valid UTF-8.
 template <class Emit> void walkString(std::string_view text, bool escapeSlashes, Emit&& emit)
@@ -124,6 +161,10 @@ template <class Emit> void walkString(std::string_view text, bool escapeSlashes,
     std::size_t i = 0;
     char scratch[6];
     while (i < text.size()) {
+        i = plainAsciiEnd(text, i, escapeSlashes);
+        if (i == text.size()) {
+            break;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             const std::size_t length = validSequenceLength(text, i);
@@ -301,6 +342,10 @@ std::size_t writtenJsonLength(std::int64_t number)
 
 std::size_t writtenJsonLength(double number)
 {
+    // An integral double of a plain magnitude is written as the integer, and the sign of a zero is dropped.
+    if (std::trunc(number) == number && std::fabs(number) < kPlainIntegralLimit) {
+        return number == 0 ? 1 : writtenJsonLength(static_cast<std::int64_t>(number));
+    }
     char buffer[64];
     return static_cast<std::size_t>(formatDouble(number, buffer) - buffer);
 }

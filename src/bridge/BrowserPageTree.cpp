@@ -108,12 +108,26 @@ nlohmann::json encodeNode(const BrowserPageTree::Node& node)
     return object;
 }
 
-// Reads every member into `node`, overwriting what it held (a node may be decoded into again).
+// An optional text written over what `text` held, in the room it had.
+void readOptionalText(const wire::Members& object, const char* key, std::optional<std::string>& text)
+{
+    if (const auto read = wire::optionalText(object, key)) {
+        if (text) {
+            text->assign(*read);
+        } else {
+            text.emplace(*read);
+        }
+    } else {
+        text.reset();
+    }
+}
+
+// Reads every member into `node`, overwriting what it held in the room it had (a node may be decoded into again).
 void readNode(wire::Element value, BrowserPageTree::Node& node)
 {
     const wire::Members object(wire::requireObject(value, "A page-tree node"));
     node.id = wire::requiredText(object, "id");
-    node.children = wire::requiredStrings(object, "children");
+    wire::readStrings(object, "children", node.children);
     node.kind = wire::requiredText(object, "kind");
     node.frameId = wire::requiredText(object, "frameId");
     node.bounds = decodeOptionalRect(object, "bounds");
@@ -131,12 +145,12 @@ void readNode(wire::Element value, BrowserPageTree::Node& node)
     node.visibility.clipping = wire::requiredText(visibility, "clipping");
     node.visibility.occlusion = wire::requiredText(visibility, "occlusion");
     node.source = wire::requiredText(object, "source");
-    node.role = wire::optionalString(object, "role");
-    node.text = wire::optionalString(object, "text");
-    node.name = wire::optionalString(object, "name");
-    node.description = wire::optionalString(object, "description");
-    node.nameSource = wire::optionalString(object, "nameSource");
-    node.value = wire::optionalString(object, "value");
+    readOptionalText(object, "role", node.role);
+    readOptionalText(object, "text", node.text);
+    readOptionalText(object, "name", node.name);
+    readOptionalText(object, "description", node.description);
+    readOptionalText(object, "nameSource", node.nameSource);
+    readOptionalText(object, "value", node.value);
     node.states.reset();
     if (const auto states = wire::optionalObject(object, "states")) {
         node.states = decodeStates(*states);

@@ -3,6 +3,8 @@
 #include "Utf8.h"
 #include "WireCoding.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tavlen {
@@ -11,16 +13,25 @@ namespace {
 
 constexpr std::size_t maximumFragments = 100'000;
 
-// Node ids are texts, so ids that are canonically equivalent name the same node: they are matched by their NFC
-// form. ASCII ids, the usual kind, are already in it.
-std::string idKey(const std::string& id)
+bool isAscii(std::string_view text)
 {
-    for (const char c : id) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return normalizedNFC(id);
-        }
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The length of the UTF-16 form of valid UTF-8 text, read as lowSurrogateUnits reads it, and whether it holds a
+// surrogate pair.
+std::pair<std::size_t, bool> utf16Length(std::string_view text)
+{
+    std::size_t units = 0;
+    bool pairs = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        units += width == 4 ? 2 : 1;
+        pairs = pairs || width == 4;
+        i += width;
     }
-    return id;
+    return {units, pairs};
 }
 
 // The UTF-16 form of valid UTF-8 text: its length, and which units are low surrogates.
@@ -45,10 +56,13 @@ bool fragmentsFit(const BrowserPageTree::Node& node)
     if (node.fragments.empty()) {
         return true;
     }
-    const std::vector<bool> units = lowSurrogateUnits(node.text.value_or(std::string()));
-    const auto n = static_cast<std::int64_t>(units.size());
+    const std::string_view text = node.text ? std::string_view(*node.text) : std::string_view();
+    // Text without scalars beyond the BMP, the usual kind, has no pair to split: only its length is needed.
+    const auto [length, pairs] = utf16Length(text);
+    const std::vector<bool> units = pairs ? lowSurrogateUnits(text) : std::vector<bool>();
+    const auto n = static_cast<std::int64_t>(length);
     const auto splitsPair = [&](std::int64_t boundary) {
-        return boundary > 0 && boundary < n && units[static_cast<std::size_t>(boundary)];
+        return pairs && boundary > 0 && boundary < n && units[static_cast<std::size_t>(boundary)];
     };
     for (const auto& fragment : node.fragments) {
         // Negative ranges never come past the schema; refusing them here keeps the rule whole on its own.
@@ -64,35 +78,34 @@ bool fragmentsFit(const BrowserPageTree::Node& node)
 
 } // namespace
 
+std::uint8_t& PageTreeRules::entry(std::string_view id)
+{
+    // Ids that are canonically equivalent name the same node: they are matched by their NFC form. ASCII ids, the
+    // usual kind, are already in it.
+    if (!isAscii(id)) {
+        return m_ids[normalizedNFC(id)];
+    }
+    if (const auto known = m_ids.find(id); known != m_ids.end()) {
+        return known->second;
+    }
+    return m_ids.emplace(id, 0).first->second;
+}
+
+bool PageTreeRules::fragmentsWithinLimit(std::size_t fragments)
+{
+    m_fragments += fragments;
+    return m_fragments <= maximumFragments;
+}
+
+bool PageTreeRules::ownRulesHold(const BrowserPageTree::Node& node)
+{
+    return fragmentsFit(node);
+}
+
 bool PageTreeRules::add(const BrowserPageTree::Node& node)
 {
-    ++m_nodes;
-    std::uint8_t& seen = m_ids[idKey(node.id)];
-    if (seen & cameAsNode) {
-        return false;
-    }
-    if (seen & (namedAsChild | namedAsHeader)) {
-        --m_awaited; // named before it came: a child after its parent
-    }
-    seen |= cameAsNode;
-    for (const auto& child : node.children) {
-        std::uint8_t& other = m_ids[idKey(child)];
-        // A child listed twice, or whose node came already (this one included), breaks the order.
-        if (other & (cameAsNode | namedAsChild)) {
-            return false;
-        }
-        m_awaited += (other & namedAsHeader) ? 0 : 1;
-        other |= namedAsChild;
-    }
-    if (node.structure && node.structure->headers) {
-        for (const auto& header : *node.structure->headers) {
-            std::uint8_t& other = m_ids[idKey(header)];
-            m_awaited += other ? 0 : 1;
-            other |= namedAsHeader;
-        }
-    }
-    m_fragments += node.fragments.size();
-    return fragmentsFit(node) && m_fragments <= maximumFragments;
+    const auto* headers = node.structure && node.structure->headers ? &*node.structure->headers : nullptr;
+    return addNames(node.id, node.children, headers, node.fragments.size()) && ownRulesHold(node);
 }
 
 bool PageTreeRules::finish(const BrowserPageTree& tree, std::string_view snapshotID) const

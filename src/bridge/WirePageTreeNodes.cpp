@@ -3,19 +3,23 @@
 #include "BrowserWireValidator.h"
 #include "TextScan.h"
 #include "WireFormats.h"
+#include "WirePageTreeShare.h"
 #include "WireParser.h"
-
-#include <simdjson.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tavlen {
@@ -263,16 +267,73 @@ private:
 
 WirePageTreeNodes::WirePageTreeNodes(std::size_t minimumNodeBytes)
     : m_minimumNodeBytes(minimumNodeBytes)
-    , m_parser(std::make_unique<simdjson::dom::parser>())
-{
-    // A node's nesting counts from where it lies in the message.
-    if (m_parser->allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, WireParser::maximumDepth - nodesDepth) !=
-        simdjson::SUCCESS) {
-        throw std::bad_alloc();
-    }
-}
+{}
 
 WirePageTreeNodes::~WirePageTreeNodes() = default;
+
+bool WirePageTreeNodes::readNodes(const BrowserWireValidator& validator, const WireSchema::Items& items, Read& read)
+{
+    if (m_nodes.empty()) {
+        return true;
+    }
+    std::size_t bytes = 0;
+    for (const auto node : m_nodes) {
+        bytes += node.size();
+    }
+    // Shares of at least minimumNodeBytes, one per processor at most.
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count =
+        std::min({maximumWorkers,
+                  processors,
+                  m_nodes.size(),
+                  m_minimumNodeBytes > 0 ? std::max<std::size_t>(1, bytes / m_minimumNodeBytes) : maximumWorkers});
+    while (m_shares.size() < count) {
+        // A node's nesting counts from where it lies in the message.
+        m_shares.push_back(std::make_unique<WirePageTreeShare>(WireParser::maximumDepth - nodesDepth));
+    }
+    // Contiguous runs of nodes of about equal bytes.
+    std::vector<std::span<const std::string_view>> runs;
+    std::size_t from = 0;
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t to = from;
+        const std::size_t until = bytes * (i + 1) / count;
+        while (to < m_nodes.size() && (i + 1 == count || taken < until)) {
+            taken += m_nodes[to++].size();
+        }
+        runs.emplace_back(m_nodes.data() + from, to - from);
+        from = to;
+    }
+    // Joined on every way out, a failure to add names (out of memory) included.
+    std::vector<std::jthread> threads;
+    threads.reserve(count);
+    try {
+        for (std::size_t i = 1; i < count; ++i) {
+            threads.emplace_back([&, i] { m_shares[i]->read(validator, items, runs[i]); });
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads: the rest of the runs are read here.
+    }
+    // The shares in order: each one's names are added while the later ones are still being read. Every thread is
+    // waited for; a run is read here only while all before it were proven.
+    bool proven = true;
+    read.nodesLength = m_nodes.size() - 1; // the commas
+    read.rules.reserve(m_nodes.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        WirePageTreeShare& share = *m_shares[i];
+        if (i >= 1 && i <= threads.size()) {
+            threads[i - 1].join();
+        } else if (proven) {
+            share.read(validator, items, runs[i]);
+        }
+        if (proven) {
+            read.nodesLength += share.length;
+            proven =
+                share.proven && read.nodesLength <= BrowserPageTree::maximumEncodedBytes && share.addNames(read.rules);
+        }
+    }
+    return proven;
+}
 
 std::optional<WirePageTreeNodes::Read> WirePageTreeNodes::read(const BrowserWireValidator& validator,
                                                                const BrowserFrame& frame)
@@ -284,24 +345,14 @@ std::optional<WirePageTreeNodes::Read> WirePageTreeNodes::read(const BrowserWire
     if (!items) {
         return std::nullopt;
     }
-    Read read;
-    std::size_t count = 0;
+    // More nodes than the schema takes are left to the whole check, which refuses them (without "maxItems", more
+    // than any page tree holds): the nodes' places are kept for no more.
+    const std::size_t mostNodes = items->maxItems ? static_cast<std::size_t>(std::max(*items->maxItems, 0.0))
+                                                  : BrowserPageTree::maximumEncodedBytes / 2;
+    m_nodes.clear();
     const auto element = [&](std::string_view text) {
-        // Read in place: the frame's own bytes follow, and its padding after the last.
-        simdjson::dom::element node;
-        if (text.front() != '{' ||
-            m_parser->parse(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), false).get(node) !=
-                simdjson::SUCCESS ||
-            !validator.wireSchema().accepts(node, *items->node, nullptr, items->depth)) {
-            return false;
-        }
-        try {
-            BrowserPageTree::decodeNode(node, m_node);
-            read.nodesLength += BrowserPageTree::sortedJSONLength(m_node) + (count++ > 0 ? 1 : 0);
-            return read.nodesLength <= BrowserPageTree::maximumEncodedBytes && read.rules.add(m_node);
-        } catch (const std::exception&) {
-            return false; // the whole check finds the failure
-        }
+        m_nodes.push_back(text);
+        return m_nodes.size() <= mostNodes;
     };
 
     std::string_view text = frame.bytes();
@@ -314,7 +365,8 @@ std::optional<WirePageTreeNodes::Read> WirePageTreeNodes::read(const BrowserWire
         return std::nullopt;
     }
     walk.skipSpace();
-    if (!walk.atEnd() || (items->maxItems && static_cast<double>(count) > *items->maxItems)) {
+    Read read;
+    if (!walk.atEnd() || !readNodes(validator, *items, read)) {
         return std::nullopt;
     }
     // An image text with an escape may have ended at an escaped quote: the walk after it is not to be trusted.

@@ -3,24 +3,28 @@
 #include "BrowserFrame.h"
 #include "BrowserPageTree.h"
 #include "PageTreeRules.h"
+#include "WireSchema.h"
 
 #include <cstddef>
 #include <memory>
 #include <optional>
-
-namespace simdjson::dom {
-class parser;
-} // namespace simdjson::dom
+#include <string_view>
+#include <vector>
 
 namespace tavlen {
 
 class BrowserWireValidator;
+class WirePageTreeShare;
 
 // A response whose page tree is large, checked without parsing the tree whole: the nodes of
 // "response"."snapshot"."pageTree"."nodes" are parsed, held against the schema, decoded and put to the tree's rules one
 // at a time, where they lie in the frame, and the rest of the message (the envelope: the frame with that array
 // emptied) is left to the whole check. The envelope then gets the verdict the frame would get, the tree's length
 // and rules completed with what the nodes gave: a parse costs the envelope's size, not the tree's.
+//
+// The nodes are shared out, in runs of about minimumNodeBytes or more, between up to maximumWorkers threads (the
+// caller's among them), each with its own parser; what a node says of the other nodes' ids is then added to the
+// rules in the nodes' order, on the caller's thread.
 //
 // Only proves acceptance: a frame of another shape (a key on the path missing, given twice or spelt with escapes),
 // a tree smaller than minimumNodeBytes, a schema that could look at the nodes another way, or a node that anything
@@ -38,6 +42,8 @@ public:
         PageTreeRules rules;         // every node added
     };
 
+    static constexpr std::size_t maximumWorkers = 4;
+
     explicit WirePageTreeNodes(std::size_t minimumNodeBytes);
     ~WirePageTreeNodes();
     WirePageTreeNodes(const WirePageTreeNodes&) = delete;
@@ -47,9 +53,12 @@ public:
     std::optional<Read> read(const BrowserWireValidator& validator, const BrowserFrame& frame);
 
 private:
+    // The nodes' texts checked, decoded, measured and put to the rules: false when any is not proven.
+    bool readNodes(const BrowserWireValidator& validator, const WireSchema::Items& items, Read& read);
+
     std::size_t m_minimumNodeBytes;
-    std::unique_ptr<simdjson::dom::parser> m_parser; // one node at a time
-    BrowserPageTree::Node m_node;                    // decoded into again for every node
+    std::vector<std::string_view> m_nodes;                    // the texts of one frame's nodes, where they lie
+    std::vector<std::unique_ptr<WirePageTreeShare>> m_shares; // kept from frame to frame, with their parsers' room
 };
 
 } // namespace tavlen

@@ -321,19 +321,34 @@ Element objectOf(Element value, const char* key)
     return value;
 }
 
-std::vector<std::string> stringsOf(Element value, const char* key)
+void readStringsOf(Element value, const char* key, std::vector<std::string>& texts)
 {
     if (!value.is_array()) {
         failMember(key, "an array");
     }
-    std::vector<std::string> result;
-    result.reserve(countOf(value));
+    std::size_t count = 0;
     for (const auto item : elementsOf(value)) {
         if (!item.is_string()) {
             failMember(key, "an array of strings");
         }
-        result.emplace_back(item.get_string().value_unsafe());
+        const std::string_view text = item.get_string().value_unsafe();
+        if (count < texts.size()) {
+            texts[count].assign(text);
+        } else {
+            texts.emplace_back(text);
+        }
+        ++count;
     }
+    texts.resize(count);
+}
+
+std::vector<std::string> stringsOf(Element value, const char* key)
+{
+    std::vector<std::string> result;
+    if (value.is_array()) {
+        result.reserve(countOf(value));
+    }
+    readStringsOf(value, key, result);
     return result;
 }
 
@@ -362,6 +377,12 @@ std::optional<std::string> optionalString(const Members& object, const char* key
 {
     const auto value = member(object, key);
     return value ? std::optional(std::string(textOf(*value, key))) : std::nullopt;
+}
+
+std::optional<std::string_view> optionalText(const Members& object, const char* key)
+{
+    const auto value = member(object, key);
+    return value ? std::optional(textOf(*value, key)) : std::nullopt;
 }
 
 std::int64_t requiredInteger(const Members& object, const char* key)
@@ -420,6 +441,11 @@ Element requiredArray(const Members& object, const char* key)
 std::vector<std::string> requiredStrings(const Members& object, const char* key)
 {
     return stringsOf(present(member(object, key), key, "an array"), key);
+}
+
+void readStrings(const Members& object, const char* key, std::vector<std::string>& texts)
+{
+    readStringsOf(present(member(object, key), key, "an array"), key, texts);
 }
 
 std::optional<std::vector<std::string>> optionalStrings(const Members& object, const char* key)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -51,11 +52,28 @@ struct Key
     explicit Key(std::string_view text)
         : text(text)
     {
-        if (text.size() >= sizeof prefix) {
-            std::memcpy(&prefix, text.data(), sizeof prefix); // one load
+        const std::size_t n = text.size();
+        const char* bytes = text.data();
+        constexpr bool little = std::endian::native == std::endian::little;
+        if (n >= sizeof prefix) {
+            std::memcpy(&prefix, bytes, sizeof prefix); // one load
+        } else if (little && n >= 4) {
+            // Two loads that overlap in the middle, the second shifted by its offset: each byte lands at its own place
+            // from either load.
+            std::uint32_t head = 0;
+            std::uint32_t tail = 0;
+            std::memcpy(&head, bytes, 4);
+            std::memcpy(&tail, bytes + n - 4, 4);
+            prefix = std::uint64_t{head} | (std::uint64_t{tail} << (8 * (n - 4)));
+        } else if (little && n >= 2) {
+            std::uint16_t head = 0;
+            std::uint16_t tail = 0;
+            std::memcpy(&head, bytes, 2);
+            std::memcpy(&tail, bytes + n - 2, 2);
+            prefix = std::uint64_t{head} | (std::uint64_t{tail} << (8 * (n - 2)));
         } else {
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                prefix |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+            for (std::size_t i = 0; i < n; ++i) {
+                prefix |= std::uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
             }
         }
     }
@@ -139,6 +157,7 @@ std::optional<Element> member(const Members& object, const char* key); // nullop
 std::string_view requiredText(const Members& object, const char* key); // a view into the parsed frame
 std::string requiredString(const Members& object, const char* key);
 std::optional<std::string> optionalString(const Members& object, const char* key);
+std::optional<std::string_view> optionalText(const Members& object, const char* key); // a view into the parsed frame
 std::int64_t requiredInteger(const Members& object, const char* key);
 std::optional<std::int64_t> optionalInteger(const Members& object, const char* key);
 double requiredDouble(const Members& object, const char* key);
@@ -150,6 +169,8 @@ std::optional<Element> optionalObject(const Members& object, const char* key);
 Element requiredArray(const Members& object, const char* key);
 std::vector<std::string> requiredStrings(const Members& object, const char* key);
 std::optional<std::vector<std::string>> optionalStrings(const Members& object, const char* key);
+// requiredStrings into `texts`, whose strings are written over and keep their room (a record decoded into again).
+void readStrings(const Members& object, const char* key, std::vector<std::string>& texts);
 
 // An element is read through Members: these keep one from converting silently into an nlohmann value and reaching
 // the readers of WireCoding.h.
@@ -157,6 +178,7 @@ std::optional<Element> member(Element, const char*) = delete;
 std::string_view requiredText(Element, const char*) = delete;
 std::string requiredString(Element, const char*) = delete;
 std::optional<std::string> optionalString(Element, const char*) = delete;
+std::optional<std::string_view> optionalText(Element, const char*) = delete;
 std::int64_t requiredInteger(Element, const char*) = delete;
 std::optional<std::int64_t> optionalInteger(Element, const char*) = delete;
 double requiredDouble(Element, const char*) = delete;
@@ -168,5 +190,6 @@ std::optional<Element> optionalObject(Element, const char*) = delete;
 Element requiredArray(Element, const char*) = delete;
 std::vector<std::string> requiredStrings(Element, const char*) = delete;
 std::optional<std::vector<std::string>> optionalStrings(Element, const char*) = delete;
+void readStrings(Element, const char*, std::vector<std::string>&) = delete;
 
 } // namespace tavlen::wire

@@ -337,10 +337,22 @@ struct WireSchema::Node
     // A handful of declared keys, each told apart by its length and first bytes: a scan beats any search.
     const Property* property(std::string_view key) const
     {
+        std::size_t next = 0;
+        return property(key, next);
+    }
+
+    // The same, trying first the declared key at `next`, and leaving there the one after the key found: members that
+    // come in the order they are declared in are each found at the first try.
+    const Property* property(std::string_view key, std::size_t& next) const
+    {
         const wire::Key wanted(key);
-        for (const auto& entry : properties) {
-            if (entry.name == wanted) {
-                return &entry;
+        if (next < properties.size() && properties[next].name == wanted) {
+            return &properties[next++];
+        }
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            if (properties[i].name == wanted) {
+                next = i + 1;
+                return &properties[i];
             }
         }
         return nullptr;
@@ -571,6 +583,15 @@ private:
         return node.exclusiveMinimum < number;
     }
 
+    // True when a text of `size` bytes is within the node's length bounds whatever scalars it holds: it holds at
+    // least a quarter as many as its bytes, and at most as many. False when only counting them can tell.
+    static bool withinLengthBySize(std::size_t size, const Node& node)
+    {
+        const auto most = static_cast<double>(size);
+        const auto least = static_cast<double>((size + 3) / 4);
+        return !(node.minLength && *node.minLength > least) && !(node.maxLength && *node.maxLength < most);
+    }
+
     static bool checkString(std::string_view text, const Node& node)
     {
         // A base64 text is ASCII once its format holds, so its length is its size: checked first, it spares
@@ -579,7 +600,7 @@ private:
         if (base64 && !wire_format::isBase64(text)) {
             return false;
         }
-        if (node.minLength || node.maxLength) {
+        if ((node.minLength || node.maxLength) && !withinLengthBySize(text.size(), node)) {
             const auto length = static_cast<double>(base64 ? text.size() : scalarCount(text));
             if ((node.minLength && *node.minLength > length) || (node.maxLength && *node.maxLength < length)) {
                 return false;
@@ -624,8 +645,9 @@ private:
         // One walk: each member must be declared and satisfy its node, and the required keys are ticked off as
         // they are met (a hidden duplicate counts too: "required" asks only that the key be there).
         std::uint64_t present = 0;
+        std::size_t next = 0;
         const bool membersHold = m_access.everyLastMember(value, [&](std::string_view key, const auto& member) {
-            const Node::Property* declared = node.property(key);
+            const Node::Property* declared = node.property(key, next);
             if (!declared) {
                 return false;
             }

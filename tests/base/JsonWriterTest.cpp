@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace tavlen {
 namespace {
@@ -108,6 +110,63 @@ TEST(JsonWriter, writingWhatWasReadBack_isIdempotent)
         SCOPED_TRACE(once);
         EXPECT_EQ(writeJson(json::parse(once)), once);
     }
+}
+
+// The lengths are measured without writing: each must be the length of what the writer writes, for texts whose runs
+// of plain bytes end anywhere in and around a block of sixteen, and for doubles on both sides of the plain integers.
+TEST(JsonWriter, writtenLengths_areTheLengthsOfWhatIsWritten)
+{
+    std::vector<std::string> texts = {"",
+                                      "a",
+                                      "quote \"",
+                                      "tab\t",
+                                      "\x01",
+                                      "caf\xC3\xA9",
+                                      "\xF0\x9F\x98\x80 emoji",
+                                      "a/b",
+                                      "\x7F",
+                                      std::string(40, 'x')};
+    for (std::size_t at = 0; at < 34; ++at) {
+        for (const char special : {'"', '\\', '\n', '\x1F', '/', '\xC3'}) {
+            std::string text(34, 'p');
+            text[at] = special;
+            if (special == '\xC3') {
+                text.insert(at + 1, 1, '\xA9');
+            }
+            texts.push_back(text);
+        }
+    }
+    for (const auto& text : texts) {
+        for (const bool escapeSlashes : {false, true}) {
+            SCOPED_TRACE(testing::PrintToString(text) + (escapeSlashes ? " escaping slashes" : ""));
+            const JsonWriteOptions options{.escapeSlashes = escapeSlashes};
+            EXPECT_EQ(writtenJsonLength(text, options), writeJson(json(text), options).size());
+        }
+    }
+    for (const double number : {0.0,
+                                -0.0,
+                                1.0,
+                                -1.0,
+                                9.0,
+                                10.0,
+                                -10.0,
+                                18.5,
+                                240.25,
+                                0.1,
+                                1e-7,
+                                123456789.0,
+                                1e15,
+                                9007199254740993.0,
+                                -9999999999999998.0,
+                                1e16,
+                                -1e16,
+                                1.5e300,
+                                5e-324}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(writtenJsonLength(number), writeJson(json(number)).size());
+    }
+    EXPECT_THROW(writtenJsonLength(std::numeric_limits<double>::infinity()), std::invalid_argument);
+    EXPECT_THROW(writtenJsonLength(std::string_view("plain text, then bad \xC3")), std::invalid_argument);
 }
 
 TEST(JsonWriter, unrepresentableValues_throw)

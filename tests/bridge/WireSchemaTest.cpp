@@ -4,6 +4,7 @@
 #include "JsonText.h"
 #include "ParsedJson.h"
 #include "WireFormats.h"
+#include "WireReading.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,24 @@ namespace tavlen {
 namespace {
 
 using test::json;
+
+// Keys are told apart by their length and first bytes, loaded whole or in overlapping pieces: two keys are equal
+// exactly when their texts are, whatever their length and wherever they differ.
+TEST(WireKey, equalExactlyWhenTheTextsAre)
+{
+    for (std::size_t length = 0; length <= 12; ++length) {
+        const std::string text = std::string("propertyName").substr(0, length);
+        const std::string copy = text; // other storage, same bytes
+        EXPECT_TRUE(wire::Key(text) == wire::Key(copy)) << text;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string other = text;
+            other[at] = static_cast<char>(other[at] ^ 0x20);
+            EXPECT_FALSE(wire::Key(text) == wire::Key(other)) << text << " / " << other;
+        }
+        EXPECT_FALSE(wire::Key(text) == wire::Key(text + "s")) << text;
+        EXPECT_FALSE(wire::Key(text + '\0') == wire::Key(text)) << length;
+    }
+}
 
 TEST(WireSchema, interpretsTheKeywordSubset)
 {
