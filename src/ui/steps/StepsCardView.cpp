@@ -132,12 +132,14 @@ StepsCardView::StepsCardView(Uuid monitorID,
         m_layout->addWidget(m_openPageCard);
     }
 
-    connect(m_draft.get(), &StepsDraft::selectedIDChanged, this, &StepsCardView::refresh);
+    // Each input reaches only what depends on it: an edit or a drag move touches every card, and the order checks
+    // and the test blocker walk the steps.
+    connect(m_draft.get(), &StepsDraft::selectedIDChanged, this, &StepsCardView::refreshSelection);
     connect(m_draft.get(), &StepsDraft::stepsChanged, this, &StepsCardView::refresh);
     // Any edit may change why the step cannot be tested.
-    connect(m_draft.get(), &StepsDraft::revisionChanged, this, &StepsCardView::refresh);
+    connect(m_draft.get(), &StepsDraft::revisionChanged, this, &StepsCardView::refreshTestability);
     connect(&m_store.state(), &StepsStoreState::sessionsChanged, this, &StepsCardView::refresh);
-    connect(&m_diagram, &StepsDiagramState::dragChanged, this, &StepsCardView::refresh);
+    connect(&m_diagram, &StepsDiagramState::dragChanged, this, &StepsCardView::refreshDrag);
     connect(&m_diagram, &StepsDiagramState::configurationStepIDChanged, this, &StepsCardView::refresh);
     observeStepsRunState(m_store, this, [this] { refresh(); });
     refresh();
@@ -244,19 +246,8 @@ int StepsCardView::heightForWidth(int width) const
 
 void StepsCardView::refresh()
 {
-    const bool dragged = m_diagram.drag().draggingID == m_step->id();
-    if (dragged != (graphicsEffect() != nullptr)) {
-        if (dragged) {
-            auto* effect = new QGraphicsOpacityEffect(this);
-            effect->setOpacity(0.7);
-            setGraphicsEffect(effect);
-        } else {
-            setGraphicsEffect(nullptr);
-        }
-    }
-    m_testControl->setExecuting(m_store.isBusy());
-    const std::optional<std::string> blocker = m_store.executionBlocker(m_monitorID, m_step->id(), false);
-    m_testControl->setUnavailableReason(blocker ? std::optional<QString>(toQString(*blocker)) : std::nullopt);
+    refreshDrag();
+    refreshTestability();
     m_configure->setCheckable(true);
     m_configure->setChecked(m_diagram.isConfigurationPresented(m_step->id()));
     m_configure->setAccessibleDescription(m_configure->isChecked() ? text::expandedValue() : text::collapsedValue());
@@ -272,11 +263,43 @@ void StepsCardView::refresh()
         m_moveUp->setAccessibleName(text::moveStepPrefix() + number + text::upSuffix());
         m_moveDown->setAccessibleName(text::moveStepPrefix() + number + text::downSuffix());
         m_delete->setAccessibleName(text::deleteStep() + QStringLiteral(" ") + number);
-        if (m_crop) {
-            m_crop->setSelected(m_draft->selectedID() == m_step->id());
-        }
     }
-    update();
+    refreshSelection();
+}
+
+void StepsCardView::refreshDrag()
+{
+    const bool dragged = m_diagram.drag().draggingID == m_step->id();
+    if (dragged == (graphicsEffect() != nullptr)) {
+        return;
+    }
+    if (dragged) {
+        auto* effect = new QGraphicsOpacityEffect(this);
+        effect->setOpacity(0.7);
+        setGraphicsEffect(effect);
+    } else {
+        setGraphicsEffect(nullptr);
+    }
+}
+
+void StepsCardView::refreshTestability()
+{
+    m_testControl->setExecuting(m_store.isBusy());
+    const std::optional<std::string> blocker = m_store.executionBlocker(m_monitorID, m_step->id(), false);
+    m_testControl->setUnavailableReason(blocker ? std::optional<QString>(toQString(*blocker)) : std::nullopt);
+}
+
+void StepsCardView::refreshSelection()
+{
+    const bool selected = m_draft->selectedID() == m_step->id();
+    if (m_crop) {
+        m_crop->setSelected(selected);
+    }
+    // The border shows the selection; other inputs leave the painting as it is.
+    if (selected != m_borderSelected) {
+        m_borderSelected = selected;
+        update();
+    }
 }
 
 void StepsCardView::refreshCrop()

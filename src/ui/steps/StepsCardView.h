@@ -94,6 +94,9 @@ private:
     bool isRunningSteps() const;
     void buildHeader();
     void refresh();
+    void refreshDrag();
+    void refreshTestability();
+    void refreshSelection();
     void refreshCrop();
     void refreshResults();
     void reconcileModel();
@@ -110,6 +113,7 @@ private:
     int m_index = 0;
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
+    bool m_borderSelected = false;
     QVBoxLayout* m_layout;
     QWidget* m_header;
     QHBoxLayout* m_headerLayout;

@@ -124,7 +124,13 @@ TEST_F(StepsDiagramViewTest, draggingTheLastCardToEachSlot_lightsItAndMovesTheSt
         mouse(dragged, QEvent::MouseMove, slotPoint(row.boundary));
         EXPECT_EQ(diagram().state().drag().draggingID, before[3]);
         EXPECT_EQ(diagram().state().drag().dropBoundary, row.lit);
+        for (std::size_t index = 0; index < 4; ++index) {
+            EXPECT_EQ(card(index).graphicsEffect() != nullptr, index == 3) << "only the dragged card is faded";
+        }
         mouse(dragged, QEvent::MouseButtonRelease, slotPoint(row.boundary));
+        for (std::size_t index = 0; index < 4; ++index) {
+            EXPECT_EQ(card(index).graphicsEffect(), nullptr);
+        }
 
         std::vector<Uuid> expected;
         for (std::size_t position : row.order) {
@@ -208,6 +214,23 @@ TEST_F(StepsDiagramViewTest, configureButtons_shareOnePopoverState)
     EXPECT_EQ(diagram().state().configurationStepID(), order()[2]);
     QTest::mouseClick(second, Qt::LeftButton);
     EXPECT_EQ(diagram().state().configurationStepID(), std::nullopt);
+}
+
+TEST_F(StepsDiagramViewTest, anEditToAnEarlierStep_changesWhetherLaterStepsCanBeTested)
+{
+    open(2);
+    const std::string width = pageSettings(session).viewportWidthText();
+    for (std::size_t index : {1U, 2U}) {
+        EXPECT_TRUE(card(index).testControl()->button()->isEnabled());
+    }
+    pageSettings(session).setViewportWidthText("0");
+    for (std::size_t index : {1U, 2U}) {
+        EXPECT_FALSE(card(index).testControl()->button()->isEnabled());
+    }
+    pageSettings(session).setViewportWidthText(width);
+    for (std::size_t index : {1U, 2U}) {
+        EXPECT_TRUE(card(index).testControl()->button()->isEnabled());
+    }
 }
 
 TEST_F(StepsDiagramViewTest, connectorsJoinEachReadStepToItsSourceCard)
