@@ -2,24 +2,22 @@
 // a check reads, beside libspng alone and a bare inflate (libdeflate in one pass as the whole decode does, ISA-L a
 // batch at a time as the region decoder does), with the peak of memory each decode takes beyond the PNG bytes.
 #include "BenchPage.h"
+#include "PeakMemory.h"
 #include "Png.h"
 #include "PngRegionDecoder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <libdeflate.h>
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <isa-l/igzip_lib.h>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace tavlen {
@@ -59,49 +57,6 @@ std::vector<PngRegion> checkRegions(std::uint32_t scale)
         region = {region.x * scale, region.y * scale, region.width * scale, region.height * scale};
     }
     return regions;
-}
-
-std::string_view kilobytes(std::string_view line)
-{
-    line.remove_prefix(line.find(':') + 1);
-    return line.substr(line.find_first_not_of(" \t"));
-}
-
-std::uint64_t statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(field)) {
-            return std::stoull(std::string(kilobytes(line)));
-        }
-    }
-    return 0;
-}
-
-// The most resident memory `work` adds to the process while it runs once, measured in a forked child (whose high
-// water mark starts at what it inherited), in bytes. `work` keeps what it made, so it is counted while resident.
-double peakBytesOf(const std::function<void()>& work)
-{
-    int pipe[2];
-    if (::pipe(pipe) != 0) {
-        return -1;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Memory the parent freed but kept in its heap would be used again unseen.
-        ::malloc_trim(0);
-        const std::uint64_t before = statusKilobytes("VmRSS:");
-        work();
-        const std::uint64_t peak = (std::max(statusKilobytes("VmHWM:"), statusKilobytes("VmRSS:")) - before) * 1024;
-        [[maybe_unused]] const auto written = ::write(pipe[1], &peak, sizeof peak);
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
-    std::uint64_t peak = 0;
-    const bool read = ::read(pipe[0], &peak, sizeof peak) == sizeof peak;
-    ::close(pipe[0]);
-    ::waitpid(child, nullptr, 0);
-    return read ? static_cast<double>(peak) : -1;
 }
 
 void BM_PngDecodeWhole_Capture(benchmark::State& state)
@@ -197,11 +152,76 @@ void BM_Baseline_StreamingInflate_Capture(benchmark::State& state)
     }
 }
 
+// Chromium's own captures of a long catalogue page (1280 × 15000 CSS pixels), as the end-to-end measurement keeps
+// them with TAVLEN_MEASURE_CAPTURE_SAVE=<folder>; TAVLEN_CAPTURE_PNGS=<folder> points here at them. Chromium chooses
+// each row's filter, Paeth for many, where the captures above use Up throughout.
+const std::string* chromiumCapture(benchmark::State& state)
+{
+    static std::string pngs[3];
+    const auto scale = static_cast<std::uint32_t>(state.range(0));
+    const char* folder = std::getenv("TAVLEN_CAPTURE_PNGS");
+    if (!folder || !*folder) {
+        state.SkipWithError("no Chromium capture: run the e2e test longCatalogue_decodeBesideChromesCapture with "
+                            "TAVLEN_MEASURE_CAPTURE=1 TAVLEN_MEASURE_CAPTURE_SAVE=<folder>, then set "
+                            "TAVLEN_CAPTURE_PNGS=<folder>");
+        return nullptr;
+    }
+    if (pngs[scale].empty()) {
+        std::ifstream file(std::string(folder) + "/catalogue-scale" + std::to_string(scale) + ".png", std::ios::binary);
+        pngs[scale].assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    if (pngs[scale].empty()) {
+        state.SkipWithError("TAVLEN_CAPTURE_PNGS holds no catalogue-scale<N>.png");
+        return nullptr;
+    }
+    return &pngs[scale];
+}
+
+void BM_PngDecodeWhole_ChromiumCapture(benchmark::State& state)
+{
+    const std::string* png = chromiumCapture(state);
+    const auto scale = static_cast<std::uint32_t>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decodePng(*png, pixelsOf(scale)));
+    }
+    if (png) {
+        state.counters["png_bytes"] = static_cast<double>(png->size());
+        RgbaImage kept;
+        state.counters["peak_bytes"] = peakBytesOf([&] { kept = decodePng(*png, pixelsOf(scale)); });
+    }
+}
+
+void BM_PngDecodeRegions_ChromiumCapture(benchmark::State& state)
+{
+    const std::string* png = chromiumCapture(state);
+    const auto scale = static_cast<std::uint32_t>(state.range(0));
+    const std::vector<PngRegion> regions = checkRegions(scale);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decodePngRegions(*png, regions, pixelsOf(scale)));
+    }
+    if (png) {
+        state.counters["png_bytes"] = static_cast<double>(png->size());
+        std::vector<RgbaImage> kept;
+        state.counters["peak_bytes"] = peakBytesOf([&] { kept = decodePngRegions(*png, regions, pixelsOf(scale)); });
+    }
+}
+
+void BM_Baseline_SpngDecode_ChromiumCapture(benchmark::State& state)
+{
+    const std::string* png = chromiumCapture(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(spngBareDecode(*png));
+    }
+}
+
 BENCHMARK(BM_PngDecodeWhole_Capture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PngDecodeRegions_Capture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Baseline_BareInflate_Capture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Baseline_SpngDecode_Capture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Baseline_StreamingInflate_Capture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PngDecodeWhole_ChromiumCapture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PngDecodeRegions_ChromiumCapture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Baseline_SpngDecode_ChromiumCapture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace tavlen

@@ -2,7 +2,9 @@
 
 #include "Png.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 namespace tavlen::test {
@@ -93,6 +95,85 @@ std::string lazyImage()
     return encodePng(image);
 }
 
+// A photo-like picture: a diagonal gradient between two colours with a disc and a little grain, different for
+// each seed.
+std::string photo(int seed)
+{
+    constexpr int width = 240;
+    constexpr int height = 140;
+    RgbaImage image{width, height, {}};
+    image.pixels.reserve(std::size_t{width} * height * 4);
+    std::uint32_t grain = 2166136261u + static_cast<std::uint32_t>(seed);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            grain = grain * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(grain >> 28) - 8;
+            const int dx = x - 150 + seed * 20;
+            const int dy = y - 70;
+            const bool disc = dx * dx + dy * dy < 40 * 40;
+            const int t = (x + y) * 255 / (width + height);
+            const auto channel = [&](int from, int to) {
+                const int value = (disc ? 255 - from : from + (to - from) * t / 255) + noise;
+                return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+            };
+            image.pixels.insert(image.pixels.end(),
+                                {channel(40 + seed * 50, 230), channel(90, 60 + seed * 40), channel(200, 30), 0xFF});
+        }
+    }
+    return encodePng(image);
+}
+
+constexpr int photoCount = 4;
+
+// Sections of a shop's catalogue filling `height` px, with words and prices drawn from a fixed sequence.
+std::string cataloguePage(int height)
+{
+    static const char* const words[] = {
+        "kettle",  "steel",  "handle",   "warm",   "pour",    "quiet", "brushed", "copper", "lid",     "base",
+        "filter",  "litre",  "boil",     "cord",   "switch",  "light", "glass",   "matte",  "spout",   "grip",
+        "compact", "family", "everyday", "stable", "durable", "clean", "simple",  "fast",   "gentle",  "classic",
+        "modern",  "bright", "kitchen",  "table",  "morning", "tea",   "coffee",  "water",  "premium", "value"};
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    const auto sentence = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += (i ? " " : "") + std::string(words[next(std::size(words))]);
+        }
+        return text + ".";
+    };
+    const auto price = [&] { return std::to_string(5 + next(195)) + "." + std::to_string(10 + next(90)); };
+    const std::string style =
+        "body{width:" + std::to_string(TestPages::catalogueWidth) +
+        "px;background:#FFFFFF;color:#222}"
+        "section{height:" +
+        std::to_string(TestPages::catalogueSectionHeight) +
+        "px;overflow:hidden;box-sizing:border-box;padding:16px 32px;border-top:1px solid #DDD}"
+        "section:nth-child(even){background:#F6F7FB}h2{margin:0 0 8px;font-size:24px;color:#1F3A93}"
+        "p{margin:0 0 8px;font-size:14px;line-height:1.4}.cards{display:flex;gap:16px;margin:8px 0}"
+        ".card{width:280px;border:1px solid #CCC;border-radius:8px;padding:8px;background:#FFF}"
+        ".card img{display:block;width:240px;height:140px}.price{font-weight:bold;color:#B00020;font-size:18px}"
+        "table{border-collapse:collapse;font-size:13px}td{border:1px solid #DDD;padding:2px 12px}";
+    std::string body;
+    for (int section = 0; section * TestPages::catalogueSectionHeight < height; ++section) {
+        body += "<section><h2>Aisle " + std::to_string(section + 1) + ": " + words[next(std::size(words))] +
+                "</h2><p>" + sentence(40) + " " + sentence(30) + "</p><div class=\"cards\">";
+        for (int card = 0; card < 4; ++card) {
+            body += "<div class=\"card\"><img src=\"/photo-" + std::to_string(next(photoCount)) +
+                    ".png\" alt=\"\"><div>" + sentence(3) + "</div><div class=\"price\">€ " + price() + "</div></div>";
+        }
+        body += "</div><table>";
+        for (int row = 0; row < 3; ++row) {
+            body += "<tr><td>" + sentence(4) + "</td><td>€ " + price() + "</td><td>" + sentence(6) + "</td></tr>";
+        }
+        body += "</table></section>";
+    }
+    return page("Catalogue", style, body);
+}
+
 } // namespace
 
 TestPages::TestPages()
@@ -104,6 +185,8 @@ TestPages::TestPages()
         {"/long.html", {200, longPage(), "text/html; charset=utf-8", {}}},
         {"/fixed.html", {200, fixedPage(), "text/html; charset=utf-8", {}}},
         {"/lazy.png", {200, lazyImage(), "image/png", {}}},
+        {"/catalogue.html", {200, cataloguePage(catalogueHeight), "text/html; charset=utf-8", {}}},
+        {"/catalogue-long.html", {200, cataloguePage(longCatalogueHeight), "text/html; charset=utf-8", {}}},
         {"/never.html",
          {200,
           page("Never loads",
@@ -114,6 +197,9 @@ TestPages::TestPages()
     };
     for (const auto& [path, answer] : answers) {
         m_server.respond(path, answer);
+    }
+    for (int i = 0; i < photoCount; ++i) {
+        m_server.respond("/photo-" + std::to_string(i) + ".png", {200, photo(i), "image/png", {}});
     }
 }
 

@@ -21,6 +21,9 @@ using Colour = std::uint32_t;
 // - "/long.html": twelve bands of 1,000 px, one colour each, 12,000 px in all.
 // - "/fixed.html": a fixed header over a 3,000 px page with a lazy image far below the fold.
 // - "/never.html": a page whose image never arrives, so its load event never comes.
+// - "/catalogue.html" and "/catalogue-long.html": a shop's catalogue of 1,280 px wide sections of 600 px, each
+//   a heading, paragraphs, product cards with photos and prices, and a price table, so its capture compresses
+//   as a real page's does; 3,000 and 15,000 px in all.
 class TestPages
 {
 public:
@@ -47,6 +50,11 @@ public:
     static constexpr int fixedPageHeight = 3000;
     static constexpr Colour lazyImageColour = 0x2E8B57;
     static constexpr BrowserRect lazyImageBox{100, 2400, 200, 200};
+
+    static constexpr int catalogueWidth = 1280;
+    static constexpr int catalogueSectionHeight = 600;
+    static constexpr int catalogueHeight = 3000;
+    static constexpr int longCatalogueHeight = 15000;
 
     TestPages();
 
