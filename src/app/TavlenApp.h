@@ -60,6 +60,9 @@ public:
 
     KeepAwakeSettings& keepAwake() const { return *m_keepAwake; }
 
+    // The application's own small preferences (the settings pane last chosen, keep awake).
+    QSettings& defaults() const { return *m_defaults; }
+
     // Created the first time it is asked for, then kept.
     AppUpdater& updater();
 

@@ -40,9 +40,9 @@ TavlenScenes::TavlenScenes(TavlenApp& app)
         .updater = app.updater(),
         .loginItem = app.loginItem(),
         .keepAwake = app.keepAwake(),
-        .defaults = app.keepAwake().defaults(),
+        .defaults = app.defaults(),
     });
-    QSettings& defaults = app.keepAwake().defaults();
+    QSettings& defaults = app.defaults();
     showSettings = [settings = m_settings.get(), &defaults] {
         settings->setSelection(ui::readSettingsPane(defaults));
         settings->show();

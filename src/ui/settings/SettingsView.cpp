@@ -68,10 +68,10 @@ SettingsView::~SettingsView() = default;
 
 void SettingsView::setSelection(SettingsPane pane)
 {
-    writeSettingsPane(m_parts.defaults, pane);
     if (m_selection == pane) {
         return;
     }
+    writeSettingsPane(m_parts.defaults, pane);
     m_selection = pane;
     m_tabs->setCurrentIndex(static_cast<int>(pane));
     setFixedSize(settingsContentSize(pane));

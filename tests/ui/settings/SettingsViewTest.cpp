@@ -74,6 +74,9 @@ TEST_F(SettingsViewTest, OpensOnThePaneLastChosenAndSizesByIt)
     dropView();
     EXPECT_EQ(view().selection(), SettingsPane::general);
     EXPECT_EQ(view().size(), QSize(640, 460));
+    // Choosing the pane that shows changes nothing, the stored choice neither.
+    view().setSelection(SettingsPane::general);
+    EXPECT_EQ(defaults.value(QStringLiteral("selectedSettingsPane")).toString(), QStringLiteral("advanced"));
 }
 
 TEST_F(SettingsViewTest, AKeyIsCheckedSavedReplacedAndRemovedAndATypedKeyIsDroppedOnClose)
