@@ -176,10 +176,9 @@ QCoro::Task<void> MonitorHistory::loadOlder(std::stop_token token)
 QCoro::Task<void> MonitorHistory::loadReadings(Uuid checkID, std::stop_token token)
 {
     TAVLEN_ASSERT_MAIN_THREAD();
-    const auto listed = findListed(checkID);
+    const std::optional<std::size_t> listed = indexOf(checkID);
     // Only successful checks have stored readings, and loaded ones are never read again.
-    if (listed == m_checks.end() || listed->failure || m_readings.contains(checkID) ||
-        m_readingRequests.contains(checkID)) {
+    if (!listed || m_checks[*listed].failure || m_readings.contains(checkID) || m_readingRequests.contains(checkID)) {
         co_return;
     }
     const QPointer<MonitorHistory> alive(this);
@@ -307,16 +306,23 @@ void MonitorHistory::mergeChecks(const std::vector<MonitorCheck>& checks)
     }
     std::sort(
         added.begin(), added.end(), [](const MonitorCheck& a, const MonitorCheck& b) { return isNewerCheck(a, b); });
-    const auto middle = static_cast<std::ptrdiff_t>(m_checks.size());
-    const bool allOlder = m_checks.empty() || isNewerCheck(m_checks.back(), added.front());
-    m_checks.insert(m_checks.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-    if (!allOlder) {
+    const std::size_t listed = m_checks.size();
+    const auto moved = [&] { return std::make_move_iterator(added.begin()); };
+    HistoryChecksChange change{HistoryChecksChange::Kind::inserted, listed, added.size()};
+    if (m_checks.empty() || isNewerCheck(m_checks.back(), added.front())) {
+        m_checks.insert(m_checks.end(), moved(), std::make_move_iterator(added.end()));
+    } else if (isNewerCheck(added.back(), m_checks.front())) {
+        m_checks.insert(m_checks.begin(), moved(), std::make_move_iterator(added.end()));
+        change.first = 0;
+    } else {
+        m_checks.insert(m_checks.end(), moved(), std::make_move_iterator(added.end()));
         std::inplace_merge(m_checks.begin(),
-                           m_checks.begin() + middle,
+                           m_checks.begin() + static_cast<std::ptrdiff_t>(listed),
                            m_checks.end(),
                            [](const MonitorCheck& a, const MonitorCheck& b) { return isNewerCheck(a, b); });
+        change = HistoryChecksChange{};
     }
-    Q_EMIT checksChanged();
+    emitChecksChanged(change);
 }
 
 void MonitorHistory::advanceOlderCursor(const std::optional<MonitorCheckCursor>& cursor)
@@ -361,11 +367,13 @@ bool MonitorHistory::handleMissingMonitor(const std::exception_ptr& failure)
 void MonitorHistory::forgetCheck(const Uuid& checkID)
 {
     m_deletedIDs.insert(checkID);
-    if (const auto listed = findListed(checkID); listed != m_checks.end()) {
-        m_checks.erase(listed);
+    HistoryChecksChange change{HistoryChecksChange::Kind::removed, 0, 0};
+    if (const std::optional<std::size_t> index = indexOf(checkID)) {
+        m_checks.erase(m_checks.begin() + static_cast<std::ptrdiff_t>(*index));
         m_listedStarts.erase(checkID);
+        change = HistoryChecksChange{HistoryChecksChange::Kind::removed, *index, 1};
     }
-    Q_EMIT checksChanged();
+    emitChecksChanged(change);
     m_readings.erase(checkID);
     Q_EMIT readingsChanged();
     m_readingErrors.erase(checkID);
@@ -388,18 +396,27 @@ bool MonitorHistory::isListed(const Uuid& checkID) const
     return m_listedStarts.contains(checkID);
 }
 
-std::vector<MonitorCheck>::iterator MonitorHistory::findListed(const Uuid& checkID)
+std::optional<std::size_t> MonitorHistory::indexOf(const Uuid& checkID) const
 {
     const auto start = m_listedStarts.find(checkID);
     if (start == m_listedStarts.end()) {
-        return m_checks.end();
+        return std::nullopt;
     }
     // The list is ordered newest first by start and id, so the check is found by halving.
     const auto found =
         std::lower_bound(m_checks.begin(), m_checks.end(), *start, [](const MonitorCheck& check, const auto& key) {
             return isNewerCheck(check.startedAtMilliseconds, check.id, key.second, key.first);
         });
-    return found != m_checks.end() && found->id == checkID ? found : m_checks.end();
+    if (found == m_checks.end() || found->id != checkID) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - m_checks.begin());
+}
+
+void MonitorHistory::emitChecksChanged(HistoryChecksChange change)
+{
+    m_lastChecksChange = change;
+    Q_EMIT checksChanged();
 }
 
 void MonitorHistory::setChecks(std::vector<MonitorCheck> checks)
@@ -409,7 +426,7 @@ void MonitorHistory::setChecks(std::vector<MonitorCheck> checks)
         for (const MonitorCheck& check : m_checks) {
             m_listedStarts.emplace(check.id, check.startedAtMilliseconds);
         }
-        Q_EMIT checksChanged();
+        emitChecksChanged(HistoryChecksChange{});
     }
 }
 

@@ -2,6 +2,7 @@
 
 // moc cannot parse the C++20 standard headers that these pull in; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "HistoryChecksChange.h"
 #include "MonitorCheck.h"
 #include "MonitorCheckCursor.h"
 #include "Reading.h"
@@ -46,6 +47,12 @@ public:
 
     // Newest first, each id once.
     const std::vector<MonitorCheck>& checks() const { return m_checks; }
+
+    // What the latest checksChanged did to checks(), for views that follow the list change by change.
+    const HistoryChecksChange& lastChecksChange() const { return m_lastChecksChange; }
+
+    // Where a listed check stands in checks().
+    std::optional<std::size_t> indexOf(const Uuid& checkID) const;
 
     bool hasLoaded() const { return m_hasLoaded; }
 
@@ -112,8 +119,7 @@ private:
     bool handleMissingMonitor(const std::exception_ptr& failure);
     void forgetCheck(const Uuid& checkID);
     bool isListed(const Uuid& checkID) const;
-    // The listed check with that id, or the end of the list.
-    std::vector<MonitorCheck>::iterator findListed(const Uuid& checkID);
+    void emitChecksChanged(HistoryChecksChange change);
 
     void setChecks(std::vector<MonitorCheck> checks);
     void setHasLoaded(bool hasLoaded);
@@ -130,6 +136,7 @@ private:
 
     Uuid m_monitorID;
     std::vector<MonitorCheck> m_checks;
+    HistoryChecksChange m_lastChecksChange;
     std::unordered_map<Uuid, std::int64_t> m_listedStarts; // the start of each listed check, by id
     bool m_hasLoaded = false;
     bool m_isRefreshing = false;

@@ -14,9 +14,12 @@ const std::stop_token& requireNotStopped(const std::stop_token& token)
 
 } // namespace
 
-DatabaseQueue::DatabaseQueue(SerialExecutor& executor, std::unique_ptr<SqliteConnection> connection)
+DatabaseQueue::DatabaseQueue(SerialExecutor& executor,
+                             std::unique_ptr<SqliteConnection> connection,
+                             std::atomic<std::uint64_t>& writeCount)
     : m_executor(executor)
     , m_connection(std::move(connection))
+    , m_writeCount(writeCount)
 {}
 
 DatabaseQueue::~DatabaseQueue() = default;

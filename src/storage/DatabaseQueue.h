@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <stop_token>
 #include <type_traits>
@@ -19,7 +21,10 @@ namespace tavlen {
 class DatabaseQueue
 {
 public:
-    DatabaseQueue(SerialExecutor& executor, std::unique_ptr<SqliteConnection> connection);
+    // writeCount is counted up as each write access ends, committed or not.
+    DatabaseQueue(SerialExecutor& executor,
+                  std::unique_ptr<SqliteConnection> connection,
+                  std::atomic<std::uint64_t>& writeCount);
     ~DatabaseQueue();
 
     // body(connection) inside a read access, where writing fails.
@@ -50,6 +55,7 @@ public:
 
     template <class F> decltype(auto) writeNow(F& body, const std::stop_token& token)
     {
+        const CountWrite counted{m_writeCount};
         const InterruptScope scope(*m_connection, token);
         return inSqliteTransaction(*m_connection, SqliteTransaction::Kind::immediate, body);
     }
@@ -57,6 +63,13 @@ public:
     SerialExecutor& executor() const { return m_executor; }
 
 private:
+    struct CountWrite
+    {
+        std::atomic<std::uint64_t>& count;
+
+        ~CountWrite() { ++count; }
+    };
+
     // Ties a caller's stop token to the connection for the length of one access.
     class InterruptScope
     {
@@ -88,6 +101,7 @@ private:
 
     SerialExecutor& m_executor;
     std::unique_ptr<SqliteConnection> m_connection;
+    std::atomic<std::uint64_t>& m_writeCount;
 };
 
 } // namespace tavlen

@@ -111,7 +111,7 @@ DatabaseQueue& MonitorDatabase::openQueueNow()
     const std::string version = inSqliteTransaction(*connection, SqliteTransaction::Kind::readOnly, sqliteVersion);
     qCDebug(storageLog, "Opened workspace with SQLite %s", version.c_str());
 
-    m_queue = std::make_unique<DatabaseQueue>(m_executor, std::move(connection));
+    m_queue = std::make_unique<DatabaseQueue>(m_executor, std::move(connection), m_writeCount);
     return *m_queue;
 }
 

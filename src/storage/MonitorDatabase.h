@@ -6,7 +6,9 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -45,6 +47,10 @@ public:
 
     const std::optional<std::filesystem::path>& url() const { return m_url; }
 
+    // Counts write accesses as they are queued and again as they end (the workspace has no other writer). What a
+    // read queued after this was taken found is still what the file holds while the count stays the same.
+    std::uint64_t writeCount() const { return m_writeCount.load(); }
+
     // body(SqliteConnection&) inside a read access (writing fails); its result, or a MonitorStoreError.
     template <class F>
     auto read(F body, std::stop_token token = {}) -> QCoro::Task<std::invoke_result_t<F&, SqliteConnection&>>
@@ -70,6 +76,7 @@ public:
         try {
             auto job = [this, body = std::move(body), token]() mutable { return openQueueNow().writeNow(body, token); };
             auto task = m_executor.run(std::move(job));
+            ++m_writeCount;
             co_return co_await std::move(task);
         } catch (...) {
             failure = std::current_exception();
@@ -98,6 +105,7 @@ private:
 
     std::optional<std::filesystem::path> m_url;
     std::chrono::milliseconds m_busyTimeout;
+    std::atomic<std::uint64_t> m_writeCount = 0;
     std::unique_ptr<DatabaseQueue> m_queue; // set on the executor only; never replaced once set
     // Declared last so it ends first: its thread finishes queued jobs before the queue and connection go.
     SerialExecutor m_executor;

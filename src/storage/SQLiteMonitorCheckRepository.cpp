@@ -15,6 +15,9 @@ namespace tavlen {
 namespace {
 
 constexpr int largestPage = 200;
+// A page after a cursor is read with this many pages after it: paging on through a long history then costs one
+// trip to the database thread per five pages, the trip costing about as much as reading the page itself.
+constexpr int pagesReadAhead = 4;
 
 constexpr const char* checkColumns =
     "SELECT r.*, CAST(error_code AS BLOB) AS code_bytes, CAST(error_message AS BLOB) AS message_bytes,\n"
@@ -90,6 +93,37 @@ void insertReadings(SqliteConnection& connection, const MonitorCheckRecord& reco
     }
 }
 
+// The checks of the monitor after the cursor, newest first, at most limit of them.
+std::vector<MonitorCheck> readChecks(SqliteConnection& connection,
+                                     const Uuid& monitorID,
+                                     const std::optional<MonitorCheckCursor>& cursor,
+                                     int limit)
+{
+    requireMonitorExists(connection, monitorID);
+    std::string sql = std::string(checkColumns) + checksOfMonitorCondition;
+    if (cursor) {
+        sql += afterCursor;
+    }
+    sql += newestFirst;
+    SqliteStatement statement(connection, sql);
+    if (cursor) {
+        const std::int64_t start = cursor->startedAtMilliseconds;
+        statement.bindAll(monitorID.lowercaseString(), start, start, cursor->id.lowercaseString(), start, limit);
+    } else {
+        statement.bindAll(monitorID.lowercaseString(), limit);
+    }
+    std::vector<MonitorCheck> checks;
+    if (!statement.step()) {
+        return checks;
+    }
+    const MonitorCheckColumns columns = MonitorCheckColumns::of(statement);
+    checks.reserve(static_cast<std::size_t>(limit));
+    do {
+        checks.push_back(decodeMonitorCheckRow(statement, columns));
+    } while (statement.step());
+    return checks;
+}
+
 } // namespace
 
 void SQLiteMonitorCheckRepository::recordBody(SqliteConnection& connection, const MonitorCheckRecord& record)
@@ -125,30 +159,7 @@ std::vector<MonitorCheck> SQLiteMonitorCheckRepository::historyBody(SqliteConnec
                                                                     const std::optional<MonitorCheckCursor>& cursor,
                                                                     int pageSize)
 {
-    requireMonitorExists(connection, monitorID);
-    std::string sql = std::string(checkColumns) + checksOfMonitorCondition;
-    if (cursor) {
-        sql += afterCursor;
-    }
-    sql += newestFirst;
-    SqliteStatement statement(connection, sql);
-    const int limit = std::clamp(pageSize, 1, largestPage);
-    if (cursor) {
-        const std::int64_t start = cursor->startedAtMilliseconds;
-        statement.bindAll(monitorID.lowercaseString(), start, start, cursor->id.lowercaseString(), start, limit);
-    } else {
-        statement.bindAll(monitorID.lowercaseString(), limit);
-    }
-    std::vector<MonitorCheck> checks;
-    if (!statement.step()) {
-        return checks;
-    }
-    const MonitorCheckColumns columns = MonitorCheckColumns::of(statement);
-    checks.reserve(static_cast<std::size_t>(limit));
-    do {
-        checks.push_back(decodeMonitorCheckRow(statement, columns));
-    } while (statement.step());
-    return checks;
+    return readChecks(connection, monitorID, cursor, std::clamp(pageSize, 1, largestPage));
 }
 
 std::vector<Reading> SQLiteMonitorCheckRepository::checkRecordBody(SqliteConnection& connection, const Uuid& checkID)
@@ -182,11 +193,41 @@ QCoro::Task<std::vector<MonitorCheck>> SQLiteMonitorCheckRepository::history(Uui
                                                                              int pageSize,
                                                                              std::stop_token token)
 {
-    auto body = [monitorID, cursor, pageSize](SqliteConnection& connection) {
-        return historyBody(connection, monitorID, cursor, pageSize);
+    const int limit = std::clamp(pageSize, 1, largestPage);
+    // Taken before the read is queued: a write queued after it changes the count.
+    const std::uint64_t writeCount = m_database.writeCount();
+    if (cursor) {
+        if (token.stop_requested()) {
+            throw MonitorStoreError::interrupted();
+        }
+        if (std::optional<std::vector<MonitorCheck>> page = readAheadPage(monitorID, *cursor, limit, writeCount)) {
+            co_return std::move(*page);
+        }
+    }
+    const int readLimit = cursor ? limit * (1 + pagesReadAhead) : limit;
+    auto body = [monitorID, cursor, readLimit](SqliteConnection& connection) {
+        return readChecks(connection, monitorID, cursor, readLimit);
     };
     auto task = m_database.read(std::move(body), token);
-    co_return co_await std::move(task);
+    std::vector<MonitorCheck> checks = co_await std::move(task);
+    if (!cursor) {
+        co_return checks;
+    }
+    std::vector<MonitorCheck> page(checks.begin(),
+                                   checks.begin() + std::min<std::ptrdiff_t>(limit, std::ssize(checks)));
+    const bool reachedEnd = std::ssize(checks) < readLimit;
+    const std::lock_guard lock(m_readAheadLock);
+    m_readAhead.keep(monitorID, *cursor, std::move(checks), reachedEnd, writeCount);
+    co_return page;
+}
+
+std::optional<std::vector<MonitorCheck>> SQLiteMonitorCheckRepository::readAheadPage(const Uuid& monitorID,
+                                                                                     const MonitorCheckCursor& cursor,
+                                                                                     int limit,
+                                                                                     std::uint64_t writeCount)
+{
+    const std::lock_guard lock(m_readAheadLock);
+    return m_readAhead.page(monitorID, cursor, limit, writeCount);
 }
 
 QCoro::Task<std::vector<Reading>> SQLiteMonitorCheckRepository::checkRecord(Uuid checkID, std::stop_token token)

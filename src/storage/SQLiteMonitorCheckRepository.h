@@ -1,6 +1,9 @@
 #pragma once
 
+#include "MonitorCheckReadAhead.h"
 #include "MonitorCheckRepository.h"
+
+#include <mutex>
 
 namespace tavlen {
 
@@ -8,7 +11,8 @@ class MonitorDatabase;
 class SqliteConnection;
 
 // The check repository over the monitor_checks and check_readings tables of the workspace file. Failure texts,
-// field names and text readings are stored and read back byte for byte.
+// field names and text readings are stored and read back byte for byte. A page asked for after a cursor reads the
+// next pages too, and answers the pages that follow it from them while nothing was written in between.
 class SQLiteMonitorCheckRepository final : public MonitorCheckRepository
 {
 public:
@@ -34,7 +38,12 @@ public:
     static void deleteCheckBody(SqliteConnection& connection, const Uuid& monitorID, const Uuid& checkID);
 
 private:
+    std::optional<std::vector<MonitorCheck>>
+    readAheadPage(const Uuid& monitorID, const MonitorCheckCursor& cursor, int limit, std::uint64_t writeCount);
+
     MonitorDatabase& m_database;
+    std::mutex m_readAheadLock;
+    MonitorCheckReadAhead m_readAhead; // guarded by m_readAheadLock
 };
 
 } // namespace tavlen

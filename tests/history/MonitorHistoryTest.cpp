@@ -369,7 +369,10 @@ TEST(MonitorHistoryMergeTest, everyPageLandsInItsPlaceOnceWhereverItFalls)
         std::vector<MonitorCheck> page;   // the next refresh's page (it reads down to the newest listed check)
         std::vector<int> expected;        // ids, newest first
         bool changed;
+        HistoryChecksChange change = {}; // what the second page did, when it changed the list
     };
+
+    using Kind = HistoryChecksChange::Kind;
 
     const std::vector<Row> rows{
         {"an empty page changes nothing", {checkStartedAt(3, 3), checkStartedAt(2, 2)}, {}, {3, 2}, false},
@@ -382,22 +385,26 @@ TEST(MonitorHistoryMergeTest, everyPageLandsInItsPlaceOnceWhereverItFalls)
          {checkStartedAt(3, 3), checkStartedAt(2, 2)},
          {checkStartedAt(5, 5), checkStartedAt(4, 4), checkStartedAt(3, 3)},
          {5, 4, 3, 2},
-         true},
+         true,
+         {Kind::inserted, 0, 2}},
         {"older checks go below the listed ones",
          {checkStartedAt(3, 3), checkStartedAt(2, 2)},
          {checkStartedAt(1, 1), checkStartedAt(0, 7)},
          {3, 2, 1, 7},
-         true},
+         true,
+         {Kind::inserted, 2, 2}},
         {"checks among the listed ones go between them, equal starts by id",
          {checkStartedAt(3, 30), checkStartedAt(2, 20), checkStartedAt(1, 10)},
          {checkStartedAt(4, 40), checkStartedAt(2, 90), checkStartedAt(2, 5), checkStartedAt(1, 15)},
          {40, 30, 90, 20, 5, 15, 10},
-         true},
+         true,
+         {Kind::replaced, 0, 0}},
         {"a page out of order and repeating a check adds each once in order",
          {checkStartedAt(3, 3)},
          {checkStartedAt(4, 4), checkStartedAt(6, 6), checkStartedAt(4, 4), checkStartedAt(3, 3)},
          {6, 4, 3},
-         true},
+         true,
+         {Kind::inserted, 0, 2}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -412,9 +419,16 @@ TEST(MonitorHistoryMergeTest, everyPageLandsInItsPlaceOnceWhereverItFalls)
             waitBounded(std::move(refreshing));
             if (page == &row.page) {
                 EXPECT_EQ(checks.count(), row.changed ? 1 : 0);
+                if (row.changed) {
+                    EXPECT_EQ(history.lastChecksChange(), row.change);
+                }
             }
         }
         EXPECT_EQ(idNumbersOf(history.checks()), row.expected);
+        for (std::size_t position = 0; position < row.expected.size(); ++position) {
+            EXPECT_EQ(history.indexOf(chartID(row.expected[position])), position);
+        }
+        EXPECT_EQ(history.indexOf(chartID(99)), std::nullopt);
 
         // Every listed check is found by its id, wherever it landed.
         for (const int id : row.expected) {
@@ -562,6 +576,7 @@ TEST_F(MonitorHistoryTest, aCheckIsDeletedOnceAtATimeAndFailuresStayWithIt)
     m_scripted.deletions.clear();
     waitBounded(std::move(first));
     EXPECT_EQ(numbersOf(m_history.checks()), (std::vector<int>{2, 1}));
+    EXPECT_EQ(m_history.lastChecksChange(), (HistoryChecksChange{HistoryChecksChange::Kind::removed, 0, 1}));
     EXPECT_TRUE(m_history.deletingIDs().empty());
     EXPECT_EQ(deleting.count(), 3); // inserted, the refused second insertion, removed
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace tavlen {
@@ -222,6 +223,89 @@ TEST_F(SQLiteMonitorCheckRepositoryTest, pagingReturnsEveryCheckOnceNewestFirstW
         }
         EXPECT_EQ(seen, expected);
     }
+}
+
+// Pages after a cursor are read several at a time and the later ones answered from that read: each must still be
+// what the file gives at the moment it is asked for, whatever was written since.
+TEST_F(SQLiteMonitorCheckRepositoryTest, everyPageIsWhatTheFileHoldsWhenAskedWhateverWasWrittenBefore)
+{
+    struct Row
+    {
+        const char* name;
+        // Changes the file after the second page; next is what the third page would be.
+        std::function<void(const std::vector<MonitorCheck>& next)> write;
+    };
+
+    const Uuid other = insertMonitor("Other");
+    const auto remove = [this](const MonitorCheck& check) { finish(m_repository.deleteCheck(m_monitor, check.id)); };
+    const std::vector<Row> rows{
+        {"nothing written", [](const auto&) {}},
+        {"a check of the next page deleted", [&](const auto& next) { remove(next[10]); }},
+        {"the last check of the next page deleted", [&](const auto& next) { remove(next.back()); }},
+        {"an older check added inside the next page",
+         [&](const auto& next) { record(succeeded(next[10].startedAtMilliseconds + 5, {})); }},
+        {"a newer check added", [&](const auto&) { record(succeeded(1'000'000, {})); }},
+        {"a check of another monitor recorded",
+         [&](const auto& next) {
+             MonitorCheckRecord foreign = succeeded(next[3].startedAtMilliseconds - 5, {});
+             foreign.check.monitorID = other;
+             record(foreign);
+         }},
+        {"a refused write",
+         [&](const auto&) {
+             MonitorCheckRecord orphan = succeeded(1, {});
+             orphan.check.monitorID = Uuid::random();
+             storeErrorOf(m_repository.record(orphan));
+         }},
+        {"a check of a later page changed by another store",
+         [&](const auto& next) {
+             execute("UPDATE monitor_checks SET completed_at_ms = completed_at_ms + 1 WHERE started_at_ms < " +
+                     std::to_string(next.back().startedAtMilliseconds));
+         }},
+    };
+    // As the history model asks (one check more than it shows, going on from the last one shown) and as exactly.
+    for (const int overlap : {1, 0}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (overlap ? ", one check more asked for" : ""));
+            execute("DELETE FROM monitor_checks; "
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+                    "INSERT INTO monitor_checks (id, monitor_id, started_at_ms, completed_at_ms) "
+                    "SELECT printf('00000000-0000-4000-8000-%012d', i), '" +
+                    m_monitor.lowercaseString() + "', i * 10, i * 10 + 1 FROM n");
+            const auto fresh = [&](const std::optional<MonitorCheckCursor>& cursor) {
+                return finish(m_database.read([&](SqliteConnection& c) {
+                    return SQLiteMonitorCheckRepository::historyBody(c, m_monitor, cursor, 50 + overlap);
+                }));
+            };
+            std::vector<Uuid> seen;
+            std::optional<MonitorCheckCursor> cursor;
+            for (int index = 0;; ++index) {
+                SCOPED_TRACE(index);
+                if (index == 2) {
+                    row.write(fresh(cursor));
+                }
+                std::vector<MonitorCheck> checks = page(cursor, 50 + overlap);
+                ASSERT_EQ(checks, fresh(cursor));
+                if (checks.empty()) {
+                    break;
+                }
+                checks.resize(std::min<std::size_t>(checks.size(), 50));
+                for (const MonitorCheck& check : checks) {
+                    seen.push_back(check.id);
+                }
+                cursor = MonitorCheckCursor{checks.back().startedAtMilliseconds, checks.back().id};
+            }
+            std::sort(seen.begin(), seen.end());
+            EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+            EXPECT_GE(seen.size(), 699u);
+        }
+    }
+    // A monitor deleted between pages is reported by the next page.
+    const std::vector<MonitorCheck> first = page(std::nullopt, 50);
+    const MonitorCheckCursor cursor{first.back().startedAtMilliseconds, first.back().id};
+    page(cursor, 50);
+    execute("DELETE FROM monitors WHERE id = '" + m_monitor.lowercaseString() + "'");
+    EXPECT_EQ(storeErrorOf(m_repository.history(m_monitor, cursor, 50)), MonitorStoreError::missingMonitor());
 }
 
 TEST_F(SQLiteMonitorCheckRepositoryTest, aFailedRecordLeavesNothingAndAGoneMonitorOrCheckIsReported)

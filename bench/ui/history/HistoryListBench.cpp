@@ -295,6 +295,101 @@ void BM_HistoryScrollFrame(benchmark::State& state)
 
 BENCHMARK(BM_HistoryScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// 100,000 listed checks and more in store: newer ones stored one at a time, older ones paged in 50 at a time.
+class GrowingSource final : public HistoryDataSource
+{
+public:
+    static constexpr int newer = 1'000;
+    static constexpr int older = 50 * 1'000;
+
+    GrowingSource()
+    {
+        for (int i = 0; i < newer + storedChecks + older; ++i) {
+            m_checks.push_back(checkAt(i, m_monitor, std::nullopt));
+        }
+        m_first = newer + storedChecks - 1;
+    }
+
+    const Uuid& monitor() const { return m_monitor; }
+
+    // Stores every listed check at once, then one newer check per call.
+    void storeNewer() { m_first = m_first == newer + storedChecks - 1 ? newer : m_first - 1; }
+
+    QCoro::Task<std::vector<MonitorCheck>>
+    loadChecks(Uuid, std::optional<MonitorCheckCursor> cursor, int limit, std::stop_token) override
+    {
+        auto first = m_checks.begin() + m_first;
+        if (cursor) {
+            // Starts are apart and newest first: found by halving, so the source costs the page it answers.
+            first = std::partition_point(first, m_checks.end(), [&](const MonitorCheck& check) {
+                return check.startedAtMilliseconds >= cursor->startedAtMilliseconds;
+            });
+        }
+        co_return std::vector<MonitorCheck>(first, first + std::min<std::ptrdiff_t>(limit, m_checks.end() - first));
+    }
+
+    QCoro::Task<std::vector<Reading>> loadReadings(Uuid) override { co_return threeReadings(7); }
+
+    QCoro::Task<void> deleteCheck(Uuid, Uuid) override { co_return; }
+
+private:
+    Uuid m_monitor = Uuid::random();
+    std::vector<MonitorCheck> m_checks;
+    int m_first = 0;
+};
+
+// The tab over a model holding 100,000 checks, with older ones left to page in: the change the model makes is
+// the one each iteration measures.
+struct GrowingTab
+{
+    GrowingTab()
+    {
+        bench::finish(model.refresh()); // the oldest listed check and 50 older ones
+        source.storeNewer();
+        bench::finish(model.refresh());
+        view.resize(tabSize);
+        view.show();
+        settle();
+    }
+
+    GrowingSource source;
+    MonitorHistory model{source.monitor(), source};
+    MonitorHistoryView view{0, model};
+};
+
+// A check stored and listed at the top of 100,000: the model's refresh, the list following it, the tab laid out.
+void BM_HistoryCheckArrivesAboveEveryCheck(benchmark::State& state)
+{
+    GrowingTab tab;
+    for (auto _ : state) {
+        tab.source.storeNewer();
+        bench::finish(tab.model.refresh());
+        settle();
+    }
+    state.counters["checks"] = static_cast<double>(tab.model.checks().size());
+}
+
+BENCHMARK(BM_HistoryCheckArrivesAboveEveryCheck)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(GrowingSource::newer - 1);
+
+// A page of 50 older checks read below 100,000: the model's merge, the list following it, the tab laid out.
+void BM_HistoryOlderPageBelowEveryCheck(benchmark::State& state)
+{
+    GrowingTab tab;
+    for (auto _ : state) {
+        bench::finish(tab.model.loadOlder());
+        settle();
+    }
+    state.counters["checks"] = static_cast<double>(tab.model.checks().size());
+}
+
+BENCHMARK(BM_HistoryOlderPageBelowEveryCheck)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(GrowingSource::older / MonitorHistory::pageSize - 1);
+
 // The bare paint of the tab as it stands, for comparison: what a frame costs without moving.
 void BM_HistoryPaintOnly(benchmark::State& state)
 {

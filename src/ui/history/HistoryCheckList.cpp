@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "CheckRow.h"
+#include "HistoryChecksChange.h"
 #include "HistoryViewText.h"
 #include "KitColors.h"
 #include "MonitorHistory.h"
@@ -67,7 +68,8 @@ HistoryCheckList::HistoryCheckList(MonitorHistory& model, QWidget* parent)
                         &MonitorHistory::hasOlderChanged}) {
         connect(&m_model, signal, this, &HistoryCheckList::refreshFooter);
     }
-    handleChecksChanged();
+    m_offsets = HistoryRowOffsets(heightsOf(0, m_model.checks().size()));
+    layoutRows();
     refreshFooter();
 }
 
@@ -96,8 +98,8 @@ int HistoryCheckList::contentWidth() const
 
 std::optional<std::int64_t> HistoryCheckList::topOf(const Uuid& checkID) const
 {
-    const auto found = m_indexOf.find(checkID);
-    return found == m_indexOf.end() ? std::nullopt : std::optional(m_offsets.top(found->second));
+    const std::optional<std::size_t> index = m_model.indexOf(checkID);
+    return index ? std::optional(m_offsets.top(static_cast<int>(*index))) : std::nullopt;
 }
 
 void HistoryCheckList::resizeEvent(QResizeEvent* event)
@@ -134,33 +136,53 @@ bool HistoryCheckList::eventFilter(QObject* watched, QEvent* event)
 
 void HistoryCheckList::handleChecksChanged()
 {
-    const std::vector<MonitorCheck>& checks = m_model.checks();
-    m_ids.clear();
-    m_ids.reserve(checks.size());
-    m_indexOf.clear();
-    m_indexOf.reserve(checks.size());
-    std::vector<int> heights;
-    heights.reserve(checks.size());
-    for (const MonitorCheck& check : checks) {
-        m_indexOf.emplace(check.id, static_cast<int>(m_ids.size()));
-        m_ids.push_back(check.id);
-        const auto measured = m_measured.find(check.id);
-        heights.push_back(measured == m_measured.end() ? m_estimate : measured->second);
+    // The offsets follow the model change by change, so paging in older checks costs the page, not the list.
+    const HistoryChecksChange& change = m_model.lastChecksChange();
+    const auto first = static_cast<int>(change.first);
+    const auto count = static_cast<int>(change.count);
+    const std::size_t listed = m_model.checks().size();
+    if (change.kind == HistoryChecksChange::Kind::inserted &&
+        static_cast<std::size_t>(m_offsets.count() + count) == listed && first <= m_offsets.count()) {
+        m_offsets.insert(first, heightsOf(change.first, change.count));
+    } else if (change.kind == HistoryChecksChange::Kind::removed &&
+               static_cast<std::size_t>(m_offsets.count() - count) == listed && first + count <= m_offsets.count()) {
+        m_offsets.erase(first, count);
+    } else {
+        m_offsets = HistoryRowOffsets(heightsOf(0, listed));
     }
-    m_offsets = HistoryRowOffsets(std::move(heights));
     // Rows of checks no longer listed go; a listed check keeps its row.
     for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (!m_indexOf.contains(it->first)) {
+        if (!m_model.indexOf(it->first)) {
             retireWidget(it->second);
             it = m_rows.erase(it);
         } else {
             ++it;
         }
     }
-    if (m_anchor && !m_indexOf.contains(m_anchor->checkID)) {
+    if (m_anchor && !m_model.indexOf(m_anchor->checkID)) {
         m_anchor.reset(); // the top row left: the view stays where it was
     }
     layoutRows();
+}
+
+std::vector<int> HistoryCheckList::heightsOf(std::size_t first, std::size_t count) const
+{
+    std::vector<int> heights(count, m_estimate);
+    if (m_measured.empty()) {
+        return heights;
+    }
+    const std::vector<MonitorCheck>& checks = m_model.checks();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const auto measured = m_measured.find(checks[first + i].id); measured != m_measured.end()) {
+            heights[i] = measured->second;
+        }
+    }
+    return heights;
+}
+
+const Uuid& HistoryCheckList::idAt(int index) const
+{
+    return m_model.checks()[static_cast<std::size_t>(index)].id;
 }
 
 void HistoryCheckList::refreshFooter()
@@ -243,7 +265,7 @@ void HistoryCheckList::layoutRows()
         // Heights measured at another width no longer hold.
         m_measured.clear();
         m_measuredWidth = width;
-        m_offsets = HistoryRowOffsets(std::vector<int>(m_ids.size(), m_estimate));
+        m_offsets = HistoryRowOffsets(std::vector<int>(m_model.checks().size(), m_estimate));
     }
     for (int pass = 0; pass < measurePasses; ++pass) {
         updateScrollBars(width);
@@ -270,7 +292,7 @@ bool HistoryCheckList::measureVisibleRows(int width)
         CheckRow* row = ensureRow(index);
         const int height = row->heightForWidth(width);
         const int measured = height > 0 ? height : row->sizeHint().height();
-        m_measured[m_ids[static_cast<std::size_t>(index)]] = measured;
+        m_measured[idAt(index)] = measured;
         if (measured != m_offsets.height(index)) {
             m_offsets.setHeight(index, measured);
             changed = true;
@@ -290,7 +312,8 @@ void HistoryCheckList::placeRows(int width)
         ++last;
     }
     for (auto it = m_rows.begin(); it != m_rows.end();) {
-        const int index = m_indexOf.at(it->first);
+        const std::optional<std::size_t> listed = m_model.indexOf(it->first);
+        const int index = listed ? static_cast<int>(*listed) : -1;
         if (index < first || index >= last) {
             retireWidget(it->second);
             it = m_rows.erase(it);
@@ -326,7 +349,11 @@ void HistoryCheckList::applyAnchor()
     if (!m_anchor) {
         return;
     }
-    const std::int64_t target = m_offsets.top(m_indexOf.at(m_anchor->checkID)) + m_anchor->offset;
+    const std::optional<std::size_t> index = m_model.indexOf(m_anchor->checkID);
+    if (!index) {
+        return;
+    }
+    const std::int64_t target = m_offsets.top(static_cast<int>(*index)) + m_anchor->offset;
     verticalScrollBar()->setValue(static_cast<int>(std::min<std::int64_t>(target, INT32_MAX)));
 }
 
@@ -339,7 +366,7 @@ void HistoryCheckList::takeAnchorFromScroll()
         m_scrollID.reset();
         return;
     }
-    const Uuid& id = m_ids[static_cast<std::size_t>(index)];
+    const Uuid& id = idAt(index);
     m_anchor = Anchor{id, top - m_offsets.top(index)};
     m_scrollID = id;
 }
@@ -355,7 +382,7 @@ int HistoryCheckList::footerHeight(int width) const
 
 CheckRow* HistoryCheckList::ensureRow(int index)
 {
-    const Uuid& id = m_ids[static_cast<std::size_t>(index)];
+    const Uuid& id = idAt(index);
     if (CheckRow* row = rowFor(id)) {
         return row;
     }

@@ -57,6 +57,9 @@ protected:
 
 private:
     void handleChecksChanged();
+    // The heights of the model's checks from first on, count of them: as measured, or the estimate.
+    std::vector<int> heightsOf(std::size_t first, std::size_t count) const;
+    const Uuid& idAt(int index) const;
     void refreshFooter();
     void scheduleLayout();
     void layoutRows();
@@ -75,8 +78,6 @@ private:
     };
 
     MonitorHistory& m_model;
-    std::vector<Uuid> m_ids;
-    std::unordered_map<Uuid, int> m_indexOf;
     std::unordered_map<Uuid, int> m_measured; // row heights at m_measuredWidth
     int m_measuredWidth = -1;
     int m_estimate = 0;

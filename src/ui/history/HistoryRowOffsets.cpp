@@ -15,8 +15,42 @@ std::size_t lowestBit(std::size_t i)
 
 HistoryRowOffsets::HistoryRowOffsets(std::vector<int> heights)
     : m_heights(std::move(heights))
-    , m_tree(m_heights.size() + 1, 0)
 {
+    rebuild();
+}
+
+void HistoryRowOffsets::insert(int first, const std::vector<int>& heights)
+{
+    const auto at = static_cast<std::size_t>(first);
+    // Rows added at the end are summed one by one, unless they are so many that building anew costs less.
+    if (at != m_heights.size() || heights.size() > m_heights.size()) {
+        m_heights.insert(m_heights.begin() + first, heights.begin(), heights.end());
+        rebuild();
+        return;
+    }
+    // Node i sums the rows (i - lowbit(i), i]: the new row and the ones before it that the tree already holds.
+    for (const int height : heights) {
+        m_heights.push_back(height);
+        const std::size_t i = m_heights.size();
+        m_tree.push_back(height + top(static_cast<int>(i - 1)) - top(static_cast<int>(i - lowestBit(i))));
+    }
+}
+
+void HistoryRowOffsets::erase(int first, int count)
+{
+    const auto begin = m_heights.begin() + first;
+    m_heights.erase(begin, begin + count);
+    if (static_cast<std::size_t>(first) == m_heights.size()) {
+        // No node of the rows left sums a row removed after them.
+        m_tree.resize(m_heights.size() + 1);
+    } else {
+        rebuild();
+    }
+}
+
+void HistoryRowOffsets::rebuild()
+{
+    m_tree.assign(m_heights.size() + 1, 0);
     // Linear build: each node passes its sum on to its parent.
     for (std::size_t i = 1; i < m_tree.size(); ++i) {
         m_tree[i] += m_heights[i - 1];

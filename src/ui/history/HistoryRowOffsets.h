@@ -28,9 +28,16 @@ public:
 
     void setHeight(int index, int height);
 
+    // Rows inserted before row `first` (at the end when it is count()), or removed from it. At the end a few cost
+    // logarithmic time each; elsewhere the rows after them move, in linear time.
+    void insert(int first, const std::vector<int>& heights);
+    void erase(int first, int count);
+
 private:
+    void rebuild();
+
     std::vector<int> m_heights;
-    std::vector<std::int64_t> m_tree; // 1-based: m_tree[i] sums the heights of (i - lowbit(i), i]
+    std::vector<std::int64_t> m_tree = {0}; // 1-based: m_tree[i] sums the heights of (i - lowbit(i), i]
 };
 
 } // namespace tavlen::ui

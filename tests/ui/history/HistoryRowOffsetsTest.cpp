@@ -44,6 +44,63 @@ TEST(HistoryRowOffsetsTest, topsAndRowsAtPositionsMatchPrefixSumsAfterChanges)
     }
 }
 
+TEST(HistoryRowOffsetsTest, rowsInsertedOrRemovedAnywhereMatchPrefixSumsAndTakeLaterChanges)
+{
+    struct Row
+    {
+        const char* name;
+        int rows;
+        bool inserting;
+        int first;
+        int count;
+    };
+
+    const std::vector<Row> rows{
+        {"appended to no rows", 0, true, 0, 5},
+        {"a few appended", 37, true, 37, 3},
+        {"one appended after a power of two", 64, true, 64, 1},
+        {"more appended than were there", 5, true, 5, 40},
+        {"inserted at the top", 37, true, 0, 4},
+        {"inserted in the middle", 37, true, 20, 6},
+        {"removed from the end", 37, false, 34, 3},
+        {"removed at the top", 37, false, 0, 1},
+        {"removed from the middle", 37, false, 10, 5},
+        {"every row removed", 8, false, 0, 8},
+        {"nothing removed", 8, false, 3, 0},
+    };
+    std::mt19937 random(7);
+    const auto randomHeights = [&](int count) {
+        std::vector<int> heights(static_cast<std::size_t>(count));
+        for (int& height : heights) {
+            height = std::uniform_int_distribution(1, 400)(random);
+        }
+        return heights;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<int> heights = randomHeights(row.rows);
+        HistoryRowOffsets offsets(heights);
+        const auto at = heights.begin() + row.first;
+        if (row.inserting) {
+            const std::vector<int> added = randomHeights(row.count);
+            offsets.insert(row.first, added);
+            heights.insert(at, added.begin(), added.end());
+        } else {
+            offsets.erase(row.first, row.count);
+            heights.erase(at, at + row.count);
+        }
+        ASSERT_EQ(offsets.count(), static_cast<int>(heights.size()));
+        expectAgreesWithPrefixSums(offsets, heights);
+        for (int index = 0; index < offsets.count(); index += 3) {
+            heights[static_cast<std::size_t>(index)] = std::uniform_int_distribution(1, 400)(random);
+            offsets.setHeight(index, heights[static_cast<std::size_t>(index)]);
+        }
+        offsets.insert(offsets.count(), {25});
+        heights.push_back(25);
+        expectAgreesWithPrefixSums(offsets, heights);
+    }
+}
+
 TEST(HistoryRowOffsetsTest, aHundredThousandRowsReachBeyondTheRangeOfAScreen)
 {
     HistoryRowOffsets offsets(std::vector<int>(100'000, 60));
