@@ -343,8 +343,22 @@ std::size_t writtenJsonLength(std::int64_t number)
 std::size_t writtenJsonLength(double number)
 {
     // An integral double of a plain magnitude is written as the integer, and the sign of a zero is dropped.
-    if (std::trunc(number) == number && std::fabs(number) < kPlainIntegralLimit) {
+    const double magnitude = std::fabs(number);
+    if (std::trunc(number) == number && magnitude < kPlainIntegralLimit) {
         return number == 0 ? 1 : writtenJsonLength(static_cast<std::int64_t>(number));
+    }
+    // From 1 on, the shortest form is fixed (an exponent would add four characters): its integer part, the point and
+    // the fewest decimals that read back as the number. A number with up to three decimals, the usual kind of
+    // coordinate, is told by dividing its scaled, rounded value back (both exact, the quotient correctly rounded).
+    // Below 1e12 the scaled value is far inside the integers a double holds exactly.
+    if (magnitude >= 1 && magnitude < 1e12) {
+        double scale = 1;
+        for (std::size_t decimals = 1; decimals <= 3; ++decimals) {
+            scale *= 10;
+            if (std::round(magnitude * scale) / scale == magnitude) {
+                return (number < 0 ? 1 : 0) + writtenJsonLength(static_cast<std::int64_t>(magnitude)) + 1 + decimals;
+            }
+        }
     }
     char buffer[64];
     return static_cast<std::size_t>(formatDouble(number, buffer) - buffer);

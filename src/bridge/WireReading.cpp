@@ -153,10 +153,12 @@ Members::Members(Element object)
 {
     static_assert(std::is_trivially_destructible_v<Entry>, "the entries in raw room are never destroyed one by one");
     for (const auto field : fieldsOf(object)) {
+        const Key key(field.key);
+        m_keyBits |= bitOf(key);
         if (m_size < inlineCapacity) {
-            new (m_inline + m_size * sizeof(Entry)) Entry{Key(field.key), field.value};
+            new (m_inline + m_size * sizeof(Entry)) Entry{key, field.value};
         } else {
-            m_more.push_back({Key(field.key), field.value});
+            m_more.push_back({key, field.value});
         }
         ++m_size;
     }
@@ -165,6 +167,9 @@ Members::Members(Element object)
 const Element* Members::last(std::string_view key) const
 {
     const Key wanted(key);
+    if ((m_keyBits & bitOf(wanted)) == 0) {
+        return nullptr;
+    }
     for (std::size_t i = m_size; i-- > 0;) {
         const Entry& entry = at(i);
         if (entry.key == wanted) {

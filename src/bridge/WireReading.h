@@ -142,7 +142,16 @@ private:
     // entries each time, to overwrite them, cost more than the gathering itself.
     alignas(Entry) unsigned char m_inline[inlineCapacity * sizeof(Entry)];
     std::vector<Entry> m_more;
+
+    // One bit for each key held, by a hash of the key: a key whose bit is clear is not there, and the optional
+    // members a decoder asks for and does not find are not searched for.
+    static std::uint64_t bitOf(const Key& key)
+    {
+        return std::uint64_t{1} << ((key.prefix * 0x9E3779B97F4A7C15 + key.text.size()) >> 58);
+    }
+
     std::size_t m_size = 0;
+    std::uint64_t m_keyBits = 0;
     mutable std::vector<bool> m_hidden; // for large objects, worked out on first need
 };
 
