@@ -94,7 +94,7 @@ StepsDiagramView::StepsDiagramView(Uuid monitorID,
     , m_models(models)
     , m_manageModels(std::move(manageModels))
     , m_state(new StepsDiagramState(this))
-    , m_focus(new StepsFocusRegistry(this))
+    , m_focus(new StepsFocusRegistry(*m_state, this))
     , m_column(new StepsDiagramColumn(*this))
     , m_scrollAnimation(new QPropertyAnimation(verticalScrollBar(), "value", this))
     , m_focusTask(this, [this](Uuid, std::stop_token stop) { return focusFirstIssue(std::move(stop)); })
@@ -111,13 +111,8 @@ StepsDiagramView::StepsDiagramView(Uuid monitorID,
     connect(m_draft.get(), &StepsDraft::selectedIDChanged, m_column, qOverload<>(&QWidget::update));
     connect(m_state, &StepsDiagramState::dragChanged, m_column, qOverload<>(&QWidget::update));
     connect(m_state, &StepsDiagramState::scrollTargetChanged, this, &StepsDiagramView::scrollToRequestedCard);
-    // The inputs' own focus follows the diagram's, and the other way round.
-    connect(m_state, &StepsDiagramState::focusedFieldChanged, m_focus, [this] {
-        m_focus->setFocusedField(m_state->focusedField());
-    });
-    connect(m_focus, &StepsFocusRegistry::focusedFieldChanged, m_state, [this] {
-        m_state->setFocusedField(m_focus->focusedField());
-    });
+    // The registry moves the inputs' focus as the state names fields, and names the field of an input the user
+    // focuses in the state.
     connect(m_focus, &StepsFocusRegistry::focusedFieldChanged, this, [this] {
         const auto& field = m_focus->focusedField();
         if (!field) {

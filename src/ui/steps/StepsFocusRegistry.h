@@ -14,17 +14,23 @@
 
 namespace tavlen::ui {
 
+class StepsDiagramState;
+
 // The keyboard focus of step inputs as a value: which input (StepsField) has it, or none. The controls of the
 // editor (or of one configuration popover) register under their field; naming a field gives its control the
-// focus, and a control taking or losing the focus names its field or none. Main thread only.
+// focus, and a control taking or losing the focus names its field or none. The value is kept in the diagram's
+// state when one is given (the registry then only maps fields to controls and follows the state), else in the
+// registry. Main thread only.
 class StepsFocusRegistry : public QObject
 {
     Q_OBJECT
 
 public:
     explicit StepsFocusRegistry(QObject* parent = nullptr);
+    // The state outlives the registry.
+    StepsFocusRegistry(StepsDiagramState& state, QObject* parent);
 
-    const std::optional<StepsField>& focusedField() const { return m_focusedField; }
+    const std::optional<StepsField>& focusedField() const;
 
     // The control registered under the field, or null.
     QWidget* control(const StepsField& field) const;
@@ -44,9 +50,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A control took or lost the focus: the value follows, and no control is moved.
+    void reportFocusedField(std::optional<StepsField> field);
     void storeFocusedField(std::optional<StepsField> field);
+    // Gives the named field's control the focus, or takes it from the registered control that has it.
+    void moveFocus(const std::optional<StepsField>& field);
     std::optional<StepsField> fieldOf(const QObject* control) const;
 
+    StepsDiagramState* m_state = nullptr;
+    bool m_reporting = false;
     std::optional<StepsField> m_focusedField;
     std::unordered_map<StepsField, QPointer<QWidget>> m_controls;
 };

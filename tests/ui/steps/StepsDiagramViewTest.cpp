@@ -444,5 +444,24 @@ TEST_F(StepsDiagramViewTest, refusedSave_movesTheFocusToTheFirstInvalidInput)
     advanceUntil([&] { return diagram().state().configurationStepID() == order()[1]; });
 }
 
+TEST_F(StepsDiagramViewTest, theFocusedInputIsTheStatesFocusedField)
+{
+    open(1);
+    auto* url = card(0).findChild<QWidget*>(QStringLiteral("steps-page-url"));
+    ASSERT_NE(url, nullptr);
+    const StepsField address{order()[0], StepsField::Kind::url()};
+    url->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(url->window()));
+
+    url->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(diagram().state().focusedField(), address) << "the user's focus is named in the state";
+    diagram().state().setFocusedField(std::nullopt);
+    EXPECT_FALSE(url->hasFocus());
+    diagram().state().setFocusedField(address);
+    EXPECT_TRUE(url->hasFocus());
+    url->clearFocus();
+    EXPECT_EQ(diagram().state().focusedField(), std::nullopt);
+}
+
 } // namespace
 } // namespace tavlen::ui::test
