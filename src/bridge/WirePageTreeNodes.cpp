@@ -307,8 +307,9 @@ bool WirePageTreeNodes::readNodes(const BrowserWireValidator& validator, const W
     // Joined on every way out, a failure to add names (out of memory) included.
     std::vector<std::jthread> threads;
     threads.reserve(count);
+    // A single run is read here; more each on a thread of its own, this one adding their names to the rules.
     try {
-        for (std::size_t i = 1; i < count; ++i) {
+        for (std::size_t i = 0; count > 1 && i < count; ++i) {
             threads.emplace_back([&, i] { m_shares[i]->read(validator, items, runs[i]); });
         }
     } catch (const std::system_error&) {
@@ -321,8 +322,8 @@ bool WirePageTreeNodes::readNodes(const BrowserWireValidator& validator, const W
     read.rules.reserve(m_nodes.size());
     for (std::size_t i = 0; i < count; ++i) {
         WirePageTreeShare& share = *m_shares[i];
-        if (i >= 1 && i <= threads.size()) {
-            threads[i - 1].join();
+        if (i < threads.size()) {
+            threads[i].join();
         } else if (proven) {
             share.read(validator, items, runs[i]);
         }

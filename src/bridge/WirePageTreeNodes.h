@@ -22,9 +22,9 @@ class WirePageTreeShare;
 // emptied) is left to the whole check. The envelope then gets the verdict the frame would get, the tree's length
 // and rules completed with what the nodes gave: a parse costs the envelope's size, not the tree's.
 //
-// The nodes are shared out, in runs of about minimumNodeBytes or more, between up to maximumWorkers threads (the
-// caller's among them), each with its own parser; what a node says of the other nodes' ids is then added to the
-// rules in the nodes' order, on the caller's thread.
+// The nodes are shared out, in runs of about minimumNodeBytes or more, between up to maximumWorkers threads of their
+// own (one run is read on the caller's thread), each with its own parser; what a node says of the other nodes' ids is
+// added to the rules in the nodes' order on the caller's thread, each run's as soon as it has been read.
 //
 // Only proves acceptance: a frame of another shape (a key on the path missing, given twice or spelt with escapes),
 // a tree smaller than minimumNodeBytes, a schema that could look at the nodes another way, or a node that anything

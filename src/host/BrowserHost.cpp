@@ -7,6 +7,7 @@
 #include "JsonWriter.h"
 #include "MainBundle.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int exitFailure = 1;
 constexpr int exitEnded = 0;
+constexpr int pipeBytes = 1 << 20;
 
 // Ends the whole process at once, from whichever thread decides it: the other threads may be blocked in read()
 // on standard input, so nothing is unwound.
@@ -225,6 +227,11 @@ void hostMain(int argc, char** argv)
         endHost(exitFailure);
     }
 
+    // Large frames cross Chrome's pipes in fewer turns of reader and writer with room for a megabyte in each.
+    // Failing leaves the pipes as they were.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+        ::fcntl(fd, F_SETPIPE_SZ, pipeBytes);
+    }
     // Lives until the process ends; every end goes through endHost.
     auto* relay = new BrowserHostRelay(*configuration, std::move(*validator), socketFD);
     relay->start();
