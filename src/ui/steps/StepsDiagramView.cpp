@@ -1,6 +1,7 @@
 #include "StepsDiagramView.h"
 
 #include "KitColors.h"
+#include "Sleep.h"
 #include "Step.h"
 #include "StepsCardView.h"
 #include "StepsDiagramLayout.h"
@@ -10,7 +11,6 @@
 #include "StepsSession.h"
 #include "StepsValidationFocus.h"
 
-#include <QCoroTimer>
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
@@ -261,10 +261,9 @@ QCoro::Task<void> StepsDiagramView::focusFirstIssue(std::stop_token stop)
     }
     m_state->setFocusedField(std::nullopt);
     scrollToCard(focus->field.stepID, false);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (stop.stop_requested()) {
-        co_return;
-    }
+    // One turn of the event loop, for the scroll to settle. The wait ends at once when the view goes (its task is
+    // stopped), so a view destroyed in it leaves no suspended frame behind.
+    co_await sleepFor(std::chrono::milliseconds(0), stop);
     switch (focus->action) {
     case StepsValidationFocus::Action::openConfiguration:
         m_state->setFocusAfterConfiguration(std::nullopt);
