@@ -109,7 +109,8 @@ QCoro::Task<void> StepsCropPreview::makeCrop(Source source, std::stop_token stop
     auto job = [screenshot = source.screenshot, region = source.region] {
         return cropForPreview(screenshot->image(), region);
     };
-    auto task = runInBackground(std::move(job));
+    // A crop the view no longer wants (a new source, hidden, destroyed) that no thread has taken up is dropped.
+    auto task = runInBackground(std::move(job), stop);
     std::optional<QImage> crop = co_await std::move(task);
     if (stop.stop_requested()) {
         co_return;

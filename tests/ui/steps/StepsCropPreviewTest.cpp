@@ -1,12 +1,18 @@
 #include "StepsCropPreview.h"
 
+#include "Background.h"
 #include "ScreenshotViewFixture.h"
 #include "StepsCropImageView.h"
 #include "WaitUntil.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QWheelEvent>
+
+#include <atomic>
+#include <future>
 
 namespace tavlen::ui::test {
 namespace {
@@ -43,6 +49,53 @@ protected:
     std::shared_ptr<const StepsCapture> screenshot = plainCapture(1000, 800);
     StepsCropPreview preview;
 };
+
+// Counts the reads of its bitmap off the main thread, which only a crop job makes.
+class CountedCapture final : public StepsCapture
+{
+public:
+    explicit CountedCapture(std::shared_ptr<const StepsCapture> inner)
+        : m_inner(std::move(inner))
+    {}
+
+    const RgbaImage& image() const override
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            ++reads;
+        }
+        return m_inner->image();
+    }
+
+    mutable std::atomic<int> reads = 0;
+
+private:
+    std::shared_ptr<const StepsCapture> m_inner;
+};
+
+TEST_F(StepsCropPreviewTest, aCropNoLongerWantedBeforeItStartsIsNotMade)
+{
+    // Every background thread is held, so the first crop still waits its turn when a new source replaces it.
+    QThreadPool& pool = backgroundPool();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> held = 0;
+    const int threads = pool.maxThreadCount();
+    for (int thread = 0; thread < threads; ++thread) {
+        pool.start([released, &held] {
+            ++held;
+            released.wait();
+        });
+    }
+    tavlen::test::waitUntil([&] { return held == threads; });
+
+    const auto replaced = std::make_shared<CountedCapture>(screenshot);
+    preview.setSource(replaced, {10, 10, 10, 5});
+    preview.setSource(screenshot, {10, 10, 20, 10});
+    release.set_value();
+    waitForCrop();
+    pool.waitForDone();
+    EXPECT_EQ(replaced->reads, 0);
+}
 
 TEST_F(StepsCropPreviewTest, aRegionOutsideTheScreenshotShowsTheWarningAndNoCrop)
 {
