@@ -49,10 +49,12 @@ std::uint64_t pixelsOf(std::uint32_t scale)
     return std::uint64_t{benchPageWidth} * 15000 * scale * scale;
 }
 
-// Three Read regions of a check: a price near the top, a table in the middle, a line near the bottom (CSS pixels).
-std::vector<PngRegion> checkRegions(std::uint32_t scale)
+// The Read regions of a check (CSS pixels): the benchmark's second argument 3 for a price near the top, a table in
+// the middle and a line near the bottom; 1 for the price alone, where the rows below it need no unfiltering.
+std::vector<PngRegion> checkRegions(std::uint32_t scale, std::int64_t count)
 {
     std::vector<PngRegion> regions = {{200, 300, 400, 120}, {100, 7000, 1000, 600}, {40, 14500, 600, 40}};
+    regions.resize(static_cast<std::size_t>(count));
     for (PngRegion& region : regions) {
         region = {region.x * scale, region.y * scale, region.width * scale, region.height * scale};
     }
@@ -75,7 +77,7 @@ void BM_PngDecodeRegions_Capture(benchmark::State& state)
 {
     const auto scale = static_cast<std::uint32_t>(state.range(0));
     const std::string& png = capturePng(scale);
-    const std::vector<PngRegion> regions = checkRegions(scale);
+    const std::vector<PngRegion> regions = checkRegions(scale, state.range(1));
     double cropBytes = 0;
     for (const PngRegion& region : regions) {
         cropBytes += 4.0 * region.width * region.height;
@@ -195,7 +197,7 @@ void BM_PngDecodeRegions_ChromiumCapture(benchmark::State& state)
 {
     const std::string* png = chromiumCapture(state);
     const auto scale = static_cast<std::uint32_t>(state.range(0));
-    const std::vector<PngRegion> regions = checkRegions(scale);
+    const std::vector<PngRegion> regions = checkRegions(scale, state.range(1));
     for (auto _ : state) {
         benchmark::DoNotOptimize(decodePngRegions(*png, regions, pixelsOf(scale)));
     }
@@ -215,12 +217,15 @@ void BM_Baseline_SpngDecode_ChromiumCapture(benchmark::State& state)
 }
 
 BENCHMARK(BM_PngDecodeWhole_Capture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PngDecodeRegions_Capture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PngDecodeRegions_Capture)->ArgsProduct({{1, 2}, {3, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Baseline_BareInflate_Capture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Baseline_SpngDecode_Capture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Baseline_StreamingInflate_Capture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PngDecodeWhole_ChromiumCapture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PngDecodeRegions_ChromiumCapture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PngDecodeRegions_ChromiumCapture)
+    ->ArgsProduct({{1, 2}, {3, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_Baseline_SpngDecode_ChromiumCapture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

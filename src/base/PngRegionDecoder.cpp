@@ -2,6 +2,7 @@
 
 #include "PngRowStream.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace tavlen {
@@ -53,12 +54,15 @@ decodePngRegions(std::string_view bytes, std::span<const PngRegion> regions, std
             throw PngError("crop rectangle is empty or outside the image");
         }
     }
+    // Rows below the lowest region are checked but not unfiltered: nothing above depends on them.
+    std::uint32_t bottom = 0;
     for (const PngRegion& region : regions) {
         crops.push_back(RgbaImage{
             region.width, region.height, std::vector<std::uint8_t>(std::size_t{region.width} * region.height * 4)});
+        bottom = std::max(bottom, region.y + region.height);
     }
     CropSink sink{regions, crops, stream->channels()};
-    stream->readRows(sink);
+    stream->readRows(sink, bottom);
     return crops;
 }
 

@@ -62,6 +62,11 @@ void addRowAbove(unsigned char* row, const unsigned char* previous, std::size_t 
     }
 }
 
+[[noreturn]] void failFilter()
+{
+    throw PngError("PNG decoding: unknown row filter");
+}
+
 // Undoes one row's filter in place; `previous` is the row above, already unfiltered (zeros for the first).
 template <std::size_t channels>
 void unfilter(unsigned char filter, unsigned char* row, const unsigned char* previous, std::size_t length)
@@ -92,7 +97,7 @@ void unfilter(unsigned char filter, unsigned char* row, const unsigned char* pre
         }
         return;
     default:
-        throw PngError("PNG decoding: unknown row filter");
+        failFilter();
     }
 }
 
@@ -175,7 +180,7 @@ std::optional<PngRowStream> PngRowStream::open(std::string_view bytes, std::uint
     return stream;
 }
 
-void PngRowStream::readRows(void* context, RowFunction sink)
+void PngRowStream::readRows(std::uint32_t rowCount, void* context, RowFunction sink)
 {
     const std::size_t length = std::size_t{m_width} * m_channels;
     const std::size_t stride = length + 1;
@@ -211,12 +216,18 @@ void PngRowStream::readRows(void* context, RowFunction sink)
         const unsigned char* previous = above;
         for (std::size_t r = 0; r < rows; ++r, ++y) {
             unsigned char* row = batch + r * stride;
-            unfilterRow(row[0], row + 1, previous, length);
-            sink(context, y, row + 1);
-            previous = row + 1;
+            if (y < rowCount) {
+                unfilterRow(row[0], row + 1, previous, length);
+                sink(context, y, row + 1);
+                previous = row + 1;
+            } else if (row[0] > 4) {
+                failFilter();
+            }
         }
         if (rows > 0) {
-            std::memcpy(above, previous, length);
+            if (previous != above) {
+                std::memcpy(above, previous, length);
+            }
             filled -= rows * stride;
             std::memmove(batch, batch + rows * stride, filled);
         }

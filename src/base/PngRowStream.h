@@ -27,13 +27,13 @@ public:
     // 3 (RGB) or 4 (RGBA) bytes per pixel in the rows handed out.
     std::size_t channels() const { return m_channels; }
 
-    // Hands every row, top to bottom and unfiltered, to sink.row(y, pixels) (width() * channels() bytes, valid
-    // during the call). The whole stream is inflated and its checksum checked even when the sink needs only the
-    // first rows, so a damaged image is refused whatever is read of it. Throws PngError for a truncated or corrupt
-    // stream, an unknown row filter or data beyond the last row.
-    template <typename Sink> void readRows(Sink& sink)
+    // Hands the first rowCount rows, top to bottom and unfiltered, to sink.row(y, pixels) (width() * channels()
+    // bytes, valid during the call). The rows below are not unfiltered, but the whole stream is inflated, its
+    // checksum and every row's filter checked, so a damaged image is refused whatever is read of it. Throws
+    // PngError for a truncated or corrupt stream, an unknown row filter or data beyond the last row.
+    template <typename Sink> void readRows(Sink& sink, std::uint32_t rowCount)
     {
-        readRows(&sink, [](void* context, std::uint32_t y, const std::uint8_t* row) {
+        readRows(rowCount, &sink, [](void* context, std::uint32_t y, const std::uint8_t* row) {
             static_cast<Sink*>(context)->row(y, row);
         });
     }
@@ -55,7 +55,7 @@ private:
     using RowFunction = void (*)(void* context, std::uint32_t y, const std::uint8_t* row);
 
     PngRowStream() = default;
-    void readRows(void* context, RowFunction row);
+    void readRows(std::uint32_t rowCount, void* context, RowFunction row);
     void readAllRows(std::uint8_t* inflated, void* context, RowFunction row);
 
     std::uint32_t m_width = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 
+#include <libdeflate.h>
+
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -280,6 +282,68 @@ TEST(PngDecoderDifferentialTest, damagedStreamsGiveNoRegions)
         }
     }
     EXPECT_THROW(decodePngRegions(png, std::span(&first, 1), 37 * 23 - 1), PngError);
+}
+
+std::string chunk(const char* type, const std::string& body)
+{
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>(body.size() >> (24 - 8 * i));
+    }
+    const std::string typed = type + body;
+    const std::uint32_t crc = libdeflate_crc32(0, typed.data(), typed.size());
+    bytes += typed;
+    for (int i = 0; i < 4; ++i) {
+        bytes += static_cast<char>(crc >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+// The RGB image with the filter byte of one row replaced, its stream and checksums made whole again.
+std::string withRowFilter(const ImageCase& image, std::uint32_t row, std::uint8_t filter)
+{
+    const std::string png = encodeWithLibspng(image);
+    std::string compressed;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(png.data() + at);
+        const std::size_t length = std::size_t{p[0]} << 24 | std::size_t{p[1]} << 16 | std::size_t{p[2]} << 8 | p[3];
+        if (png.compare(at + 4, 4, "IDAT") == 0) {
+            compressed.append(png, at + 8, length);
+        }
+        at += 12 + length;
+    }
+    const std::size_t stride = std::size_t{image.width} * 3 + 1;
+    std::string rows(stride * image.height, '\0');
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    EXPECT_EQ(
+        libdeflate_zlib_decompress(inflater, compressed.data(), compressed.size(), rows.data(), rows.size(), nullptr),
+        LIBDEFLATE_SUCCESS);
+    libdeflate_free_decompressor(inflater);
+    rows[row * stride] = static_cast<char>(filter);
+    libdeflate_compressor* deflater = libdeflate_alloc_compressor(6);
+    std::string recompressed(libdeflate_zlib_compress_bound(deflater, rows.size()), '\0');
+    recompressed.resize(
+        libdeflate_zlib_compress(deflater, rows.data(), rows.size(), recompressed.data(), recompressed.size()));
+    libdeflate_free_compressor(deflater);
+    return png.substr(0, 8 + 25) + chunk("IDAT", recompressed) + chunk("IEND", "");
+}
+
+TEST(PngDecoderDifferentialTest, anUnknownFilterBelowEveryRegionRefusesThemAll)
+{
+    // Rows below the lowest region are not unfiltered, but their filters are still checked, in later batches too.
+    const ImageCase& image = images()[10];
+    ASSERT_EQ(image.name, std::string("RGB, many batches"));
+    const PngRegion first{0, 0, 4, 1};
+    for (const std::uint32_t row : {1u, 200u, image.height - 1}) {
+        SCOPED_TRACE(row);
+        const std::string valid = withRowFilter(image, row, 4);
+        EXPECT_EQ(decodeWithOurs(valid), decodeWithLibspng(valid));
+        EXPECT_EQ(decodePngRegions(valid, std::span(&first, 1), kTestPixels).front().pixels,
+                  cropImage(decodePng(valid, kTestPixels), 0, 0, 4, 1).pixels);
+        const std::string broken = withRowFilter(image, row, 5);
+        EXPECT_FALSE(decodeWithOurs(broken).has_value());
+        EXPECT_THROW(decodePngRegions(broken, std::span(&first, 1), kTestPixels), PngError);
+    }
 }
 
 } // namespace
