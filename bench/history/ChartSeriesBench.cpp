@@ -1,8 +1,10 @@
+#include "ChartBufferPool.h"
 #include "ChartSeriesBuilder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
@@ -48,21 +50,31 @@ const ChartSnapshot& snapshot()
     return built;
 }
 
-// The bytes the process's allocations hold now.
+// The page faults the process has taken so far that needed no reading from a file.
+double minorFaults()
+{
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
+// The bytes the process's allocations hold now, less the room the chart buffer pool keeps for later builds.
 double heldBytes()
 {
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
+    return static_cast<double>(info.uordblks + info.hblkhd) - static_cast<double>(ChartBufferPool::keptBytes());
 }
 
-// Each iteration builds the three series of the snapshot; result_MB is what one result holds. glibc maps large
-// blocks afresh for each build and unmaps them when they are freed; where page faults are dear (a loaded virtual
-// machine) they are a large part of the time. To see the computation alone, keep the memory in the process:
+// Each iteration builds the three series of the snapshot; result_MB is what one result holds, faults the page
+// faults a build takes. Where page faults are dear (a loaded virtual machine, tens of microseconds each) they were
+// most of the time; the columns of a result that is gone are kept for the next build (ChartBufferPool), so only
+// the first build touches fresh memory. To see the computation with glibc keeping all freed memory as well:
 //   GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000:glibc.malloc.mmap_threshold=2000000000
 void BM_BuildChartSeries(benchmark::State& state)
 {
     const ChartSnapshot& rows = snapshot();
     double resultBytes = 0;
+    const double faultsBefore = minorFaults();
     for (auto _ : state) {
         const double before = heldBytes();
         std::vector<ChartSeries> series = buildChartSeries(rows);
@@ -74,6 +86,21 @@ void BM_BuildChartSeries(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows.samples.size()));
     state.counters["result_MB"] = resultBytes / 1e6;
+    state.counters["faults"] = (minorFaults() - faultsBefore) / static_cast<double>(state.iterations());
+}
+
+// As the Charts tab rebuilds: the series shown stay until the new ones replace them.
+void BM_BuildChartSeriesWhileShown(benchmark::State& state)
+{
+    const ChartSnapshot& rows = snapshot();
+    std::vector<ChartSeries> shown = buildChartSeries(rows);
+    const double faultsBefore = minorFaults();
+    for (auto _ : state) {
+        std::vector<ChartSeries> series = buildChartSeries(rows);
+        benchmark::DoNotOptimize(series.data());
+        shown = std::move(series);
+    }
+    state.counters["faults"] = (minorFaults() - faultsBefore) / static_cast<double>(state.iterations());
 }
 
 // The floor beside it: one pass reading every sample's value and every check's fields, building nothing.
@@ -97,6 +124,7 @@ void BM_BarePassOverSnapshot(benchmark::State& state)
 }
 
 BENCHMARK(BM_BuildChartSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildChartSeriesWhileShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePassOverSnapshot)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ChartNumbers.h"
 
+#include "ChartBufferPool.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -28,6 +30,18 @@ std::uint32_t ChartCheckTable::rowOf(const Uuid& id, std::int64_t time, std::int
     times.push_back(time);
     ordinals.push_back(ordinal);
     return row;
+}
+
+ChartCheckTable::~ChartCheckTable()
+{
+    ChartBufferPool::give(ids);
+    ChartBufferPool::give(times);
+    ChartBufferPool::give(ordinals);
+}
+
+ChartNumbers::Storage::~Storage()
+{
+    ChartBufferPool::give(points);
 }
 
 ChartNumbers::ChartNumbers()
@@ -59,6 +73,16 @@ ChartNumbers::ChartNumbers(std::shared_ptr<ChartCheckTable> checks)
     : m_storage(std::make_shared<Storage>())
 {
     m_storage->checks = std::move(checks);
+}
+
+void ChartNumbers::reserve(std::size_t count)
+{
+    std::vector<Point>& points = m_storage->points;
+    if (points.empty() && points.capacity() < count) {
+        points = ChartBufferPool::take<Point>(count);
+    } else {
+        points.reserve(count);
+    }
 }
 
 void ChartNumbers::append(std::uint32_t checkRow, double value, const Uuid& fieldID, const std::string& fieldName)

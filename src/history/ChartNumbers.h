@@ -33,6 +33,12 @@ struct ChartCheckTable
     std::vector<std::int64_t> times;
     std::vector<std::int64_t> ordinals;
 
+    ChartCheckTable() = default;
+    ChartCheckTable(const ChartCheckTable&) = delete;
+    ChartCheckTable& operator=(const ChartCheckTable&) = delete;
+    // Gives the columns to the chart buffer pool.
+    ~ChartCheckTable();
+
     // The row of the check, appended unless it is the last one already.
     std::uint32_t rowOf(const Uuid& id, std::int64_t time, std::int64_t ordinal);
 };
@@ -55,7 +61,7 @@ public:
 
     // Only while nothing was sliced off: room for that many readings, and one more reading of the check at that
     // row of the table.
-    void reserve(std::size_t count) { m_storage->points.reserve(count); }
+    void reserve(std::size_t count);
 
     void append(std::uint32_t checkRow, double value, const Uuid& fieldID, const std::string& fieldName);
 
@@ -113,6 +119,11 @@ private:
         std::shared_ptr<ChartCheckTable> checks;
         std::vector<FieldRow> fields;
         std::vector<Point> points;
+
+        Storage() = default;
+        Storage(const Storage&) = delete;
+        Storage& operator=(const Storage&) = delete;
+        ~Storage();
     };
 
     const Point& point(std::size_t index) const { return m_storage->points[m_offset + index]; }

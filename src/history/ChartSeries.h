@@ -6,7 +6,7 @@
 #include "ChartNumericDomain.h"
 #include "ChartNumericSegment.h"
 #include "ChartReading.h"
-#include "ChartTextInterval.h"
+#include "ChartTextIntervals.h"
 #include "ChartWindow.h"
 #include "Uuid.h"
 
@@ -32,8 +32,8 @@ struct ChartSeries
     std::array<double, 5> numericTicks{}; // from the lower to the upper end of the domain
     // Every number reading of the field by time (then check id), also those just before and after the window.
     ChartNumbers numbers;
-    std::vector<ChartTextInterval> textIntervals; // in time order
-    std::vector<ChartIssue> issues;               // in the snapshot's check order
+    ChartTextIntervals textIntervals; // in time order
+    std::vector<ChartIssue> issues;   // in the snapshot's check order
     bool hasNumberLane = false;
     bool hasTextLane = false;
 

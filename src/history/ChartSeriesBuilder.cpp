@@ -1,6 +1,7 @@
 #include "ChartSeriesBuilder.h"
 
 #include "CancelledError.h"
+#include "ChartBufferPool.h"
 #include "HistoryText.h"
 #include "TextCase.h"
 #include "Utf8.h"
@@ -50,8 +51,10 @@ struct TextRun
 class TextLane
 {
 public:
-    explicit TextLane(const ChartWindow& window)
+    // runs: how many intervals to make room for.
+    TextLane(const ChartWindow& window, std::size_t runs)
         : m_window(window)
+        , m_intervals(ChartBufferPool::take<ChartTextInterval>(runs))
     {}
 
     void add(const ChartReading& reading)
@@ -264,9 +267,10 @@ std::vector<ChartSeries> buildChartSeries(const ChartSnapshot& snapshot, const s
     for (std::size_t i = 0; i < snapshot.samples.size(); ++i) {
         checkCount += i == 0 || !sameChartID(snapshot.samples[i].checkID, snapshot.samples[i - 1].checkID) ? 1 : 0;
     }
-    checks->ids.reserve(checkCount);
-    checks->times.reserve(checkCount);
-    checks->ordinals.reserve(checkCount);
+    checks->ids = ChartBufferPool::take<Uuid>(checkCount);
+    checks->times = ChartBufferPool::take<std::int64_t>(checkCount);
+    checks->ordinals = ChartBufferPool::take<std::int64_t>(checkCount);
+    readingsByField.checkRows = ChartBufferPool::take<std::uint32_t>(snapshot.samples.size());
     readingsByField.checkRows.resize(snapshot.samples.size());
     for (std::size_t i = 0; i < snapshot.samples.size(); ++i) {
         const ChartReading& reading = snapshot.samples[i];
@@ -274,7 +278,12 @@ std::vector<ChartSeries> buildChartSeries(const ChartSnapshot& snapshot, const s
             continue;
         }
         readingsByField.checkRows[i] = checks->rowOf(reading.checkID, reading.timeMilliseconds, reading.ordinal);
-        readingsByField.fields[reading.fieldID].push_back(static_cast<std::uint32_t>(i));
+        const auto [field, isNew] = readingsByField.fields.try_emplace(reading.fieldID);
+        if (isNew) {
+            // A field has a reading of each check at most.
+            field->second = ChartBufferPool::take<std::uint32_t>(checkCount);
+        }
+        field->second.push_back(static_cast<std::uint32_t>(i));
     }
     readingsByField.checks = std::move(checks);
     ChartFieldsByName fieldsByName;
@@ -285,6 +294,10 @@ std::vector<ChartSeries> buildChartSeries(const ChartSnapshot& snapshot, const s
     series.reserve(snapshot.fields.size());
     for (const ChartField& field : snapshot.fields) {
         series.push_back(makeChartSeries(field, readingsByField, snapshot, fieldsByName, token));
+    }
+    ChartBufferPool::give(readingsByField.checkRows);
+    for (auto& [id, positions] : readingsByField.fields) {
+        ChartBufferPool::give(positions);
     }
     return series;
 }
@@ -309,8 +322,16 @@ ChartSeries makeChartSeries(const ChartField& field,
     }
     const std::vector<std::uint32_t>& readings = sorted.empty() ? grouped : sorted;
 
+    // A text lane makes at most one interval per run of texts, a run going on while the text stays the same.
+    std::size_t textRuns = 0;
+    const ReadingValue* previous = nullptr;
+    for (const std::uint32_t index : readings) {
+        const ReadingValue& value = sampleAt(index).value;
+        textRuns += value.isText() && !(previous && previous->isText() && previous->text() == value.text()) ? 1 : 0;
+        previous = &value;
+    }
     const ChartWindow& window = snapshot.window;
-    TextLane textLane(window);
+    TextLane textLane(window, textRuns);
     ChartNumbers numbers(readingsByField.checks);
     numbers.reserve(static_cast<std::size_t>(std::count_if(
         readings.begin(), readings.end(), [&](std::uint32_t index) { return sampleAt(index).value.isNumber(); })));

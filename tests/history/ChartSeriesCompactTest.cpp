@@ -88,6 +88,9 @@ TEST(ChartSeriesCompactTest, theSeriesHoldWhatTheCopyingBuilderGave)
         {"checks sharing a start", 4, 300, 3, 7, 4, 3, false},
         {"samples out of order", 5, 300, 3, 7, 4, 3, true},
         {"one check", 6, 1, 2, 1000, 2, 0, false},
+        // Large enough for their columns to be kept between builds: the second fills what the first left.
+        {"many checks", 7, 10'000, 4, 6, 3, 2, false},
+        {"many checks again", 7, 10'000, 4, 6, 3, 2, false},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
