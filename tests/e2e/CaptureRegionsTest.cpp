@@ -80,6 +80,7 @@ TEST_F(EndToEndTest, realCapture_theCropsACheckDecodesAreThoseOfTheWholeCapture)
     {
         const char* name;
         BrowserRect region; // in image pixels, as a Read step stores it
+        bool onImage = true;
     };
 
     const Row rows[] = {
@@ -93,7 +94,7 @@ TEST_F(EndToEndTest, realCapture_theCropsACheckDecodesAreThoseOfTheWholeCapture)
         {"the last pixel", {width - 1, height - 1, 1, 1}},
         {"a row", {0, height / 2 + 1, width, 1}},
         {"a column", {1234, 0, 1, height}},
-        {"entirely outside", {width + 10, 0, 10, 10}},
+        {"entirely outside", {width + 10, 0, 10, 10}, false},
     };
     std::vector<BrowserRect> regions;
     for (const Row& row : rows) {
@@ -107,8 +108,8 @@ TEST_F(EndToEndTest, realCapture_theCropsACheckDecodesAreThoseOfTheWholeCapture)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::optional<BrowserRect> crop = wholePixelCrop(row.region, width, height);
+        ASSERT_EQ(crop.has_value(), row.onImage);
         if (!crop) {
-            EXPECT_EQ(std::string(row.name), "entirely outside");
             EXPECT_THROW(PreparedPageEvidence::croppedPNG(*check, row.region), ReadingFailure);
             EXPECT_THROW(PreparedPageEvidence::croppedPNG(*whole, row.region), ReadingFailure);
             continue;
@@ -127,6 +128,12 @@ TEST_F(EndToEndTest, realCapture_theCropsACheckDecodesAreThoseOfTheWholeCapture)
                 << "the model would see another picture";
         }
     }
+
+    // A check that reads near the top alone: the rows below its region are checked but never unfiltered.
+    const BrowserRect top = *wholePixelCrop(rows[1].region, width, height);
+    const auto topOnly = StepsScreenshot::make(snapshotOf(*whole), std::vector<BrowserRect>{rows[1].region});
+    ASSERT_NE(topOnly->regionPixels(top), nullptr);
+    EXPECT_TRUE(topOnly->regionPixels(top)->pixels == cropOf(reference, top).pixels);
 }
 
 // What follows measures; it asserts no time. TAVLEN_MEASURE_CAPTURE=<runs> turns it on, best in an optimised build;
