@@ -25,22 +25,36 @@ std::optional<std::vector<MonitorCheck>> MonitorCheckReadAhead::page(const Uuid&
     if (m_writeCount != writeCount || monitorID != m_monitorID || limit <= 0) {
         return std::nullopt;
     }
-    std::size_t first = 0;
-    if (cursor != m_cursor) {
-        const auto at = std::find_if(m_rows.begin(), m_rows.end(), [&](const MonitorCheck& check) {
-            return check.startedAtMilliseconds == cursor.startedAtMilliseconds && check.id == cursor.id;
-        });
-        if (at == m_rows.end()) {
-            return std::nullopt;
-        }
-        first = static_cast<std::size_t>(at - m_rows.begin()) + 1;
+    const std::optional<std::size_t> first = firstAfter(cursor);
+    if (!first) {
+        return std::nullopt;
     }
-    const std::size_t end = first + static_cast<std::size_t>(limit);
+    const std::size_t end = *first + static_cast<std::size_t>(limit);
     if (end > m_rows.size() && !m_reachedEnd) {
         return std::nullopt;
     }
-    const auto begin = m_rows.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto begin = m_rows.begin() + static_cast<std::ptrdiff_t>(*first);
     return std::vector<MonitorCheck>(begin, m_rows.begin() + static_cast<std::ptrdiff_t>(std::min(end, m_rows.size())));
+}
+
+bool MonitorCheckReadAhead::isFollowedBy(const Uuid& monitorID, const MonitorCheckCursor& cursor) const
+{
+    return m_writeCount && monitorID == m_monitorID && firstAfter(cursor);
+}
+
+std::optional<std::size_t> MonitorCheckReadAhead::firstAfter(const MonitorCheckCursor& cursor) const
+{
+    if (cursor == m_cursor) {
+        return 0;
+    }
+    // Paging goes on from the last rows, so they are looked at first.
+    const auto at = std::find_if(m_rows.rbegin(), m_rows.rend(), [&](const MonitorCheck& check) {
+        return check.startedAtMilliseconds == cursor.startedAtMilliseconds && check.id == cursor.id;
+    });
+    if (at == m_rows.rend()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(m_rows.rend() - at);
 }
 
 } // namespace tavlen

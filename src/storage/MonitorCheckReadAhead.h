@@ -29,7 +29,15 @@ public:
     std::optional<std::vector<MonitorCheck>>
     page(const Uuid& monitorID, const MonitorCheckCursor& cursor, int limit, std::uint64_t writeCount) const;
 
+    // True when a request with this cursor goes on from the kept read (from its cursor or one of its rows),
+    // whether or not the kept rows may still answer it.
+    bool isFollowedBy(const Uuid& monitorID, const MonitorCheckCursor& cursor) const;
+
 private:
+    // Where the page after cursor starts among the kept rows; none when the cursor is not the read's own or one of
+    // its rows.
+    std::optional<std::size_t> firstAfter(const MonitorCheckCursor& cursor) const;
+
     Uuid m_monitorID;
     MonitorCheckCursor m_cursor;
     std::vector<MonitorCheck> m_rows;

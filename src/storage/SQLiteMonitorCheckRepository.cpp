@@ -15,9 +15,12 @@ namespace tavlen {
 namespace {
 
 constexpr int largestPage = 200;
-// A page after a cursor is read with this many pages after it: paging on through a long history then costs one
-// trip to the database thread per five pages, the trip costing about as much as reading the page itself.
+// A page after a cursor is read with this many pages after it, so the pages that follow cost no trip to the
+// database thread (a trip costs about as much as reading a page). Each request that goes on from the last read
+// doubles what the next read takes, up to the largest read: paging through a long history takes few trips while
+// a history paged now and then reads a few pages more than shown.
 constexpr int pagesReadAhead = 4;
+constexpr int largestRead = 2000;
 
 constexpr const char* checkColumns =
     "SELECT r.*, CAST(error_code AS BLOB) AS code_bytes, CAST(error_message AS BLOB) AS message_bytes,\n"
@@ -204,7 +207,7 @@ QCoro::Task<std::vector<MonitorCheck>> SQLiteMonitorCheckRepository::history(Uui
             co_return std::move(*page);
         }
     }
-    const int readLimit = cursor ? limit * (1 + pagesReadAhead) : limit;
+    const int readLimit = cursor ? nextReadLimit(monitorID, *cursor, limit) : limit;
     auto body = [monitorID, cursor, readLimit](SqliteConnection& connection) {
         return readChecks(connection, monitorID, cursor, readLimit);
     };
@@ -219,6 +222,14 @@ QCoro::Task<std::vector<MonitorCheck>> SQLiteMonitorCheckRepository::history(Uui
     const std::lock_guard lock(m_readAheadLock);
     m_readAhead.keep(monitorID, *cursor, std::move(checks), reachedEnd, writeCount);
     co_return page;
+}
+
+int SQLiteMonitorCheckRepository::nextReadLimit(const Uuid& monitorID, const MonitorCheckCursor& cursor, int limit)
+{
+    const std::lock_guard lock(m_readAheadLock);
+    const int first = limit * (1 + pagesReadAhead);
+    m_readLimit = m_readAhead.isFollowedBy(monitorID, cursor) ? std::clamp(m_readLimit * 2, first, largestRead) : first;
+    return m_readLimit;
 }
 
 std::optional<std::vector<MonitorCheck>> SQLiteMonitorCheckRepository::readAheadPage(const Uuid& monitorID,

@@ -41,9 +41,13 @@ private:
     std::optional<std::vector<MonitorCheck>>
     readAheadPage(const Uuid& monitorID, const MonitorCheckCursor& cursor, int limit, std::uint64_t writeCount);
 
+    // How many checks the read for a page after cursor takes.
+    int nextReadLimit(const Uuid& monitorID, const MonitorCheckCursor& cursor, int limit);
+
     MonitorDatabase& m_database;
     std::mutex m_readAheadLock;
-    MonitorCheckReadAhead m_readAhead; // guarded by m_readAheadLock
+    MonitorCheckReadAhead m_readAhead; // guarded by m_readAheadLock, as is
+    int m_readLimit = 0;
 };
 
 } // namespace tavlen
