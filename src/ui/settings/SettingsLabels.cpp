@@ -1,6 +1,7 @@
 #include "SettingsLabels.h"
 
 #include "KitColors.h"
+#include "KitTextColor.h"
 
 #include <QLabel>
 
@@ -19,10 +20,8 @@ QLabel* makeSettingsLabel(const QString& identifier,
         label->setFont(textStyleFont(*style));
     }
     if (kind != SettingsLabelKind::plain) {
-        QPalette colors = label->palette();
-        colors.setColor(QPalette::WindowText,
-                        kind == SettingsLabelKind::error ? kitColor(KitColor::red, colors) : secondaryColor(colors));
-        label->setPalette(colors);
+        setTextColor(label,
+                     kind == SettingsLabelKind::error ? kitColorRule(KitColor::red) : TextColorRule(&secondaryColor));
     }
     return label;
 }

@@ -5,6 +5,7 @@
 #include "ChromeLauncher.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
 #include "ShellText.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int padding = 20;
 
-QLabel* makeText(const QString& identifier, std::optional<QColor> color = std::nullopt, bool callout = false)
+QLabel* makeText(const QString& identifier, TextColorRule color = {}, bool callout = false)
 {
     auto* label = new QLabel;
     label->setObjectName(identifier);
@@ -33,9 +34,7 @@ QLabel* makeText(const QString& identifier, std::optional<QColor> color = std::n
         label->setFont(textStyleFont(TextStyle::callout));
     }
     if (color) {
-        QPalette colors = label->palette();
-        colors.setColor(QPalette::WindowText, *color);
-        label->setPalette(colors);
+        setTextColor(label, std::move(color));
     }
     return label;
 }
@@ -56,12 +55,12 @@ BrowserConnectionControls::BrowserConnectionControls(BrowserConnection& connecti
     , m_spinner(new ProgressSpinner(ProgressSpinner::Size::small))
     , m_rows(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_rows))
-    , m_error(makeText(QStringLiteral("chrome-connection-error"), kitColor(KitColor::red, palette())))
-    , m_guidance(makeText(QStringLiteral("chrome-connection-guidance"), secondaryColor(palette()), true))
+    , m_error(makeText(QStringLiteral("chrome-connection-error"), kitColorRule(KitColor::red)))
+    , m_guidance(makeText(QStringLiteral("chrome-connection-guidance"), &secondaryColor, true))
     , m_install(new TavlenButton(shell_text::installExtension,
                                  {TavlenButtonStyle::Variant::primary, TavlenButtonStyle::Size::regular}))
-    , m_chromeNote(makeText(QStringLiteral("chrome-connection-chrome-missing"), secondaryColor(palette()), true))
-    , m_linkErrorLabel(makeText(QStringLiteral("chrome-connection-link-error"), kitColor(KitColor::red, palette())))
+    , m_chromeNote(makeText(QStringLiteral("chrome-connection-chrome-missing"), &secondaryColor, true))
+    , m_linkErrorLabel(makeText(QStringLiteral("chrome-connection-link-error"), kitColorRule(KitColor::red)))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);

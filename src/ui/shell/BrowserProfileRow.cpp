@@ -3,6 +3,7 @@
 #include "BrowserConnectionStatus.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "QtText.h"
 #include "ShellText.h"
 #include "TavlenButton.h"
@@ -29,9 +30,7 @@ BrowserProfileRow::BrowserProfileRow(const BrowserProfile& profile,
     name->setWordWrap(true);
     auto* id = new QLabel(shortProfileID(profile.id));
     id->setFont(textStyleFont(TextStyle::caption));
-    QPalette secondary = id->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(secondary));
-    id->setPalette(secondary);
+    setTextColor(id, &secondaryColor);
     texts->addWidget(name);
     texts->addWidget(id);
     row->addLayout(texts, 1);

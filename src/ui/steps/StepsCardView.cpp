@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "ModelSettings.h"
 #include "QtText.h"
 #include "Step.h"
@@ -85,9 +86,7 @@ StepsCardView::StepsCardView(Uuid monitorID,
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
-    QPalette faint = divider->palette();
-    faint.setColor(QPalette::WindowText, withOpacity(primaryColor(palette()), 0.12));
-    divider->setPalette(faint);
+    setTextColor(divider, [](const QPalette& palette) { return withOpacity(primaryColor(palette), 0.12); });
     m_layout->addWidget(divider);
 
     if (isRead()) {
@@ -157,9 +156,7 @@ void StepsCardView::buildHeader()
     const QString kindTitle = isRead() ? text::readStepKind() : text::openPageStepKind();
     if (isRead()) {
         m_number = new QLabel(m_header);
-        QPalette secondary = m_number->palette();
-        secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-        m_number->setPalette(secondary);
+        setTextColor(m_number, &secondaryColor);
         m_headerLayout->addWidget(m_number);
     }
     auto* kind = new QWidget(m_header);

@@ -1,6 +1,7 @@
 #include "StepsConfigurationForm.h"
 
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "TextStyles.h"
 
 #include <QLabel>
@@ -12,9 +13,7 @@ QLabel* makeFormLabel(const QString& text, bool secondary, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(parent->palette()));
-        label->setPalette(palette);
+        setTextColor(label, &secondaryColor);
     }
     return label;
 }
@@ -25,10 +24,7 @@ QLabel* makeFormHint(const QString& text, bool red, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(textStyleFont(TextStyle::caption));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText,
-                     red ? kitColor(KitColor::red, parent->palette()) : secondaryColor(parent->palette()));
-    label->setPalette(palette);
+    setTextColor(label, red ? kitColorRule(KitColor::red) : TextColorRule(&secondaryColor));
     return label;
 }
 

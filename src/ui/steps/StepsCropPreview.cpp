@@ -3,6 +3,7 @@
 #include "Background.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "ProgressSpinner.h"
 #include "ScreenshotCrop.h"
 #include "StepsCropImageView.h"
@@ -32,9 +33,7 @@ QWidget* makeOutsideRow(QWidget* parent)
     auto* label = new QLabel(text::regionOutsideScreenshot(), row);
     label->setTextFormat(Qt::PlainText);
     label->setFont(textStyleFont(TextStyle::caption));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, orange);
-    label->setPalette(palette);
+    setTextColor(label, kitColorRule(KitColor::orange));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);

@@ -1,6 +1,7 @@
 #include "StepsInstructionField.h"
 
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "StepsFieldWrapper.h"
 #include "TextStyles.h"
 
@@ -37,9 +38,7 @@ StepsInstructionField::StepsInstructionField(const QString& title,
         auto* label = new QLabel(title, this);
         label->setTextFormat(Qt::PlainText);
         label->setFont(textStyleFont(TextStyle::caption));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(this->palette()));
-        label->setPalette(palette);
+        setTextColor(label, &secondaryColor);
         layout->addWidget(label);
     }
     layout->addWidget(m_wrapper);

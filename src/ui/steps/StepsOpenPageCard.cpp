@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "QtText.h"
 #include "Step.h"
 #include "StepsAddStepHint.h"
@@ -54,9 +55,7 @@ public:
         sentence->setFont(textStyleFont(TextStyle::callout));
         sentence->setWordWrap(true);
         sentence->setAlignment(Qt::AlignCenter);
-        QPalette secondary = sentence->palette();
-        secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-        sentence->setPalette(secondary);
+        setTextColor(sentence, &secondaryColor);
         layout->addWidget(sentence);
     }
 
@@ -73,9 +72,7 @@ protected:
 
 void setSecondary(QLabel* label)
 {
-    QPalette secondary = label->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(label->palette()));
-    label->setPalette(secondary);
+    setTextColor(label, &secondaryColor);
 }
 
 } // namespace
@@ -128,9 +125,7 @@ StepsOpenPageCard::StepsOpenPageCard(Uuid monitorID,
 
     m_failure->setFont(textStyleFont(TextStyle::callout));
     m_failure->setWordWrap(true);
-    QPalette red = m_failure->palette();
-    red.setColor(QPalette::WindowText, kitColor(KitColor::red, palette()));
-    m_failure->setPalette(red);
+    setTextColor(m_failure, kitColorRule(KitColor::red));
     setIdentifier(m_failure, QStringLiteral("steps-page-failure"));
     layout->addWidget(m_failure);
 

@@ -1,6 +1,7 @@
 #include "StepsOpenPageConfiguration.h"
 
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "StepsConfigurationForm.h"
 #include "StepsConfigurationRules.h"
 #include "StepsDelayStepper.h"
@@ -71,11 +72,7 @@ void StepsOpenPageConfiguration::refreshHint()
     const DelayHint hint = delayHint(m_settings.screenshotDelayText(), isShowingValidation(m_environment));
     m_hint->setVisible(hint != DelayHint::none);
     m_hint->setText(hint == DelayHint::explanation ? text::screenshotDelayExplanation() : text::screenshotDelayHint());
-    QPalette palette = m_hint->palette();
-    palette.setColor(QPalette::WindowText,
-                     hint == DelayHint::invalid ? kitColor(KitColor::red, this->palette())
-                                                : secondaryColor(this->palette()));
-    m_hint->setPalette(palette);
+    setTextColor(m_hint, hint == DelayHint::invalid ? kitColorRule(KitColor::red) : TextColorRule(&secondaryColor));
 }
 
 } // namespace tavlen::ui

@@ -3,6 +3,7 @@
 #include "ExecutionDurationLabel.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "QtText.h"
 #include "ReadingPill.h"
 #include "ReadingPillLayout.h"
@@ -51,9 +52,7 @@ QWidget* makeFailure(const std::string& message, QWidget* parent)
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFont(font);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, red);
-    label->setPalette(palette);
+    setTextColor(label, kitColorRule(KitColor::red));
     // Keeps the height-for-width flag the wrapping gave the label.
     QSizePolicy policy = label->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Expanding);

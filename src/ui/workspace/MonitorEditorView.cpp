@@ -4,6 +4,7 @@
 #include "AlertPresenter.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "MonitorEditorSession.h"
 #include "MonitorWorkspace.h"
 #include "ProgressSpinner.h"
@@ -103,9 +104,7 @@ MonitorEditorView::MonitorEditorView(std::shared_ptr<MonitorEditorSession> sessi
     m_name->setAccessibleName(text::name);
     m_validation->setFont(textStyleFont(TextStyle::caption));
     const QColor red = kitColor(KitColor::red, palette());
-    QPalette redText = m_validation->palette();
-    redText.setColor(QPalette::WindowText, red);
-    m_validation->setPalette(redText);
+    setTextColor(m_validation, kitColorRule(KitColor::red));
     auto* validationRow = symbolLabel(QStringLiteral("exclamationmark.circle.fill"), m_validation, red, m_form);
     setIdentifier(validationRow, QStringLiteral("new-monitor-name-validation"));
     form->addRow(QString(), validationRow);

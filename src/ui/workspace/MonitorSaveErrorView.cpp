@@ -4,6 +4,7 @@
 #include "AlertPresenter.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorWorkspace.h"
 #include "QtText.h"
@@ -51,9 +52,7 @@ MonitorSaveErrorView::MonitorSaveErrorView(Uuid monitorID,
     line->addWidget(icon, 0, Qt::AlignTop);
     m_message->setWordWrap(true);
     m_message->setFont(textStyleFont(TextStyle::callout));
-    QPalette redText = m_message->palette();
-    redText.setColor(QPalette::WindowText, red);
-    m_message->setPalette(redText);
+    setTextColor(m_message, kitColorRule(KitColor::red));
     setIdentifier(m_message, QStringLiteral("monitor-save-error"));
     line->addWidget(m_message, 1);
     layout->addLayout(line);

@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorCheckStore.h"
 #include "MonitorSaveErrorView.h"
@@ -35,9 +36,7 @@ QLabel* secondaryText(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryColor(parent->palette()));
-    label->setPalette(palette);
+    setTextColor(label, &secondaryColor);
     return label;
 }
 

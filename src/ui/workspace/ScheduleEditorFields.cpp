@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "QtText.h"
 #include "ScheduleCalculator.h"
 #include "ScheduleEditing.h"
@@ -115,9 +116,7 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
     auto* note = new QLabel(text::scheduleNote, this);
     note->setFont(textStyleFont(TextStyle::callout));
     note->setWordWrap(true);
-    QPalette secondary = note->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-    note->setPalette(secondary);
+    setTextColor(note, &secondaryColor);
     layout->addWidget(note);
 
     auto* modes = new QButtonGroup(this);
@@ -186,9 +185,7 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
     icon->setPixmap(kitIconPixmap(QStringLiteral("exclamationmark.circle.fill"), red, QSize(12, 12), 2));
     validation->addWidget(icon);
     m_validationText->setFont(textStyleFont(TextStyle::caption));
-    QPalette redText = m_validationText->palette();
-    redText.setColor(QPalette::WindowText, red);
-    m_validationText->setPalette(redText);
+    setTextColor(m_validationText, kitColorRule(KitColor::red));
     validation->addWidget(m_validationText, 1);
     setIdentifier(m_validationLine, QStringLiteral("scheduleRule"));
     layout->addWidget(m_validationLine);

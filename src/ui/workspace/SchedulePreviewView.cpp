@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "ScheduleCalculator.h"
 #include "ScheduleEditing.h"
 #include "TextStyles.h"
@@ -32,11 +33,9 @@ SchedulePreviewView::SchedulePreviewView(QWidget* parent, const TimeSource& time
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    QPalette secondary = palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
     for (QLabel* label : {m_summary, m_enabledLabel, m_heading, m_times, m_count, m_zone}) {
         label->setFont(textStyleFont(TextStyle::callout));
-        label->setPalette(secondary);
+        setTextColor(label, &secondaryColor);
         label->setWordWrap(true);
     }
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
