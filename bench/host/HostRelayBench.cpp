@@ -277,6 +277,7 @@ void relayHostBesideCat(benchmark::State& state, const std::string& body)
     state.counters["catMs"] = median(catMs);
     state.counters["hostOverCat"] = median(ratios);
     state.counters["frameMiB"] = double(frame.size()) / (1 << 20);
+    state.counters["peakMiB"] = host.peakMiB();
     state.counters["peakPerFrame"] = host.peakMiB() / (double(frame.size()) / (1 << 20));
 }
 
