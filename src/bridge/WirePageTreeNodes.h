@@ -42,7 +42,7 @@ public:
         PageTreeRules rules;         // every node added
     };
 
-    static constexpr std::size_t maximumWorkers = 4;
+    static constexpr std::size_t maximumWorkers = 6;
 
     explicit WirePageTreeNodes(std::size_t minimumNodeBytes);
     ~WirePageTreeNodes();
