@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavlen::ui {
 
 StepsConfigurationPopover::StepsConfigurationPopover(std::shared_ptr<Step> step,
@@ -117,8 +119,12 @@ void StepsConfigurationPopover::applyMeasuredHeight()
     QLayout* layout = m_column->layout();
     layout->activate();
     const int width = stepsConfigurationPopover::width;
+    // The rows' wrapped messages keep their own preferred width (a stretch follows them), which the height for
+    // the full width does not see: it comes out short, and the content would scroll. The preferred height holds
+    // them as they are laid out.
+    const int preferred = layout->totalSizeHint().height();
     const int measured =
-        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+        layout->hasHeightForWidth() ? std::max(layout->totalHeightForWidth(width), preferred) : preferred;
     const int height = configurationPopoverHeight(measured);
     if (height != m_contentHeight) {
         m_contentHeight = height;

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -198,19 +199,23 @@ TEST_F(StepsConfigurationPopoverTest, sizedByItsContent_growingInPlaceWhenAMessa
 {
     open(1);
     StepsConfigurationPopover& content = openPopover(0);
-    QLayout* column = content.scrollArea()->widget()->layout();
-    const auto measured = [&] { return column->totalHeightForWidth(480); };
+    QScrollBar* scroll = content.scrollArea()->verticalScrollBar();
     ASSERT_TRUE(waitUntil([&] { return popup(0).height() == content.contentHeight() + 2; }));
-    EXPECT_EQ(content.contentHeight(), std::min(measured(), 520));
+    EXPECT_EQ(scroll->maximum(), 0) << "the content fits";
     EXPECT_EQ(popup(0).width(), 480 + 2);
     const int before = content.contentHeight();
     const QPoint top = popup(0).pos();
 
+    // Messages under the inputs of a row wrap in their own width, beside the row's stretch.
+    session->setShowsValidation(true);
+    pageSettings(session).setScreenshotDelayText("90");
     pageSettings(session).setViewportWidthText("0");
     pageSettings(session).setDeviceScaleFactorText("abc");
     ASSERT_TRUE(waitUntil([&] { return content.contentHeight() > before; })) << "the hints show";
     ASSERT_TRUE(waitUntil([&] { return popup(0).height() == content.contentHeight() + 2; }));
-    EXPECT_EQ(content.contentHeight(), std::min(measured(), 520));
+    QCoreApplication::processEvents();
+    EXPECT_LE(content.contentHeight(), 520);
+    EXPECT_EQ(scroll->maximum(), 0) << "the content fits";
     EXPECT_EQ(popup(0).pos(), top) << "still attached below the button";
 }
 
