@@ -58,9 +58,10 @@ bool fragmentsFit(const BrowserPageTree::Node& node)
     }
     const std::string_view text = node.text ? std::string_view(*node.text) : std::string_view();
     // Text without scalars beyond the BMP, the usual kind, has no pair to split: only its length is needed.
-    const auto [length, pairs] = utf16Length(text);
+    const std::pair<std::size_t, bool> form = utf16Length(text);
+    const bool pairs = form.second;
     const std::vector<bool> units = pairs ? lowSurrogateUnits(text) : std::vector<bool>();
-    const auto n = static_cast<std::int64_t>(length);
+    const auto n = static_cast<std::int64_t>(form.first);
     const auto splitsPair = [&](std::int64_t boundary) {
         return pairs && boundary > 0 && boundary < n && units[static_cast<std::size_t>(boundary)];
     };
