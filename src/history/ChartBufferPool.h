@@ -19,7 +19,9 @@ public:
     // The bytes of room the pool keeps now.
     static std::size_t keptBytes();
 
-    // An empty vector with room for capacity elements, a kept one when one is large enough.
+    // An empty vector with room for capacity elements, a kept one when one is large enough. A kept one over
+    // twice the room asked for stays kept: a small chart would otherwise hold a large chart's room for its life,
+    // outside the pool's bound.
     template <class T> static std::vector<T> take(std::size_t capacity)
     {
         std::vector<T> vector;
@@ -28,7 +30,8 @@ public:
             std::vector<std::vector<T>>& kept = shelf<T>();
             auto best = kept.end();
             for (auto it = kept.begin(); it != kept.end(); ++it) {
-                if (it->capacity() >= capacity && (best == kept.end() || it->capacity() < best->capacity())) {
+                if (it->capacity() >= capacity && it->capacity() / 2 <= capacity &&
+                    (best == kept.end() || it->capacity() < best->capacity())) {
                     best = it;
                 }
             }

@@ -47,8 +47,8 @@ public:
 
     const std::optional<std::filesystem::path>& url() const { return m_url; }
 
-    // Counts write accesses as they are queued and again as they end (the workspace has no other writer). What a
-    // read queued after this was taken found is still what the file holds while the count stays the same.
+    // Counts every write as it ends, and a write() also as it is queued (the workspace has no other writer). What
+    // a read queued after this was taken found is still what the file holds while the count stays the same.
     std::uint64_t writeCount() const { return m_writeCount.load(); }
 
     // body(SqliteConnection&) inside a read access (writing fails); its result, or a MonitorStoreError.

@@ -25,8 +25,10 @@ TEST(ChartBufferPoolTest, aGivenColumnComesBackEmptyWithItsRoomAndOnlyWithinTheB
     EXPECT_TRUE(column.empty());
     EXPECT_EQ(ChartBufferPool::keptBytes(), keptBefore + 4 * large * sizeof(Cell));
 
-    // Too large a request, another element type or a small one get room of their own.
+    // Too large a request, one under half the kept room, another element type or a small one get room of
+    // their own.
     EXPECT_NE(ChartBufferPool::take<Cell>(5 * large).data(), room);
+    EXPECT_NE(ChartBufferPool::take<Cell>(2 * large - 1).data(), room);
     EXPECT_EQ(ChartBufferPool::take<std::uint32_t>(2 * large).capacity(), 2 * large);
     std::vector<Cell> small = ChartBufferPool::take<Cell>(large / 2);
     EXPECT_EQ(small.capacity(), large / 2);
