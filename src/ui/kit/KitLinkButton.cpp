@@ -3,6 +3,7 @@
 #include "KitColors.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace tavlen::ui {
@@ -80,6 +81,21 @@ void KitLinkButton::focusInEvent(QFocusEvent* event)
     m_keyboardFocus =
         reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
+}
+
+void KitLinkButton::keyPressEvent(QKeyEvent* event)
+{
+    // QAbstractButton clicks on Space only; a link is followed with Return and Enter too.
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
+        if (!event->isAutoRepeat()) {
+            click();
+        }
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace tavlen::ui

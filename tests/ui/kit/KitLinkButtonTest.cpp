@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
@@ -97,9 +98,44 @@ TEST_F(KitLinkButtonTest, theTextFollowsTheAppearanceAndReads)
 
     QSignalSpy clicked(link, &KitLinkButton::clicked);
     QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(KitLinkButtonTest, theKeyboardClicksIt)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* link = new KitLinkButton(QStringLiteral("Get an API key"));
+    layout->addWidget(link);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     link->setFocus();
-    QTest::keyClick(link, Qt::Key_Space);
-    EXPECT_EQ(clicked.count(), 2);
+
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool autoRepeat;
+        int clicks;
+    } rows[] = {
+        {"Space", Qt::Key_Space, Qt::NoModifier, false, 1},
+        {"Return", Qt::Key_Return, Qt::NoModifier, false, 1},
+        {"Enter on the keypad", Qt::Key_Enter, Qt::KeypadModifier, false, 1},
+        {"Return held down", Qt::Key_Return, Qt::NoModifier, true, 0},
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false, 0},
+        {"a letter", Qt::Key_A, Qt::NoModifier, false, 0},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QSignalSpy clicked(link, &KitLinkButton::clicked);
+        QKeyEvent press(QEvent::KeyPress, row.key, row.modifiers, QString(), row.autoRepeat);
+        QApplication::sendEvent(link, &press);
+        QKeyEvent release(QEvent::KeyRelease, row.key, row.modifiers, QString(), row.autoRepeat);
+        QApplication::sendEvent(link, &release);
+        EXPECT_EQ(clicked.count(), row.clicks);
+    }
 }
 
 } // namespace
