@@ -16,8 +16,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace tavlen::ui {
 
 StepsConfigurationPopover::StepsConfigurationPopover(std::shared_ptr<Step> step,
@@ -119,13 +117,14 @@ void StepsConfigurationPopover::applyMeasuredHeight()
     QLayout* layout = m_column->layout();
     layout->activate();
     const int width = stepsConfigurationPopover::width;
-    // The rows' wrapped messages keep their own preferred width (a stretch follows them), which the height for
-    // the full width does not see: it comes out short, and the content would scroll. The preferred height holds
-    // them as they are laid out.
-    const int preferred = layout->totalSizeHint().height();
     const int measured =
-        layout->hasHeightForWidth() ? std::max(layout->totalHeightForWidth(width), preferred) : preferred;
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     const int height = configurationPopoverHeight(measured);
+    // Content that fits never shows the scroll bar. Were it left to the scroll area, a bar shown while the popover
+    // was still short of a newly grown content would stay: the content, narrowed by the bar, wraps to more lines
+    // than the height measured for the full width holds.
+    m_scroll->setVerticalScrollBarPolicy(measured > stepsConfigurationPopover::maximumHeight ? Qt::ScrollBarAsNeeded
+                                                                                             : Qt::ScrollBarAlwaysOff);
     if (height != m_contentHeight) {
         m_contentHeight = height;
         m_scroll->setFixedSize(width, height);

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavlen::ui::test {
 namespace {
 
@@ -195,6 +197,28 @@ TEST_F(StepsConfigurationPopoverTest, noFocusWhenAnEarlierIssueIsOnACard)
     EXPECT_EQ(content.focus().focusedField(), std::nullopt);
 }
 
+// Where the popover's visible content ends, in its column: the lowest edge of a control, or of a wrapped label's
+// text at the width it was given (a label laid out taller than its text leaves blank lines under it).
+int contentBottom(StepsConfigurationPopover& content)
+{
+    QWidget* column = content.scrollArea()->widget();
+    int bottom = 0;
+    for (QWidget* widget : column->findChildren<QWidget*>()) {
+        const bool isLeaf = std::ranges::none_of(widget->findChildren<QWidget*>(),
+                                                 [](const QWidget* child) { return child->isVisible(); });
+        if (!widget->isVisible() || widget->isWindow() || !isLeaf) {
+            continue;
+        }
+        auto* label = qobject_cast<QLabel*>(widget);
+        const int height = label && label->wordWrap() ? label->heightForWidth(label->width()) : widget->height();
+        bottom = std::max(bottom, widget->mapTo(column, QPoint(0, 0)).y() + height);
+    }
+    return bottom;
+}
+
+// The column's padding under its content.
+constexpr int padding = 20;
+
 TEST_F(StepsConfigurationPopoverTest, sizedByItsContent_growingInPlaceWhenAMessageAppears)
 {
     open(1);
@@ -202,6 +226,7 @@ TEST_F(StepsConfigurationPopoverTest, sizedByItsContent_growingInPlaceWhenAMessa
     QScrollBar* scroll = content.scrollArea()->verticalScrollBar();
     ASSERT_TRUE(waitUntil([&] { return popup(0).height() == content.contentHeight() + 2; }));
     EXPECT_EQ(scroll->maximum(), 0) << "the content fits";
+    EXPECT_LE(content.contentHeight(), contentBottom(content) + padding) << "no blank space under the content";
     EXPECT_EQ(popup(0).width(), 480 + 2);
     const int before = content.contentHeight();
     const QPoint top = popup(0).pos();
@@ -216,6 +241,7 @@ TEST_F(StepsConfigurationPopoverTest, sizedByItsContent_growingInPlaceWhenAMessa
     QCoreApplication::processEvents();
     EXPECT_LE(content.contentHeight(), 520);
     EXPECT_EQ(scroll->maximum(), 0) << "the content fits";
+    EXPECT_LE(content.contentHeight(), contentBottom(content) + padding) << "no blank space under the content";
     EXPECT_EQ(popup(0).pos(), top) << "still attached below the button";
 }
 
