@@ -201,12 +201,25 @@ protected:
 
     // The first column of the first row of a query on the application's workspace file, through a read-only
     // connection of the test's own (so it also answers while the application ends), as text ("NULL" for NULL).
+    // While the application writes, the query sleeps in SQLite's busy handler: the test's own blocking work,
+    // outside the watch.
     std::string queryText(const std::string& sql)
     {
+        if (m_watchdog) {
+            m_watchdog->pause();
+        }
+        const std::string result = firstColumnText(m_rig->workspaceFile(), sql);
+        if (m_watchdog) {
+            m_watchdog->resume();
+        }
+        return result;
+    }
+
+    static std::string firstColumnText(const std::filesystem::path& file, const std::string& sql)
+    {
         sqlite3* connection = nullptr;
-        const std::string path = m_rig->workspaceFile().string();
         std::string result = "NULL";
-        if (sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(connection, 5000);
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
