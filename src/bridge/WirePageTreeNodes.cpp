@@ -306,14 +306,14 @@ bool WirePageTreeNodes::readNodes(const BrowserWireValidator& validator, const W
     }
     // Joined on every way out, a failure to add names (out of memory) included.
     std::vector<std::jthread> threads;
-    threads.reserve(count);
-    // A single run is read here; more each on a thread of its own, this one adding their names to the rules.
+    threads.reserve(count - 1);
+    // The first run is read here; the others each on a thread of its own, started first.
     try {
-        for (std::size_t i = 0; count > 1 && i < count; ++i) {
+        for (std::size_t i = 1; i < count; ++i) {
             threads.emplace_back([&, i] { m_shares[i]->read(validator, items, runs[i]); });
         }
     } catch (const std::system_error&) {
-        // Fewer threads: the rest of the runs are read here.
+        // Fewer threads: the runs left are read here.
     }
     // The shares in order: each one's names are added while the later ones are still being read. Every thread is
     // waited for; a run is read here only while all before it were proven.
@@ -322,8 +322,8 @@ bool WirePageTreeNodes::readNodes(const BrowserWireValidator& validator, const W
     read.rules.reserve(m_nodes.size());
     for (std::size_t i = 0; i < count; ++i) {
         WirePageTreeShare& share = *m_shares[i];
-        if (i < threads.size()) {
-            threads[i].join();
+        if (i >= 1 && i - 1 < threads.size()) {
+            threads[i - 1].join();
         } else if (proven) {
             share.read(validator, items, runs[i]);
         }
@@ -338,6 +338,22 @@ bool WirePageTreeNodes::readNodes(const BrowserWireValidator& validator, const W
 
 std::optional<WirePageTreeNodes::Read> WirePageTreeNodes::read(const BrowserWireValidator& validator,
                                                                const BrowserFrame& frame)
+{
+    std::optional<Read> read = readFrame(validator, frame);
+    releaseLargeRoom();
+    return read;
+}
+
+void WirePageTreeNodes::releaseLargeRoom()
+{
+    if (m_nodes.capacity() * sizeof(std::string_view) > keptBytes) {
+        m_nodes = {};
+    }
+    std::erase_if(m_shares, [](const auto& share) { return share->heldBytes() > keptBytes; });
+}
+
+std::optional<WirePageTreeNodes::Read> WirePageTreeNodes::readFrame(const BrowserWireValidator& validator,
+                                                                    const BrowserFrame& frame)
 {
     if (!frame.isPadded() || frame.size() < m_minimumNodeBytes) {
         return std::nullopt;

@@ -22,9 +22,10 @@ class WirePageTreeShare;
 // emptied) is left to the whole check. The envelope then gets the verdict the frame would get, the tree's length
 // and rules completed with what the nodes gave: a parse costs the envelope's size, not the tree's.
 //
-// The nodes are shared out, in runs of about minimumNodeBytes or more, between up to maximumWorkers threads of their
-// own (one run is read on the caller's thread), each with its own parser; what a node says of the other nodes' ids is
-// added to the rules in the nodes' order on the caller's thread, each run's as soon as it has been read.
+// The nodes are shared out, in runs of about minimumNodeBytes or more, between the caller's thread and up to
+// maximumWorkers - 1 threads of their own, each with its own parser; what a node says of the other nodes' ids is
+// added to the rules in the nodes' order on the caller's thread, each run's as soon as it has been read. The room
+// kept from frame to frame is bounded: what one unusually large tree needed is given back after it.
 //
 // Only proves acceptance: a frame of another shape (a key on the path missing, given twice or spelt with escapes),
 // a tree smaller than minimumNodeBytes, a schema that could look at the nodes another way, or a node that anything
@@ -43,6 +44,7 @@ public:
     };
 
     static constexpr std::size_t maximumWorkers = 6;
+    static constexpr std::size_t keptBytes = std::size_t{1} << 20;
 
     explicit WirePageTreeNodes(std::size_t minimumNodeBytes);
     ~WirePageTreeNodes();
@@ -53,6 +55,10 @@ public:
     std::optional<Read> read(const BrowserWireValidator& validator, const BrowserFrame& frame);
 
 private:
+    std::optional<Read> readFrame(const BrowserWireValidator& validator, const BrowserFrame& frame);
+    // Gives back the room of nodes' places and shares grown past keptBytes by a large tree.
+    void releaseLargeRoom();
+
     // The nodes' texts checked, decoded, measured and put to the rules: false when any is not proven.
     bool readNodes(const BrowserWireValidator& validator, const WireSchema::Items& items, Read& read);
 

@@ -31,6 +31,13 @@ void WirePageTreeShare::read(const BrowserWireValidator& validator,
     }
 }
 
+std::size_t WirePageTreeShare::heldBytes() const noexcept
+{
+    // The parser's tape and string room take about eight bytes per byte of the largest node it has read.
+    return m_parser.capacity() * 8 + m_names.capacity() + m_nameEnds.capacity() * sizeof(std::size_t) +
+           m_read.capacity() * sizeof(NodeNames) + m_views.capacity() * sizeof(std::string_view);
+}
+
 bool WirePageTreeShare::addNames(PageTreeRules& rules)
 {
     std::size_t name = 0;

@@ -34,6 +34,9 @@ public:
     // What the nodes read say of the tree's ids, added to `rules` in their order: false when a rule is broken.
     bool addNames(PageTreeRules& rules);
 
+    // About the bytes of room the share keeps for the next nodes it reads.
+    std::size_t heldBytes() const noexcept;
+
     bool proven = false;
     std::size_t length = 0;
 
