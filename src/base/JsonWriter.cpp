@@ -1,6 +1,7 @@
 #include "JsonWriter.h"
 
-#include <bit>
+#include "TextScan.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -122,35 +123,11 @@ std::string_view escapeOf(unsigned char c, bool escapeSlashes, char (&scratch)[6
 // such bytes, and the walk below then only meets escapes and longer sequences.
 std::size_t plainAsciiEnd(std::string_view text, std::size_t from, bool escapeSlashes)
 {
-    using Bytes16 = signed char __attribute__((vector_size(16)));
-    const std::size_t n = text.size();
-    std::size_t i = from;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; n - i >= sizeof(Bytes16); i += sizeof(Bytes16)) {
-            Bytes16 v;
-            std::memcpy(&v, text.data() + i, sizeof v);
-            // Signed bytes: below 0x20 or from 0x80 on are both below ' '.
-            auto hit = (v < ' ') | (v == '"') | (v == '\\');
-            if (escapeSlashes) {
-                hit |= v == '/';
-            }
-            std::uint64_t words[2];
-            std::memcpy(words, &hit, sizeof words);
-            if (words[0] != 0) {
-                return i + static_cast<std::size_t>(std::countr_zero(words[0])) / 8;
-            }
-            if (words[1] != 0) {
-                return i + 8 + static_cast<std::size_t>(std::countr_zero(words[1])) / 8;
-            }
-        }
+    // Signed bytes: below 0x20 or from 0x80 on are both below ' '.
+    if (escapeSlashes) {
+        return firstByteWhere(text, from, [](auto c) { return (c < ' ') | (c == '"') | (c == '\\') | (c == '/'); });
     }
-    for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || (escapeSlashes && c == '/')) {
-            break;
-        }
-    }
-    return i;
+    return firstByteWhere(text, from, [](auto c) { return (c < ' ') | (c == '"') | (c == '\\'); });
 }
 
 // Walks a text as the writer writes it, handing `emit` each run of bytes written as they are and each escape in
