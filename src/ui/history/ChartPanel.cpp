@@ -5,6 +5,7 @@
 #include "ChartTextChart.h"
 #include "ChartsText.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "QtText.h"
 #include "TextStyles.h"
 
@@ -26,9 +27,7 @@ public:
     {
         setFont(textStyleFont(TextStyle::caption));
         setContentsMargins(6, 2, 6, 2);
-        QPalette colors = palette();
-        colors.setColor(QPalette::WindowText, secondaryColor(colors));
-        setPalette(colors);
+        setTextColor(this, &secondaryColor);
     }
 
 protected:

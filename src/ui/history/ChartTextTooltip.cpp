@@ -4,6 +4,7 @@
 #include "ChartsText.h"
 #include "Formatting.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "QtText.h"
 #include "TextStyles.h"
 
@@ -46,9 +47,7 @@ ChartTextTooltip::ChartTextTooltip(const ChartTextInterval& interval, const Char
     const auto addRow = [&](std::string_view name, const QString& value, const QString& identifier) {
         const int row = grid->rowCount();
         QLabel* title = label(toQString(name), caption, content);
-        QPalette secondary = title->palette();
-        secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-        title->setPalette(secondary);
+        setTextColor(title, &secondaryColor);
         QLabel* shown = label(value, caption, content);
         shown->setObjectName(identifier);
         grid->addWidget(title, row, 0);
@@ -75,9 +74,7 @@ ChartTextTooltip::ChartTextTooltip(const ChartTextInterval& interval, const Char
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QPalette accent = text->palette();
-    accent.setColor(QPalette::WindowText, accentColor(palette()));
-    text->setPalette(accent);
+    setTextColor(text, &accentColor);
     stack->addWidget(text);
 
     content->setFixedWidth(contentWidth);

@@ -4,6 +4,7 @@
 #include "CheckUsageGrid.h"
 #include "HistoryViewText.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "QtText.h"
 #include "TextStyles.h"
 
@@ -26,9 +27,7 @@ QLabel* selectableText(const QString& value, QWidget* parent)
 QLabel* secondaryNote(const QString& value, QWidget* parent)
 {
     QLabel* label = selectableText(value, parent);
-    QPalette secondary = label->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(label->palette()));
-    label->setPalette(secondary);
+    setTextColor(label, &secondaryColor);
     return label;
 }
 

@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "HistoryViewText.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "MonitorHistory.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
@@ -23,9 +24,7 @@ QLabel* secondaryLabel(const QString& value, QWidget* parent)
 {
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
-    QPalette secondary = label->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(label->palette()));
-    label->setPalette(secondary);
+    setTextColor(label, &secondaryColor);
     return label;
 }
 

@@ -7,8 +7,8 @@
 #include "ExecutionDurationLabel.h"
 #include "Formatting.h"
 #include "HistoryViewText.h"
-#include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "MonitorHistory.h"
 #include "QtText.h"
 #include "RetireWidget.h"
@@ -52,7 +52,7 @@ QColor tintColor(OutcomeTint tint, const QPalette& palette)
 
 // A symbol before a text, both in one colour and font, never wrapped.
 QWidget*
-symbolLabel(const QString& symbol, const QString& title, const QColor& color, const QFont& font, QWidget* parent)
+symbolLabel(const QString& symbol, const QString& title, const TextColorRule& color, const QFont& font, QWidget* parent)
 {
     auto* widget = new QWidget(parent);
     auto* layout = new QHBoxLayout(widget);
@@ -60,13 +60,11 @@ symbolLabel(const QString& symbol, const QString& title, const QColor& color, co
     layout->setSpacing(4);
     auto* icon = new QLabel(widget);
     const int side = QFontMetrics(font).ascent();
-    icon->setPixmap(kitIconPixmap(symbol, color, QSize(side, side), widget->devicePixelRatioF()));
+    setSymbol(icon, symbol, QSize(side, side), color);
     auto* text = new QLabel(title, widget);
     text->setTextFormat(Qt::PlainText);
     text->setFont(font);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, color);
-    text->setPalette(palette);
+    setTextColor(text, color);
     layout->addWidget(icon);
     layout->addWidget(text);
     layout->addStretch(1);
@@ -151,9 +149,7 @@ QWidget* CheckRow::makeHeaderLine()
     startLines->addWidget(new QLabel(date, start));
     auto* timeLabel = new QLabel(time, start);
     timeLabel->setFont(withEvenDigits(timeLabel->font()));
-    QPalette secondary = timeLabel->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-    timeLabel->setPalette(secondary);
+    setTextColor(timeLabel, &secondaryColor);
     startLines->addWidget(timeLabel);
     start->setToolTip(formatDateTime(m_check.startedAtMilliseconds, DateStyle::complete, TimeStyle::standard));
     setAccessibility(start, date + QLatin1Char(' ') + time);
@@ -162,11 +158,12 @@ QWidget* CheckRow::makeHeaderLine()
     const CheckOutcomePresentation outcome = presentationOf(m_check.outcome());
     auto* outcomeStack = new QWidget(line);
     QVBoxLayout* outcomeLines = stack(outcomeStack, 3);
-    QWidget* outcomeLabel = symbolLabel(outcome.symbolName,
-                                        outcome.label,
-                                        tintColor(outcome.tint, palette()),
-                                        textStyleFont(TextStyle::callout),
-                                        outcomeStack);
+    QWidget* outcomeLabel = symbolLabel(
+        outcome.symbolName,
+        outcome.label,
+        [tint = outcome.tint](const QPalette& colors) { return tintColor(tint, colors); },
+        textStyleFont(TextStyle::callout),
+        outcomeStack);
     outcomeLabel->setObjectName(QStringLiteral("check-outcome"));
     outcomeLines->addWidget(outcomeLabel);
     const std::chrono::milliseconds duration(m_check.completedAtMilliseconds - m_check.startedAtMilliseconds);
@@ -190,9 +187,7 @@ QWidget* CheckRow::makeExpandedArea()
     m_deletionError = new QLabel(deletion);
     m_deletionError->setObjectName(QStringLiteral("check-deletion-error"));
     m_deletionError->setFont(textStyleFont(TextStyle::callout));
-    QPalette red = m_deletionError->palette();
-    red.setColor(QPalette::WindowText, kitColor(KitColor::red, palette()));
-    m_deletionError->setPalette(red);
+    setTextColor(m_deletionError, kitColorRule(KitColor::red));
     deletionLine->addWidget(m_deletionError);
     deletionLine->addStretch(1);
     m_delete = new TavlenButton({TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::regular}, deletion);

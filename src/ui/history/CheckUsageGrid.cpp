@@ -5,6 +5,7 @@
 #include "Formatting.h"
 #include "HistoryViewText.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "QtText.h"
 #include "TextStyles.h"
 
@@ -78,11 +79,9 @@ CheckUsageGrid::CheckUsageGrid(std::vector<MonitorCheckUsage::Entry> entries, QW
 
     const QString headers[columnCount] = {
         text::step, text::model, text::loading, text::requests, text::inference, text::inputTokens, text::outputTokens};
-    QPalette secondary = palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
     for (int column = 0; column < columnCount; ++column) {
         QLabel* header = cell(headers[column], content, true);
-        header->setPalette(secondary);
+        setTextColor(header, &secondaryColor);
         grid->addWidget(header, 0, column, column >= 2 ? Qt::AlignRight : Qt::AlignLeft);
     }
     int row = 1;
@@ -104,7 +103,7 @@ CheckUsageGrid::CheckUsageGrid(std::vector<MonitorCheckUsage::Entry> entries, QW
         identifier->setMaximumHeight(identifier->fontMetrics().lineSpacing() * 2);
         QLabel* provider = cell(providerDisplayName(usage.provider), model);
         provider->setFont(textStyleFont(TextStyle::caption));
-        provider->setPalette(secondary);
+        setTextColor(provider, &secondaryColor);
         modelStack->addWidget(identifier);
         modelStack->addWidget(provider);
         model->setFixedWidth(modelColumnWidth);

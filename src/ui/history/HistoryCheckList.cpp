@@ -5,6 +5,7 @@
 #include "HistoryChecksChange.h"
 #include "HistoryViewText.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "MonitorHistory.h"
 #include "ProgressSpinner.h"
 #include "RetireWidget.h"
@@ -213,9 +214,7 @@ void HistoryCheckList::refreshFooter()
         message->setObjectName(QStringLiteral("history-older-error"));
         message->setText(QString::fromStdString(m_model.olderError().value_or(std::string())));
         message->setTextFormat(Qt::PlainText);
-        QPalette secondary = message->palette();
-        secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-        message->setPalette(secondary);
+        setTextColor(message, &secondaryColor);
         layout->addWidget(message);
         layout->setAlignment(message, Qt::AlignHCenter);
         auto* retry = new TavlenButton(text::retry, standard, m_footer);

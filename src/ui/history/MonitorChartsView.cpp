@@ -7,6 +7,7 @@
 #include "ContentUnavailableView.h"
 #include "Date.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "MonitorCharts.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
@@ -160,9 +161,7 @@ QWidget* MonitorChartsView::makeHeader()
     m_count->setObjectName(QStringLiteral("chart-field-count"));
     m_count->setFont(textStyleFont(TextStyle::caption));
     m_count->setAlignment(Qt::AlignRight);
-    QPalette secondary = m_count->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-    m_count->setPalette(secondary);
+    setTextColor(m_count, &secondaryColor);
     rows->addWidget(m_count);
     return header;
 }
@@ -198,9 +197,7 @@ QWidget* MonitorChartsView::makeErrorRow()
     m_errorText = new QLabel(errorRow);
     m_errorText->setObjectName(QStringLiteral("chart-error"));
     m_errorText->setWordWrap(true);
-    QPalette secondary = m_errorText->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-    m_errorText->setPalette(secondary);
+    setTextColor(m_errorText, &secondaryColor);
     row->addWidget(m_errorText, 1);
     m_retry = new TavlenButton(toQString(chartsText::retry),
                                {TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::regular},

@@ -5,6 +5,7 @@
 #include "HistoryCheckList.h"
 #include "HistoryViewText.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "MonitorHistory.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
@@ -104,9 +105,7 @@ QWidget* MonitorHistoryView::makeBanner()
     m_bannerText->setObjectName(QStringLiteral("history-error-text"));
     m_bannerText->setTextFormat(Qt::PlainText);
     m_bannerText->setWordWrap(true);
-    QPalette secondary = m_bannerText->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-    m_bannerText->setPalette(secondary);
+    setTextColor(m_bannerText, &secondaryColor);
     row->addWidget(m_bannerText);
     m_retry =
         new TavlenButton(text::retry, {TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::regular}, banner);

@@ -1,33 +1,42 @@
 #include "KitTextColor.h"
 
+#include "Icons.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tavlen::ui {
 
 namespace {
 
-const QString followerName = QStringLiteral("tavlen-text-color");
+const QString textFollowerName = QStringLiteral("tavlen-text-color");
+const QString iconFollowerName = QStringLiteral("tavlen-icon-color");
 
-class TextColorFollower final : public QObject
+// Colours a widget by the palette it would have without its own colours: its parent's.
+using PaletteFollowing = std::function<void(QWidget*, const QPalette&)>;
+
+class PaletteFollower final : public QObject
 {
 public:
-    TextColorFollower(QWidget* widget, TextColorRule rule)
+    PaletteFollower(QWidget* widget, const QString& name, PaletteFollowing follow)
         : QObject(widget)
         , m_widget(widget)
-        , m_rule(std::move(rule))
+        , m_follow(std::move(follow))
     {
-        setObjectName(followerName);
+        setObjectName(name);
         widget->installEventFilter(this);
         watchParent();
     }
 
-    void setRule(TextColorRule rule)
+    void setFollowing(PaletteFollowing follow)
     {
-        m_rule = std::move(rule);
+        m_follow = std::move(follow);
         apply();
     }
 
@@ -35,15 +44,7 @@ public:
     {
         // The parent's palette, not the widget's own: that one already holds the colour set here.
         const QWidget* parent = m_widget->parentWidget();
-        const QColor color = m_rule(parent ? parent->palette() : QApplication::palette(m_widget));
-        QPalette palette = m_widget->palette();
-        if (palette.isBrushSet(QPalette::Active, QPalette::WindowText) &&
-            palette.color(QPalette::WindowText) == color && palette.color(QPalette::Text) == color) {
-            return;
-        }
-        palette.setColor(QPalette::WindowText, color);
-        palette.setColor(QPalette::Text, color);
-        m_widget->setPalette(palette);
+        m_follow(m_widget, parent ? parent->palette() : QApplication::palette(m_widget));
     }
 
 protected:
@@ -82,19 +83,46 @@ private:
 
     QWidget* m_widget;
     QPointer<QWidget> m_parent;
-    TextColorRule m_rule;
+    PaletteFollowing m_follow;
 };
+
+void follow(QWidget* widget, const QString& name, PaletteFollowing following)
+{
+    // The follower has no meta-object of its own, so it is found by its name.
+    if (QObject* found = widget->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) {
+        static_cast<PaletteFollower*>(found)->setFollowing(std::move(following));
+        return;
+    }
+    (new PaletteFollower(widget, name, std::move(following)))->apply();
+}
 
 } // namespace
 
 void setTextColor(QWidget* widget, TextColorRule rule)
 {
-    // The follower has no meta-object of its own, so it is found by its name.
-    if (QObject* found = widget->findChild<QObject*>(followerName, Qt::FindDirectChildrenOnly)) {
-        static_cast<TextColorFollower*>(found)->setRule(std::move(rule));
-        return;
-    }
-    (new TextColorFollower(widget, std::move(rule)))->apply();
+    follow(widget, textFollowerName, [rule = std::move(rule)](QWidget* target, const QPalette& parentPalette) {
+        const QColor color = rule(parentPalette);
+        QPalette palette = target->palette();
+        if (palette.isBrushSet(QPalette::Active, QPalette::WindowText) &&
+            palette.color(QPalette::WindowText) == color && palette.color(QPalette::Text) == color) {
+            return;
+        }
+        palette.setColor(QPalette::WindowText, color);
+        palette.setColor(QPalette::Text, color);
+        target->setPalette(palette);
+    });
+}
+
+void setSymbol(QLabel* label, const QString& symbolName, QSize logicalSize, TextColorRule rule)
+{
+    follow(label,
+           iconFollowerName,
+           [symbolName, logicalSize, rule = std::move(rule)](QWidget* target, const QPalette& parentPalette) {
+               // Drawn for at least a doubled display, as the icon may be shown before its screen is known.
+               const qreal ratio = std::max(target->devicePixelRatioF(), 2.0);
+               static_cast<QLabel*>(target)->setPixmap(
+                   kitIconPixmap(symbolName, rule(parentPalette), logicalSize, ratio));
+           });
 }
 
 TextColorRule kitColorRule(KitColor color)

@@ -3,9 +3,12 @@
 #include "KitColors.h"
 
 #include <QColor>
+#include <QSize>
+#include <QString>
 
 #include <functional>
 
+class QLabel;
 class QPalette;
 class QWidget;
 
@@ -18,6 +21,10 @@ using TextColorRule = std::function<QColor(const QPalette&)>;
 // changes, so a secondary or red text follows the appearance rather than keeping the colour of the palette it
 // was made under. A second call replaces the rule.
 void setTextColor(QWidget* widget, TextColorRule rule);
+
+// Shows the kit symbol in the label, drawn in the rule's colour, and draws it again on the same changes as
+// setTextColor, so a red or orange symbol follows the appearance too. A second call replaces symbol and rule.
+void setSymbol(QLabel* label, const QString& symbolName, QSize logicalSize, TextColorRule rule);
 
 // The rule of a fixed kit colour: its light or dark shade by the palette.
 TextColorRule kitColorRule(KitColor color);

@@ -1,7 +1,6 @@
 #include "StepsCropPreview.h"
 
 #include "Background.h"
-#include "Icons.h"
 #include "KitColors.h"
 #include "KitTextColor.h"
 #include "ProgressSpinner.h"
@@ -24,12 +23,11 @@ QWidget* makeOutsideRow(QWidget* parent)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("stepsCropOutside"));
-    const QColor orange = kitColor(KitColor::orange, parent->palette());
     auto* icon = new QLabel(row);
-    icon->setPixmap(kitIconPixmap(QStringLiteral("exclamationmark.triangle"),
-                                  orange,
-                                  QSize(warningSymbolSize, warningSymbolSize),
-                                  parent->devicePixelRatioF()));
+    setSymbol(icon,
+              QStringLiteral("exclamationmark.triangle"),
+              QSize(warningSymbolSize, warningSymbolSize),
+              kitColorRule(KitColor::orange));
     auto* label = new QLabel(text::regionOutsideScreenshot(), row);
     label->setTextFormat(Qt::PlainText);
     label->setFont(textStyleFont(TextStyle::caption));

@@ -48,8 +48,7 @@ public:
         layout->setSpacing(8);
         auto* symbol = new QLabel(this);
         const int side = QFontMetrics(textStyleFont(TextStyle::title2)).height();
-        symbol->setPixmap(
-            kitIconPixmap(QStringLiteral("photo"), secondaryColor(palette()), QSize(side, side), devicePixelRatioF()));
+        setSymbol(symbol, QStringLiteral("photo"), QSize(side, side), &secondaryColor);
         layout->addWidget(symbol, 0, Qt::AlignHCenter);
         auto* sentence = new QLabel(text::screenshotPlaceholder(), this);
         sentence->setFont(textStyleFont(TextStyle::callout));

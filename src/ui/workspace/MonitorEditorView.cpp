@@ -2,7 +2,6 @@
 
 #include "Accessibility.h"
 #include "AlertPresenter.h"
-#include "Icons.h"
 #include "KitColors.h"
 #include "KitTextColor.h"
 #include "MonitorEditorSession.h"
@@ -39,7 +38,7 @@ QFrame* divider(QWidget* parent)
 }
 
 // A symbol before a text in one colour.
-QWidget* symbolLabel(const QString& symbol, QLabel* textLabel, const QColor& color, QWidget* parent)
+QWidget* symbolLabel(const QString& symbol, QLabel* textLabel, TextColorRule color, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -47,7 +46,7 @@ QWidget* symbolLabel(const QString& symbol, QLabel* textLabel, const QColor& col
     layout->setSpacing(4);
     auto* icon = new QLabel(row);
     const int side = textLabel->fontMetrics().height();
-    icon->setPixmap(kitIconPixmap(symbol, color, QSize(side, side), row->devicePixelRatioF()));
+    setSymbol(icon, symbol, QSize(side, side), std::move(color));
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(textLabel, 1);
     return row;
@@ -103,9 +102,9 @@ MonitorEditorView::MonitorEditorView(std::shared_ptr<MonitorEditorSession> sessi
     setIdentifier(m_name, QStringLiteral("new-monitor-name"));
     m_name->setAccessibleName(text::name);
     m_validation->setFont(textStyleFont(TextStyle::caption));
-    const QColor red = kitColor(KitColor::red, palette());
     setTextColor(m_validation, kitColorRule(KitColor::red));
-    auto* validationRow = symbolLabel(QStringLiteral("exclamationmark.circle.fill"), m_validation, red, m_form);
+    auto* validationRow =
+        symbolLabel(QStringLiteral("exclamationmark.circle.fill"), m_validation, kitColorRule(KitColor::red), m_form);
     setIdentifier(validationRow, QStringLiteral("new-monitor-name-validation"));
     form->addRow(QString(), validationRow);
     layout->addWidget(m_form);
@@ -117,7 +116,7 @@ MonitorEditorView::MonitorEditorView(std::shared_ptr<MonitorEditorSession> sessi
     m_errorLabel->setFont(textStyleFont(TextStyle::callout));
     setIdentifier(m_errorLabel, QStringLiteral("new-monitor-error"));
     errorLayout->addWidget(
-        symbolLabel(QStringLiteral("exclamationmark.triangle"), m_errorLabel, primaryColor(palette()), m_errorBox));
+        symbolLabel(QStringLiteral("exclamationmark.triangle"), m_errorLabel, &primaryColor, m_errorBox));
     errorLayout->addWidget(m_retryButton, 0, Qt::AlignLeft);
     setIdentifier(m_retryButton, QStringLiteral("new-monitor-retry-storage"));
     layout->addWidget(m_errorBox);

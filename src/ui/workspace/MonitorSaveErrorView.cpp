@@ -2,7 +2,6 @@
 
 #include "Accessibility.h"
 #include "AlertPresenter.h"
-#include "Icons.h"
 #include "KitColors.h"
 #include "KitTextColor.h"
 #include "MonitorChangesDraft.h"
@@ -45,10 +44,9 @@ MonitorSaveErrorView::MonitorSaveErrorView(Uuid monitorID,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    const QColor red = kitColor(KitColor::red, palette());
     auto* line = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    icon->setPixmap(kitIconPixmap(QStringLiteral("exclamationmark.triangle"), red, QSize(14, 14), 2));
+    setSymbol(icon, QStringLiteral("exclamationmark.triangle"), QSize(14, 14), kitColorRule(KitColor::red));
     line->addWidget(icon, 0, Qt::AlignTop);
     m_message->setWordWrap(true);
     m_message->setFont(textStyleFont(TextStyle::callout));

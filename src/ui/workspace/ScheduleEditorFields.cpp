@@ -1,7 +1,6 @@
 #include "ScheduleEditorFields.h"
 
 #include "Accessibility.h"
-#include "Icons.h"
 #include "KitColors.h"
 #include "KitTextColor.h"
 #include "QtText.h"
@@ -180,9 +179,8 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
 
     auto* validation = new QHBoxLayout(m_validationLine);
     validation->setContentsMargins(0, 0, 0, 0);
-    const QColor red = kitColor(KitColor::red, palette());
     auto* icon = new QLabel(m_validationLine);
-    icon->setPixmap(kitIconPixmap(QStringLiteral("exclamationmark.circle.fill"), red, QSize(12, 12), 2));
+    setSymbol(icon, QStringLiteral("exclamationmark.circle.fill"), QSize(12, 12), kitColorRule(KitColor::red));
     validation->addWidget(icon);
     m_validationText->setFont(textStyleFont(TextStyle::caption));
     setTextColor(m_validationText, kitColorRule(KitColor::red));

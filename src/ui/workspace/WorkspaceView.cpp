@@ -2,8 +2,8 @@
 
 #include "AlertPresenter.h"
 #include "ContentUnavailableView.h"
-#include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "MonitorCheckStore.h"
 #include "MonitorDetailView.h"
 #include "MonitorEditorView.h"
@@ -192,8 +192,7 @@ QWidget* WorkspaceView::makeDetailColumn()
     auto* titleRow = new QHBoxLayout;
     titleRow->addStretch(1);
     auto* symbol = new QLabel(m_failure);
-    symbol->setPixmap(kitIconPixmap(
-        QStringLiteral("exclamationmark.triangle"), primaryColor(palette()), QSize(16, 16), devicePixelRatioF()));
+    setSymbol(symbol, QStringLiteral("exclamationmark.triangle"), QSize(16, 16), &primaryColor);
     titleRow->addWidget(symbol);
     auto* title = new QLabel(text::workspaceUnavailable, m_failure);
     title->setFont(textStyleFont(TextStyle::headline));

@@ -3,6 +3,7 @@
 #include "MonitorHistoryView.h"
 
 #include "AlertPresenter.h"
+#include "AppearanceFollowing.h"
 #include "ChartSnapshotReader.h"
 #include "CheckDetails.h"
 #include "CheckReadingsColumn.h"
@@ -16,6 +17,7 @@
 #include "SQLiteStepsRepository.h"
 #include "StepsStore.h"
 #include "WaitUntil.h"
+#include "WidgetTestEnvironment.h"
 #include "WorkspaceFixture.h"
 
 #include <QAbstractButton>
@@ -234,6 +236,30 @@ TEST_F(MonitorHistoryViewTest, scrollingToTheFooterPagesInEveryCheckWhileOnlyThe
     }
     // Only rows that were shown asked for theirs: those at the footer on each page, and these.
     EXPECT_LT(m_history.readings().size(), static_cast<std::size_t>(storedChecks / 4));
+}
+
+TEST_F(MonitorHistoryViewTest, textsAndSymbolsFollowTheAppearance)
+{
+    using tavlen::test::WidgetTestAppearance;
+    show();
+    const std::vector<CheckRow*> rows = list().rows();
+    ASSERT_GE(rows.size(), 4u);
+    QTest::mouseClick(buttonOf(rows[0], "expand-check-"), Qt::LeftButton); // with usage
+    ASSERT_TRUE(waitUntil([&] { return rows[0]->findChild<CheckUsageGrid*>() != nullptr; }));
+    ASSERT_TRUE(rows[3]->check().failure); // a red outcome
+
+    const tavlen::test::ShownLabels light(m_view.get());
+    ASSERT_GT(light.count(), 20u);
+    tavlen::test::applyWidgetTestLook(WidgetTestAppearance::dark);
+    QCoreApplication::sendPostedEvents();
+    {
+        SCOPED_TRACE("dark");
+        light.expectColours(true);
+    }
+    tavlen::test::applyWidgetTestLook(WidgetTestAppearance::light);
+    QCoreApplication::sendPostedEvents();
+    SCOPED_TRACE("light again");
+    light.expectColours(false);
 }
 
 TEST_F(MonitorHistoryViewTest, expandingARowShowsItsDetailsAndCollapsesTheOneBefore)

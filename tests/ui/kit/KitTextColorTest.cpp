@@ -4,7 +4,9 @@
 #include "WidgetTestEnvironment.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,21 @@ void useAppearance(WidgetTestAppearance appearance)
 {
     test::applyWidgetTestLook(appearance);
     QCoreApplication::sendPostedEvents();
+}
+
+// Whether the picture holds an opaque pixel of the colour (the inside of a filled symbol).
+bool paintedIn(const QPixmap& picture, const QColor& color)
+{
+    const QImage image = picture.toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255 && pixel.rgb() == color.rgb()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 class KitTextColorTest : public ::testing::Test
@@ -34,8 +51,11 @@ TEST_F(KitTextColorTest, aTextColourFollowsTheAppearanceAndItsParent)
     auto* red = new QLabel(QStringLiteral("Enter a number"), &window);
     setTextColor(secondary, &secondaryColor); // before it has a parent
     setTextColor(red, [](const QPalette& palette) { return kitColor(KitColor::red, palette); });
+    auto* symbol = new QLabel(&window);
+    setSymbol(symbol, QStringLiteral("exclamationmark.circle.fill"), QSize(12, 12), kitColorRule(KitColor::red));
     layout->addWidget(secondary);
     layout->addWidget(red);
+    layout->addWidget(symbol);
 
     for (const auto appearance :
          {WidgetTestAppearance::light, WidgetTestAppearance::dark, WidgetTestAppearance::light}) {
@@ -45,6 +65,8 @@ TEST_F(KitTextColorTest, aTextColourFollowsTheAppearanceAndItsParent)
         EXPECT_EQ(secondary->palette().color(QPalette::WindowText), secondaryColor(expected));
         EXPECT_EQ(red->palette().color(QPalette::WindowText), kitColor(KitColor::red, expected));
         EXPECT_EQ(red->palette().color(QPalette::Text), kitColor(KitColor::red, expected));
+        EXPECT_TRUE(paintedIn(symbol->pixmap(), kitColor(KitColor::red, expected)));
+        EXPECT_EQ(symbol->pixmap().deviceIndependentSize(), QSizeF(12, 12));
     }
 
     // A parent of its own colours (a selected row, say) colours the text by its palette; a new rule replaces the old.
