@@ -1,14 +1,12 @@
 #include "MonitorSidebarSummary.h"
 
+#include "ConfiguredModelLookup.h"
 #include "MonitorStoreError.h"
-#include "PageURL.h"
-#include "SQLiteStepsRepository.h"
+#include "SidebarStepsCache.h"
 #include "SqliteStatement.h"
-#include "StepsDocument.h"
-#include "Url.h"
 #include "Utf8.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace tavlen {
 
@@ -23,24 +21,6 @@ constexpr const char* summaryRows = "SELECT m.id, s.workflow_json, s.format_vers
                                     "    ORDER BY started_at_ms DESC, id DESC LIMIT 1\n"
                                     ")";
 
-// The lower-case host of the page the saved workflow opens first.
-std::string domainOf(const std::string& workflowJson, std::int64_t formatVersion)
-{
-    const StepsDocument document = StepsDocument::decodeStored(workflowJson, formatVersion);
-    const auto* openPage =
-        document.steps.empty() ? nullptr : std::get_if<StepsDocument::OpenPage>(&document.steps.front().content);
-    const std::optional<std::string> url = openPage ? pageURL(openPage->url) : std::nullopt;
-    const std::optional<UrlComponents> components = url ? parseURLComponents(*url) : std::nullopt;
-    if (!components || !components->host || components->host->empty()) {
-        throw MonitorStoreError::invalidStoredData();
-    }
-    std::string host = *components->host;
-    std::transform(host.begin(), host.end(), host.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return host;
-}
-
 } // namespace
 
 bool operator==(const MonitorSidebarSummary& a, const MonitorSidebarSummary& b)
@@ -52,8 +32,16 @@ bool operator==(const MonitorSidebarSummary& a, const MonitorSidebarSummary& b)
 
 std::unordered_map<Uuid, MonitorSidebarSummary> readSidebarSummaries(SqliteConnection& connection)
 {
+    SidebarStepsCache once;
+    return readSidebarSummaries(connection, once);
+}
+
+std::unordered_map<Uuid, MonitorSidebarSummary> readSidebarSummaries(SqliteConnection& connection,
+                                                                     SidebarStepsCache& cache)
+{
     SqliteStatement statement(connection, summaryRows);
     std::unordered_map<Uuid, MonitorSidebarSummary> summaries;
+    std::unordered_set<Uuid> withSteps;
     while (statement.step()) {
         const std::optional<Uuid> id = Uuid::parse(statement.columnText(0));
         if (!id) {
@@ -61,16 +49,20 @@ std::unordered_map<Uuid, MonitorSidebarSummary> readSidebarSummaries(SqliteConne
         }
         MonitorSidebarSummary summary;
         if (const std::optional<std::string> workflow = statement.columnOptionalText(1)) {
-            summary.domain = domainOf(*workflow, statement.columnInt64(2));
+            const SidebarStepsCache::Entry steps = cache.entry(*id, *workflow, statement.columnInt64(2));
+            summary.domain = steps.domain;
+            summary.modelsAvailable =
+                steps.models.areMet([&connection](const Uuid& model) { return isModelConfigured(connection, model); });
+            withSteps.insert(*id);
         }
         if (!statement.isNull(3)) {
             const std::optional<std::string> code = statement.columnOptionalText(4);
             summary.outcome = outcomeOfCode(code ? std::optional<std::string_view>(*code) : std::nullopt);
             summary.completedAtMilliseconds = statement.columnInt64(5);
         }
-        summary.modelsAvailable = SQLiteStepsRepository::stepsModelsAvailable(connection, *id);
         summaries.insert_or_assign(*id, std::move(summary));
     }
+    cache.keepOnly(withSteps);
     return summaries;
 }
 

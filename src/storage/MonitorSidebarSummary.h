@@ -10,6 +10,7 @@
 
 namespace tavlen {
 
+class SidebarStepsCache;
 class SqliteConnection;
 
 // What the sidebar shows for one monitor besides its name.
@@ -29,5 +30,8 @@ struct MonitorSidebarSummary
 // not a UUID or a saved workflow without a first Open page step whose address has a host, and what decoding the
 // workflow and the models test throw.
 std::unordered_map<Uuid, MonitorSidebarSummary> readSidebarSummaries(SqliteConnection& connection);
+// The same, decoding only the workflows the cache does not hold as stored; the models are checked each time.
+std::unordered_map<Uuid, MonitorSidebarSummary> readSidebarSummaries(SqliteConnection& connection,
+                                                                     SidebarStepsCache& cache);
 
 } // namespace tavlen

@@ -139,7 +139,10 @@ QCoro::Task<std::vector<Monitor>> SQLiteMonitorRepository::monitors(std::stop_to
 QCoro::Task<std::unordered_map<Uuid, MonitorSidebarSummary>>
 SQLiteMonitorRepository::sidebarSummaries(std::stop_token token)
 {
-    auto task = m_database.read(readSidebarSummaries, token);
+    auto body = [cache = m_stepsCache](SqliteConnection& connection) {
+        return readSidebarSummaries(connection, *cache);
+    };
+    auto task = m_database.read(std::move(body), token);
     co_return co_await std::move(task);
 }
 

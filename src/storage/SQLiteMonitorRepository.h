@@ -1,6 +1,9 @@
 #pragma once
 
 #include "MonitorRepository.h"
+#include "SidebarStepsCache.h"
+
+#include <memory>
 
 namespace tavlen {
 
@@ -29,6 +32,8 @@ public:
 private:
     MonitorDatabase& m_database;
     const TimeSource& m_time;
+    // Shared with reads still running when the repository goes.
+    std::shared_ptr<SidebarStepsCache> m_stepsCache = std::make_shared<SidebarStepsCache>();
 };
 
 } // namespace tavlen

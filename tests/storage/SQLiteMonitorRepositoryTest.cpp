@@ -334,6 +334,28 @@ TEST_F(SQLiteMonitorRepositoryTest, sidebarSummariesShowDomainLatestOutcomeAndMo
               (MonitorSidebarSummary{"example.com", MonitorCheckOutcome::cancelled, true, 25}));
     EXPECT_EQ(summaries.at(orphaned.id), (MonitorSidebarSummary{"example.com", MonitorCheckOutcome::failed, false, 9}));
 
+    // A refresh shows what is stored now: a workflow changed in place (its version kept), the models configured
+    // since, a monitor gone, whatever the last refresh read.
+    execute("UPDATE monitor_steps SET workflow_json = json_set(workflow_json, '$.steps[0].content.openPage.url', "
+            "'https://Shop.Example.ORG/item') WHERE monitor_id = '" +
+            o + "'");
+    execute("DELETE FROM configured_models");
+    finish(m_repository.deleteMonitor(bare.id));
+    const auto refreshed = finish(m_repository.sidebarSummaries());
+    ASSERT_EQ(refreshed.size(), 2u);
+    EXPECT_EQ(refreshed.at(orphaned.id),
+              (MonitorSidebarSummary{"shop.example.org", MonitorCheckOutcome::failed, false, 9}));
+    EXPECT_EQ(refreshed.at(watched.id),
+              (MonitorSidebarSummary{"example.com", MonitorCheckOutcome::cancelled, false, 25}));
+    const Uuid again = insertModel("gpt-4o-mini");
+    finish(m_repository.saveChanges(
+        watched.id,
+        MonitorChanges{1,
+                       std::nullopt,
+                       std::nullopt,
+                       MonitorStepsSave{1, StepsWorkflow{sampleDocument(again, {{numberField("Price")}})}}}));
+    EXPECT_TRUE(finish(m_repository.sidebarSummaries()).at(watched.id).modelsAvailable) << "a saved workflow";
+
     execute("UPDATE monitor_steps SET workflow_json = json_set(workflow_json, '$.steps[0].content.openPage.url', "
             "'https://') WHERE monitor_id = '" +
             w + "'");
