@@ -31,8 +31,10 @@ StepsFieldWrapper::StepsFieldWrapper(QWidget* control,
     m_message->setWordWrap(true);
     m_message->setFont(textStyleFont(TextStyle::caption));
     m_message->hide();
-    // As tall as the control and its message, never stretched: the message stays 3 points under the control.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As tall as the control and its message, never stretched: the message stays 3 points under the control. A
+    // control of bounded width keeps the wrapper to its width (or its message's), so a unit after it stays beside it.
+    const bool controlGrows = m_control->maximumWidth() >= QWIDGETSIZE_MAX;
+    setSizePolicy(controlGrows ? QSizePolicy::Preferred : QSizePolicy::Maximum, QSizePolicy::Maximum);
     applyColors();
     if (!kind || !environment.step || !environment.validation || !environment.validation->session) {
         return;

@@ -256,5 +256,26 @@ TEST_F(StepsConfigurationPopoverTest, lockedWhileTheCardIsDisabled_titleStaysEna
     EXPECT_TRUE(popup(1).isVisible());
 }
 
+// A unit after a field of fixed width sits beside it, with or without the field's message under it.
+TEST_F(StepsConfigurationPopoverTest, aUnitSitsBesideItsFieldOfFixedWidth)
+{
+    open(1);
+    StepsConfigurationPopover& content = openPopover(1);
+    auto* timeout = content.findChild<QLineEdit*>(QStringLiteral("readTimeout"));
+    ASSERT_NE(timeout, nullptr);
+    QLabel* unit = nullptr;
+    for (auto* label : content.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("seconds")) {
+            unit = label;
+        }
+    }
+    ASSERT_NE(unit, nullptr);
+    const auto gap = [&] {
+        return unit->mapTo(&content, QPoint(0, 0)).x() - timeout->mapTo(&content, QPoint(timeout->width(), 0)).x();
+    };
+    EXPECT_GE(gap(), 0);
+    EXPECT_LE(gap(), 12);
+}
+
 } // namespace
 } // namespace tavlen::ui::test
