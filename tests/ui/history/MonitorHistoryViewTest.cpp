@@ -229,10 +229,15 @@ TEST_F(MonitorHistoryViewTest, scrollingToTheFooterPagesInEveryCheckWhileOnlyThe
     scroll().setValue(scroll().maximum() / 2);
     expectRowsWhereTheirChecksAre();
     EXPECT_LE(list().rows().size(), inView + 1);
+    // By id: a row whose readings come may grow and push others out of view, and those rows go.
+    std::vector<Uuid> shown;
     for (CheckRow* row : list().rows()) {
         if (!row->check().failure) {
-            waitUntil([&] { return m_history.readings().contains(row->check().id); });
+            shown.push_back(row->check().id);
         }
+    }
+    for (const Uuid& id : shown) {
+        waitUntil([&] { return m_history.readings().contains(id); });
     }
     // Only rows that were shown asked for theirs: those at the footer on each page, and these.
     EXPECT_LT(m_history.readings().size(), static_cast<std::size_t>(storedChecks / 4));
