@@ -6,7 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace tavlen::test {
+
+bool holdsColour(const QImage& image, const QColor& colour, int tolerance)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255 && std::abs(pixel.red() - colour.red()) <= tolerance &&
+                std::abs(pixel.green() - colour.green()) <= tolerance &&
+                std::abs(pixel.blue() - colour.blue()) <= tolerance) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 ShownLabels::ShownLabels(QWidget* view)
 {

@@ -11,6 +11,10 @@ class QWidget;
 
 namespace tavlen::test {
 
+// Whether the image holds an opaque pixel of the colour (text drawn in it, the inside of a filled symbol), each
+// channel within `tolerance`.
+bool holdsColour(const QImage& image, const QColor& colour, int tolerance = 0);
+
 // The text colours and symbols of the labels shown in a view, to compare across an appearance switch: a label
 // that keeps its colour or symbol through a light/dark switch was coloured once, from the palette it was made
 // under.

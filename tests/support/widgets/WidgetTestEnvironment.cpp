@@ -68,4 +68,10 @@ void applyWidgetTestLook(WidgetTestAppearance appearance)
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
 }
 
+void switchWidgetTestAppearance(WidgetTestAppearance appearance)
+{
+    applyWidgetTestLook(appearance);
+    QCoreApplication::sendPostedEvents();
+}
+
 } // namespace tavlen::test

@@ -20,4 +20,7 @@ QPalette widgetTestPalette(WidgetTestAppearance appearance);
 // Fusion style, the palette of the appearance and the default font, applied to the running QApplication.
 void applyWidgetTestLook(WidgetTestAppearance appearance);
 
+// applyWidgetTestLook, and the palette change Qt posts delivered, so widgets show the appearance on return.
+void switchWidgetTestAppearance(WidgetTestAppearance appearance);
+
 } // namespace tavlen::test

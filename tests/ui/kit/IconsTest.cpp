@@ -1,5 +1,6 @@
 #include "Icons.h"
 
+#include "AppearanceFollowing.h"
 #include "TavlenButton.h"
 #include "WidgetTestEnvironment.h"
 
@@ -16,21 +17,6 @@ namespace {
 
 using test::WidgetTestAppearance;
 
-bool containsColour(const QImage& image, QColor colour, int tolerance = 4)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() == 255 && std::abs(pixel.red() - colour.red()) <= tolerance &&
-                std::abs(pixel.green() - colour.green()) <= tolerance &&
-                std::abs(pixel.blue() - colour.blue()) <= tolerance) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // Paints through the icon engine, as a QLabel or a tool button does.
 QImage painted(const QIcon& icon, qreal ratio)
 {
@@ -43,17 +29,10 @@ QImage painted(const QIcon& icon, qreal ratio)
     return image;
 }
 
-// Widgets take the new application palette when its change event, which Qt posts, is delivered.
-void useAppearance(WidgetTestAppearance appearance)
-{
-    test::applyWidgetTestLook(appearance);
-    QCoreApplication::sendPostedEvents();
-}
-
 class KitIconsCacheTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { useAppearance(WidgetTestAppearance::light); }
+    void TearDown() override { test::switchWidgetTestAppearance(WidgetTestAppearance::light); }
 };
 
 TEST_F(KitIconsCacheTest, aSymbolIsRenderedOncePerNameColourSizeAndRatio)
@@ -103,25 +82,25 @@ TEST_F(KitIconsCacheTest, paletteIconsAndButtonsRetintWhenTheAppearanceChanges)
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first drawing" : "drawn again from the cache");
-        useAppearance(WidgetTestAppearance::light);
+        test::switchWidgetTestAppearance(WidgetTestAppearance::light);
         for (qreal ratio : {1.0, 2.0}) {
-            EXPECT_TRUE(containsColour(painted(icon, ratio), lightText));
-            EXPECT_FALSE(containsColour(painted(icon, ratio), darkText));
+            EXPECT_TRUE(test::holdsColour(painted(icon, ratio), lightText, 4));
+            EXPECT_FALSE(test::holdsColour(painted(icon, ratio), darkText, 4));
         }
-        EXPECT_TRUE(containsColour(icon.pixmap(QSize(24, 24), 2.0).toImage(), lightText));
-        EXPECT_TRUE(containsColour(button.grab().toImage(), lightButton));
+        EXPECT_TRUE(test::holdsColour(icon.pixmap(QSize(24, 24), 2.0).toImage(), lightText, 4));
+        EXPECT_TRUE(test::holdsColour(button.grab().toImage(), lightButton, 4));
 
-        useAppearance(WidgetTestAppearance::dark);
+        test::switchWidgetTestAppearance(WidgetTestAppearance::dark);
         const QColor darkButton = button.currentAppearance().foreground;
         ASSERT_NE(darkButton, lightButton);
         for (qreal ratio : {1.0, 2.0}) {
-            EXPECT_TRUE(containsColour(painted(icon, ratio), darkText));
-            EXPECT_FALSE(containsColour(painted(icon, ratio), lightText));
+            EXPECT_TRUE(test::holdsColour(painted(icon, ratio), darkText, 4));
+            EXPECT_FALSE(test::holdsColour(painted(icon, ratio), lightText, 4));
         }
-        EXPECT_TRUE(containsColour(icon.pixmap(QSize(24, 24), 2.0).toImage(), darkText));
+        EXPECT_TRUE(test::holdsColour(icon.pixmap(QSize(24, 24), 2.0).toImage(), darkText, 4));
         const QImage darkGrab = button.grab().toImage();
-        EXPECT_TRUE(containsColour(darkGrab, darkButton));
-        EXPECT_FALSE(containsColour(darkGrab, lightButton));
+        EXPECT_TRUE(test::holdsColour(darkGrab, darkButton, 4));
+        EXPECT_FALSE(test::holdsColour(darkGrab, lightButton, 4));
     }
 }
 

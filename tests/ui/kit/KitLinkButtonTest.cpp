@@ -1,5 +1,6 @@
 #include "KitLinkButton.h"
 
+#include "AppearanceFollowing.h"
 #include "KitColors.h"
 #include "WidgetTestEnvironment.h"
 
@@ -17,24 +18,6 @@ namespace tavlen::ui {
 namespace {
 
 using test::WidgetTestAppearance;
-
-void useAppearance(WidgetTestAppearance appearance)
-{
-    test::applyWidgetTestLook(appearance);
-    QCoreApplication::sendPostedEvents();
-}
-
-bool contains(const QImage& image, const QColor& colour)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixelColor(x, y).rgb() == colour.rgb()) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 TEST(KitLinkColorTest, aLinkReadsOnTheWindow)
 {
@@ -72,7 +55,7 @@ TEST(KitLinkColorTest, aLinkReadsOnTheWindow)
 class KitLinkButtonTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { useAppearance(WidgetTestAppearance::light); }
+    void TearDown() override { test::switchWidgetTestAppearance(WidgetTestAppearance::light); }
 };
 
 TEST_F(KitLinkButtonTest, theTextFollowsTheAppearanceAndReads)
@@ -86,15 +69,15 @@ TEST_F(KitLinkButtonTest, theTextFollowsTheAppearanceAndReads)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     const QColor lightLink = linkColor(link->palette());
-    EXPECT_TRUE(contains(link->grab().toImage(), lightLink));
+    EXPECT_TRUE(test::holdsColour(link->grab().toImage(), lightLink));
 
-    useAppearance(WidgetTestAppearance::dark);
+    test::switchWidgetTestAppearance(WidgetTestAppearance::dark);
     const QColor darkLink = linkColor(link->palette());
     ASSERT_NE(darkLink, lightLink);
     EXPECT_GE(contrastRatio(darkLink, link->palette().color(QPalette::Window)), 4.5);
     const QImage dark = link->grab().toImage();
-    EXPECT_TRUE(contains(dark, darkLink));
-    EXPECT_FALSE(contains(dark, lightLink));
+    EXPECT_TRUE(test::holdsColour(dark, darkLink));
+    EXPECT_FALSE(test::holdsColour(dark, lightLink));
 
     QSignalSpy clicked(link, &KitLinkButton::clicked);
     QTest::mouseClick(link, Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "KitTextColor.h"
 
+#include "AppearanceFollowing.h"
 #include "KitColors.h"
 #include "WidgetTestEnvironment.h"
 
@@ -16,31 +17,10 @@ namespace {
 
 using test::WidgetTestAppearance;
 
-void useAppearance(WidgetTestAppearance appearance)
-{
-    test::applyWidgetTestLook(appearance);
-    QCoreApplication::sendPostedEvents();
-}
-
-// Whether the picture holds an opaque pixel of the colour (the inside of a filled symbol).
-bool paintedIn(const QPixmap& picture, const QColor& color)
-{
-    const QImage image = picture.toImage();
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() == 255 && pixel.rgb() == color.rgb()) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 class KitTextColorTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { useAppearance(WidgetTestAppearance::light); }
+    void TearDown() override { test::switchWidgetTestAppearance(WidgetTestAppearance::light); }
 };
 
 TEST_F(KitTextColorTest, aTextColourFollowsTheAppearanceAndItsParent)
@@ -60,12 +40,12 @@ TEST_F(KitTextColorTest, aTextColourFollowsTheAppearanceAndItsParent)
     for (const auto appearance :
          {WidgetTestAppearance::light, WidgetTestAppearance::dark, WidgetTestAppearance::light}) {
         SCOPED_TRACE(appearance == WidgetTestAppearance::dark ? "dark" : "light");
-        useAppearance(appearance);
+        test::switchWidgetTestAppearance(appearance);
         const QPalette expected = test::widgetTestPalette(appearance);
         EXPECT_EQ(secondary->palette().color(QPalette::WindowText), secondaryColor(expected));
         EXPECT_EQ(red->palette().color(QPalette::WindowText), kitColor(KitColor::red, expected));
         EXPECT_EQ(red->palette().color(QPalette::Text), kitColor(KitColor::red, expected));
-        EXPECT_TRUE(paintedIn(symbol->pixmap(), kitColor(KitColor::red, expected)));
+        EXPECT_TRUE(test::holdsColour(symbol->pixmap().toImage(), kitColor(KitColor::red, expected)));
         EXPECT_EQ(symbol->pixmap().deviceIndependentSize(), QSizeF(12, 12));
     }
 
