@@ -100,6 +100,16 @@ public:
         return stored;
     }
 
+    // document with `reads` Read entries, each reading one number named "Price" (a field of its own id).
+    StepsDocument priceReads(std::size_t reads)
+    {
+        std::vector<std::vector<StepsDocument::Field>> fields;
+        for (std::size_t index = 0; index < reads; ++index) {
+            fields.push_back({numberField("Price")});
+        }
+        return document(fields);
+    }
+
     // Stores the workflow directly, as another writer would.
     SavedSteps store(const StepsDocument& stored,
                      std::optional<std::int64_t> expectedVersion = std::nullopt,

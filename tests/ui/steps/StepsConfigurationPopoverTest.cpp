@@ -43,11 +43,7 @@ class StepsConfigurationPopoverTest : public tavlen::test::StepsStoreWorld
 protected:
     void open(std::size_t reads)
     {
-        std::vector<std::vector<StepsDocument::Field>> fields;
-        for (std::size_t index = 0; index < reads; ++index) {
-            fields.push_back({numberField("Price")});
-        }
-        store(document(fields));
+        store(priceReads(reads));
         session = load();
         view = std::make_unique<StepsEditorView>(m_monitor, m_store, nullptr, nullptr, [this] { ++manageModelsCalls; });
         view->resize(700, 1200);
