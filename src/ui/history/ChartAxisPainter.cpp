@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+
 namespace tavlen::ui {
 
 QRectF chartPlotRect(const QRectF& chartFrame)
@@ -15,9 +17,15 @@ QRectF chartPlotRect(const QRectF& chartFrame)
     return chartFrame.adjusted(0, 0, 0, -chartTimeAxisHeight);
 }
 
+double chartTimeLabelLeft(double tickX, double labelWidth, const QRectF& plot)
+{
+    return std::max(std::min(tickX - labelWidth / 2, plot.right() - labelWidth), plot.left());
+}
+
 void setChartGridPen(QPainter& painter, const QPalette& palette)
 {
     QPen pen(withOpacity(secondaryColor(palette), 0.2), 0.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(5); // as the lines': 10 line widths of miter length
     // Qt counts dashes in pen widths.
     pen.setDashPattern({4 / 0.5, 4 / 0.5});
     painter.setPen(pen);
@@ -46,7 +54,8 @@ void paintChartTimeAxis(QPainter& painter,
         const QString label = toQString(tick.label);
         const double width = metrics.horizontalAdvance(label);
         painter.setPen(secondaryColor(palette));
-        painter.drawText(QPointF(*x - width / 2, plot.bottom() + tickLength + metrics.ascent() + 1), label);
+        painter.drawText(
+            QPointF(chartTimeLabelLeft(*x, width, plot), plot.bottom() + tickLength + metrics.ascent() + 1), label);
     }
     painter.restore();
 }

@@ -20,8 +20,12 @@ inline constexpr double chartTimeAxisHeight = 20;
 // The plot of a chart frame: everything above the time axis.
 QRectF chartPlotRect(const QRectF& chartFrame);
 
+// The left edge of a tick's label: centred under the tick, moved inwards where that would reach past either edge of
+// the plot, so a label at the window's start or end is read whole (a label wider than the plot starts at its left).
+double chartTimeLabelLeft(double tickX, double labelWidth, const QRectF& plot);
+
 // Dashed vertical grid lines across the plot at the ticks (0.5 points, 4 on 4 off, secondary at 20 %), a short
-// tick below the plot and each tick's label centred under it.
+// tick below the plot and each tick's label centred under it, kept inside the plot's width.
 void paintChartTimeAxis(QPainter& painter,
                         const QPalette& palette,
                         const ChartTimeScale& scale,

@@ -42,7 +42,7 @@ void ChartHoverController::update(const Uuid& snapshotID,
 
 void ChartHoverController::refreshHover()
 {
-    if (!m_surface.hasWindow()) {
+    if (!m_surface.hasWindow() || !m_surface.isApplicationActive()) {
         return;
     }
     if (s_active && s_active->m_surface.isMouseInsideTooltip()) {

@@ -34,6 +34,8 @@ class ChartHoverSurface
 public:
     virtual ~ChartHoverSurface() = default;
     virtual bool hasWindow() const = 0;
+    // Whether Tavlen is the active application: in the background the pointer hovers nothing.
+    virtual bool isApplicationActive() const = 0;
     // The cursor in the lane's coordinates, read now rather than from an event.
     virtual QPointF cursorPosition() const = 0;
     virtual QRectF visibleRect() const = 0;
@@ -84,7 +86,7 @@ public:
 
     // The lane's data changed: another snapshot closes the tooltip silently; a shown tooltip follows its item.
     void update(const Uuid& snapshotID, const std::optional<QRectF>& selectedRect, SelectionChanged onSelectionChange);
-    // Hover again at the cursor (pointer entered or moved over the lane).
+    // Hover again at the cursor (pointer entered or moved over the lane); nothing while in the background.
     void refreshHover();
     void updateHover(QPointF point);
 

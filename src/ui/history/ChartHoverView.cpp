@@ -137,6 +137,11 @@ bool ChartHoverView::hasWindow() const
     return isVisible() && window() && window()->isVisible();
 }
 
+bool ChartHoverView::isApplicationActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
 QPointF ChartHoverView::cursorPosition() const
 {
     return m_cursor;

@@ -65,6 +65,7 @@ private:
     };
 
     bool hasWindow() const override;
+    bool isApplicationActive() const override;
     QPointF cursorPosition() const override;
     QRectF visibleRect() const override;
     std::optional<ChartHoverTarget> hoverTarget(QPointF point) const override;

@@ -10,6 +10,7 @@
 #include "KitColors.h"
 #include "QtText.h"
 #include "TextStyles.h"
+#include "UniformDigits.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -44,14 +45,12 @@ ChartNumberChart::ChartNumberChart(std::shared_ptr<const ChartSeries> series, QW
     setAccessibility(this, toQString(m_series->title) + toQString(chartsText::numericChartSuffix));
 
     m_timeLabel->setObjectName(QStringLiteral("chart-hover-time"));
-    QFont timeFont = systemFont(14, QFont::Medium);
-    m_timeLabel->setFont(timeFont);
+    m_timeLabel->setFont(withUniformDigits(systemFont(14, QFont::Medium)));
     m_timeLabel->setAlignment(Qt::AlignCenter);
     m_timeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_valueLabel->setObjectName(QStringLiteral("chart-hover-value"));
-    QFont valueFont = systemFont(15, QFont::DemiBold);
-    m_valueLabel->setFont(valueFont);
+    m_valueLabel->setFont(withUniformDigits(systemFont(15, QFont::DemiBold)));
     m_valueLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_valueLabel->hide();
     changeEvent(nullptr);
@@ -140,7 +139,8 @@ void ChartNumberChart::changeEvent(QEvent* event)
     }
     if (!event || event->type() == QEvent::PaletteChange) {
         QPalette colors = m_valueLabel->palette();
-        colors.setColor(QPalette::WindowText, accentColor(palette()));
+        // The accent made readable on the window: the raw accent is too faint on a dark one.
+        colors.setColor(QPalette::WindowText, linkColor(palette()));
         m_valueLabel->setPalette(colors);
     }
 }
@@ -254,11 +254,10 @@ void ChartNumberChart::paintEvent(QPaintEvent*)
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
     paintChartTimeAxis(painter, palette(), scale(), plot, m_timeTicks);
-    painter.save();
-    painter.setClipRect(plot);
+    // The marks keep their lines and areas inside the plot themselves and draw a dot on its edge whole; the hovered
+    // reading, always inside the window, shows its disc whole too.
     paintMarks(painter);
     paintHover(painter, plot);
-    painter.restore();
     paintValueTicks(painter, plot);
     if (!m_hasDrawableNumbers) {
         painter.setFont(textStyleFont(TextStyle::callout));

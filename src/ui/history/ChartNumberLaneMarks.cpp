@@ -18,6 +18,9 @@ namespace {
 
 constexpr double dotDiameter = 4.2; // a disc of 14 square points
 constexpr double lineWidth = 1.6;
+// Qt measures the limit from the join point in pen widths; a miter up to 10 line widths long (from the inner corner
+// to the tip) reaches 5 of them from the join point. Sharp spikes keep their points.
+constexpr double miterLimit = 5;
 
 // Collects the points of one device pixel column and hands on its first, lowest, highest and last in order to the
 // line, and its highest across the column to the top of the area.
@@ -181,11 +184,14 @@ void paintNumberLaneMarks(QPainter& painter,
                           const QColor& accent)
 {
     const double pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.save();
+    painter.setClipRect(geometry.plot, Qt::IntersectClip);
     const double baseline = geometry.y(geometry.domain.lower);
     QLinearGradient shade(geometry.plot.topLeft(), geometry.plot.bottomLeft());
     shade.setColorAt(0, withOpacity(accent, 0.22));
     shade.setColorAt(1, withOpacity(accent, 0));
     QPen solid(accent, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    solid.setMiterLimit(miterLimit);
     QPen dashed = solid;
     dashed.setDashPattern({5 / lineWidth, 4 / lineWidth});
     // A segment at a time: one path for many of them sends the rasteriser through many passes over all of it.
@@ -201,6 +207,7 @@ void paintNumberLaneMarks(QPainter& painter,
         painter.fillPath(area, shade);
         painter.strokePath(outlines.line, segment.interrupted ? dashed : solid);
     }
+    painter.restore();
 
     DotSprites sprites(accent, pixelRatio);
     const QTransform toDevice = painter.transform() * QTransform::fromScale(pixelRatio, pixelRatio);
@@ -212,18 +219,24 @@ void paintNumberLaneMarks(QPainter& painter,
     painter.restore();
 }
 
+QRectF numberLaneMarksRect(const QRectF& plot)
+{
+    constexpr double margin = dotDiameter / 2 + 1;
+    return plot.adjusted(-margin, -margin, margin, margin);
+}
+
 namespace {
 
-QRect devicePixelsOf(const QRectF& plot, double pixelRatio)
+QRect devicePixelsOf(const QRectF& rect, double pixelRatio)
 {
-    return QRectF(plot.topLeft() * pixelRatio, plot.bottomRight() * pixelRatio).toAlignedRect();
+    return QRectF(rect.topLeft() * pixelRatio, rect.bottomRight() * pixelRatio).toAlignedRect();
 }
 
 } // namespace
 
 QPointF ChartNumberMarksImage::origin() const
 {
-    return QPointF(devicePixelsOf(key.plot, key.pixelRatio).topLeft()) / key.pixelRatio;
+    return QPointF(devicePixelsOf(numberLaneMarksRect(key.plot), key.pixelRatio).topLeft()) / key.pixelRatio;
 }
 
 ChartNumberMarksImage drawNumberLaneMarks(const ChartNumberMarksKey& key,
@@ -231,14 +244,14 @@ ChartNumberMarksImage drawNumberLaneMarks(const ChartNumberMarksKey& key,
                                           const std::vector<ChartNumericSegment>& segments,
                                           const std::vector<ChartReading>& points)
 {
-    ChartNumberMarksImage marks{
-        key, QImage(devicePixelsOf(key.plot, key.pixelRatio).size(), QImage::Format_ARGB32_Premultiplied)};
+    ChartNumberMarksImage marks{key,
+                                QImage(devicePixelsOf(numberLaneMarksRect(key.plot), key.pixelRatio).size(),
+                                       QImage::Format_ARGB32_Premultiplied)};
     marks.image.setDevicePixelRatio(key.pixelRatio);
     marks.image.fill(Qt::transparent);
     QPainter painter(&marks.image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-marks.origin());
-    painter.setClipRect(key.plot);
     paintNumberLaneMarks(painter, geometry, segments, points, QColor::fromRgba(key.accent));
     return marks;
 }

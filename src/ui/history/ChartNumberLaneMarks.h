@@ -44,13 +44,17 @@ struct ChartLaneOutlines
 ChartLaneOutlines
 numberLaneOutlines(const ChartNumbers& points, const ChartNumberLaneGeometry& geometry, double pixelRatio);
 
-// The shaded areas, lines and dots of a drawing: the lane's marks below the hover. The caller clips to the plot.
-// Safe on any thread on a QImage.
+// The shaded areas, lines and dots of a drawing: the lane's marks below the hover. Lines and areas end at the
+// plot's edges; a dot is drawn whole, also one on an edge (a first reading at the window's start). Safe on any
+// thread on a QImage.
 void paintNumberLaneMarks(QPainter& painter,
                           const ChartNumberLaneGeometry& geometry,
                           const std::vector<ChartNumericSegment>& segments,
                           const std::vector<ChartReading>& points,
                           const QColor& accent);
+
+// Where the marks may draw: the plot and room around it for a whole dot on its edge.
+QRectF numberLaneMarksRect(const QRectF& plot);
 
 // What an image of the marks was drawn for: a lane draws them again when any of it changes.
 struct ChartNumberMarksKey
@@ -64,7 +68,7 @@ struct ChartNumberMarksKey
     friend bool operator==(const ChartNumberMarksKey&, const ChartNumberMarksKey&) = default;
 };
 
-// The marks in an image over the plot out to whole device pixels, so copying it at origin() puts every mark
+// The marks in an image over their rectangle out to whole device pixels, so copying it at origin() puts every mark
 // where painting it directly would; null until drawn.
 struct ChartNumberMarksImage
 {

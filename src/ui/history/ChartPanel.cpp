@@ -4,6 +4,7 @@
 #include "ChartNumberChart.h"
 #include "ChartTextChart.h"
 #include "ChartsText.h"
+#include "FirstBaseline.h"
 #include "KitColors.h"
 #include "KitTextColor.h"
 #include "QtText.h"
@@ -56,11 +57,17 @@ ChartPanel::ChartPanel(const ChartSeries& series, QWidget* parent)
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(12);
     auto* titleRow = new QHBoxLayout;
+    m_title->setObjectName(QStringLiteral("chart-title"));
+    m_badge->setObjectName(QStringLiteral("chart-no-longer-tracked"));
     m_title->setFont(textStyleFont(TextStyle::headline));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    titleRow->addWidget(m_title, 0, Qt::AlignBaseline);
-    titleRow->addWidget(m_badge, 0, Qt::AlignBaseline);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_badge->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The badge's smaller text sits on the title's baseline.
+    const std::vector<int> tops = baselineAlignedTops({firstBaseline(*m_title), firstBaseline(*m_badge)});
+    addLowered(titleRow, m_title, tops[0]);
+    addLowered(titleRow, m_badge, tops[1]);
     titleRow->addStretch(1);
     m_column->addLayout(titleRow);
     buildLanes();

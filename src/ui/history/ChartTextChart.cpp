@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "ChartAxisPainter.h"
+#include "ChartTextChartAccessible.h"
 #include "ChartTextHoverView.h"
 #include "ChartsText.h"
 #include "KitColors.h"
@@ -31,6 +32,7 @@ ChartTextChart::ChartTextChart(std::shared_ptr<const ChartSeries> series, QWidge
     , m_timeTicks(chartTimeTicks(m_series->window))
     , m_hoverView(new ChartTextHoverView(this))
 {
+    ChartTextChartAccessible::install();
     setFixedHeight(static_cast<int>(chartHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibility(this, toQString(m_series->title) + toQString(chartsText::textChartSuffix));

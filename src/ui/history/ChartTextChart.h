@@ -23,6 +23,8 @@ class ChartTextChart : public QWidget
 public:
     explicit ChartTextChart(std::shared_ptr<const ChartSeries> series, QWidget* parent = nullptr);
 
+    const ChartSeries& series() const { return *m_series; }
+
     const std::optional<Uuid>& hoverID() const { return m_hoverID; }
 
     const std::vector<ChartTextBlock>& blocks() const { return m_blocks; }

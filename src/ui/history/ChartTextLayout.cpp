@@ -1,6 +1,7 @@
 #include "ChartTextLayout.h"
 
 #include "ChartsText.h"
+#include "Formatting.h"
 #include "QtText.h"
 
 #include <QList>
@@ -139,6 +140,17 @@ std::optional<QString> fittedChartLabel(const QString& text, double maxWidth, co
         }
     }
     return best;
+}
+
+QString chartTextAccessibilityValue(const ChartTextInterval& interval)
+{
+    const QString start = toQString(chartsText::from) + formatMoment(interval.startMilliseconds);
+    const std::optional<std::string> duration = interval.durationText();
+    if (!duration) {
+        return start + toQString(chartsText::endNotObserved);
+    }
+    return start + toQString(chartsText::to) + formatMoment(interval.endMilliseconds) +
+           toQString(chartsText::durationPrefix) + toQString(*duration) + QLatin1Char('.');
 }
 
 } // namespace tavlen::ui

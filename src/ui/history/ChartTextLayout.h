@@ -41,6 +41,10 @@ chartTextBlockAt(const std::vector<ChartTextBlock>& blocks, QPointF point, const
 // an empty text.
 QString chartTextLabelText(const std::string& text);
 
+// What accessibility tools read as a bar's value: "From <start> to <end>. Duration: <duration>." for an interval
+// whose end was observed, "From <start>. End not yet observed." for an open-ended one.
+QString chartTextAccessibilityValue(const ChartTextInterval& interval);
+
 // The width a text takes when drawn.
 using ChartTextMeasure = std::function<double(const QString&)>;
 

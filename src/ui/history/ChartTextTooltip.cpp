@@ -7,12 +7,17 @@
 #include "KitTextColor.h"
 #include "QtText.h"
 #include "TextStyles.h"
+#include "UniformDigits.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tavlen::ui {
 
@@ -29,6 +34,34 @@ QLabel* label(const QString& text, const QFont& font, QWidget* parent)
     return created;
 }
 
+// The interval's text in large type across the tooltip's width, selectable. A run without a break opportunity
+// (a long URL or token) breaks where the line ends instead of running out of sight.
+QTextEdit* wrappedText(const QString& value, QWidget* parent)
+{
+    // Sized to its lines by fitTextWidth.
+    auto* text = new QTextEdit(parent);
+    text->setFont(systemFont(15, QFont::DemiBold));
+    text->setPlainText(value);
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->viewport()->setAutoFillBackground(false);
+    text->document()->setDocumentMargin(0);
+    setTextColor(text, &linkColor);
+    return text;
+}
+
+void fitTextWidth(QTextEdit* text, int width)
+{
+    text->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    text->setLineWrapColumnOrWidth(width);
+    text->document()->setTextWidth(width);
+    text->setFixedSize(width, static_cast<int>(std::ceil(text->document()->size().height())));
+}
+
 } // namespace
 
 ChartTextTooltip::ChartTextTooltip(const ChartTextInterval& interval, const ChartWindow&, QWidget* parent)
@@ -42,7 +75,7 @@ ChartTextTooltip::ChartTextTooltip(const ChartTextInterval& interval, const Char
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
-    const QFont caption = textStyleFont(TextStyle::caption);
+    const QFont caption = withUniformDigits(textStyleFont(TextStyle::caption));
     const std::optional<std::string> duration = interval.durationText();
     const auto addRow = [&](std::string_view name, const QString& value, const QString& identifier) {
         const int row = grid->rowCount();
@@ -67,31 +100,30 @@ ChartTextTooltip::ChartTextTooltip(const ChartTextInterval& interval, const Char
     divider->setForegroundRole(QPalette::Mid);
     stack->addWidget(divider);
 
-    QLabel* text = label(interval.text.empty() ? toQString(chartsText::emptyText) : toQString(interval.text),
-                         systemFont(15, QFont::DemiBold),
-                         content);
+    QTextEdit* text =
+        wrappedText(interval.text.empty() ? toQString(chartsText::emptyText) : toQString(interval.text), content);
     text->setObjectName(QStringLiteral("chart-text-content"));
-    text->setWordWrap(true);
-    text->setTextFormat(Qt::PlainText);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setTextColor(text, &accentColor);
     stack->addWidget(text);
 
+    fitTextWidth(text, contentWidth);
     content->setFixedWidth(contentWidth);
-    const int height = content->heightForWidth(contentWidth) > 0 ? content->heightForWidth(contentWidth)
-                                                                 : content->sizeHint().height();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(margin, margin, margin, margin);
-    if (height <= maximumContentHeight) {
-        content->setFixedHeight(height);
+    if (content->sizeHint().height() <= maximumContentHeight) {
+        content->setFixedHeight(content->sizeHint().height());
         outer->addWidget(content);
     } else {
         auto* scroll = new QScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // The lines make room for the scroll bar, so none of them runs under it.
+        const int inner = contentWidth - scroll->verticalScrollBar()->sizeHint().width();
+        fitTextWidth(text, inner);
+        content->setFixedWidth(inner);
+        content->setFixedHeight(content->sizeHint().height());
         scroll->setWidget(content);
         scroll->setFixedSize(contentWidth, maximumContentHeight);
-        content->setFixedHeight(height);
         outer->addWidget(scroll);
     }
 }
@@ -105,10 +137,9 @@ QWidget* makeChartIssueTooltip(std::int64_t timeMilliseconds)
 {
     auto* time = new QLabel(formatMoment(timeMilliseconds));
     time->setObjectName(QStringLiteral("chart-issue-time"));
-    time->setFont(textStyleFont(TextStyle::caption));
-    QFont font = time->font();
+    QFont font = textStyleFont(TextStyle::caption);
     font.setWeight(QFont::Medium);
-    time->setFont(font);
+    time->setFont(withUniformDigits(font));
     time->setTextInteractionFlags(Qt::TextSelectableByMouse);
     time->setContentsMargins(margin, margin, margin, margin);
     time->setWordWrap(false);

@@ -4,6 +4,7 @@
 #include "HistoryViewText.h"
 #include "KitColors.h"
 #include "KitTextColor.h"
+#include "LineLimitedLabel.h"
 #include "MonitorHistory.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
@@ -78,14 +79,11 @@ void CheckReadingsColumn::rebuild()
     retireWidget(m_shown);
     switch (m_content.kind) {
     case ReadingsColumn::Kind::failurePreview: {
-        QLabel* preview = secondaryLabel(m_content.text, this);
+        // At most two lines, the second ending in "…" when the message needs more; a long word breaks inside
+        // rather than widening the row.
+        auto* preview = new LineLimitedLabel(m_content.text, 2, this);
         preview->setObjectName(QStringLiteral("check-failure-preview"));
-        preview->setWordWrap(true);
-        // At most two lines; a word longer than the column is clipped rather than widening the row.
-        preview->setMinimumWidth(1);
-        preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        preview->setMaximumHeight(preview->fontMetrics().lineSpacing() * 2);
+        setTextColor(preview, &secondaryColor);
         m_shown = preview;
         break;
     }

@@ -5,6 +5,7 @@
 #include "CheckReadingsColumn.h"
 #include "CheckRowPresentation.h"
 #include "ExecutionDurationLabel.h"
+#include "FirstBaseline.h"
 #include "Formatting.h"
 #include "HistoryViewText.h"
 #include "KitColors.h"
@@ -14,8 +15,8 @@
 #include "RetireWidget.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
+#include "UniformDigits.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -62,6 +63,8 @@ symbolLabel(const QString& symbol, const QString& title, const TextColorRule& co
     const int side = QFontMetrics(font).ascent();
     setSymbol(icon, symbol, QSize(side, side), color);
     auto* text = new QLabel(title, widget);
+    text->setObjectName(QStringLiteral("check-outcome-text"));
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextFormat(Qt::PlainText);
     text->setFont(font);
     setTextColor(text, color);
@@ -72,23 +75,14 @@ symbolLabel(const QString& symbol, const QString& title, const TextColorRule& co
     return widget;
 }
 
-// Qt 6.4 cannot ask a font for tabular digits; digits that must line up take the fixed-pitch font of the size.
-QFont withEvenDigits(const QFont& base)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (base.pixelSize() > 0) {
-        font.setPixelSize(base.pixelSize());
-    } else {
-        font.setPointSizeF(base.pointSizeF());
-    }
-    return font;
-}
-
-QWidget* column(QWidget* inner, int width, QWidget* parent)
+// A column of the header line, its content lowered by top so that its first text sits on the line's baseline.
+QWidget* column(QWidget* inner, int width, QWidget* parent, int top = 0)
 {
     auto* frame = new QWidget(parent);
     frame->setFixedWidth(width);
-    stack(frame, 0)->addWidget(inner, 0, Qt::AlignLeft | Qt::AlignTop);
+    QVBoxLayout* layout = stack(frame, 0);
+    layout->setContentsMargins(0, top, 0, 0);
+    layout->addWidget(inner, 0, Qt::AlignLeft | Qt::AlignTop);
     return frame;
 }
 
@@ -146,14 +140,17 @@ QWidget* CheckRow::makeHeaderLine()
     QVBoxLayout* startLines = stack(start, 3);
     const QString date = formatDateTime(m_check.startedAtMilliseconds, DateStyle::abbreviated, TimeStyle::none);
     const QString time = formatDateTime(m_check.startedAtMilliseconds, DateStyle::none, TimeStyle::standard);
-    startLines->addWidget(new QLabel(date, start));
+    auto* dateLabel = new QLabel(date, start);
+    dateLabel->setObjectName(QStringLiteral("check-start-date"));
+    dateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    startLines->addWidget(dateLabel);
     auto* timeLabel = new QLabel(time, start);
-    timeLabel->setFont(withEvenDigits(timeLabel->font()));
+    timeLabel->setObjectName(QStringLiteral("check-start-time"));
+    useUniformDigits(timeLabel);
     setTextColor(timeLabel, &secondaryColor);
     startLines->addWidget(timeLabel);
     start->setToolTip(formatDateTime(m_check.startedAtMilliseconds, DateStyle::complete, TimeStyle::standard));
     setAccessibility(start, date + QLatin1Char(' ') + time);
-    columns->addWidget(column(start, startColumnWidth, line), 0, Qt::AlignTop);
 
     const CheckOutcomePresentation outcome = presentationOf(m_check.outcome());
     auto* outcomeStack = new QWidget(line);
@@ -168,9 +165,17 @@ QWidget* CheckRow::makeHeaderLine()
     outcomeLines->addWidget(outcomeLabel);
     const std::chrono::milliseconds duration(m_check.completedAtMilliseconds - m_check.startedAtMilliseconds);
     outcomeLines->addWidget(new ExecutionDurationLabel(duration, textStyleFont(TextStyle::callout), outcomeStack));
-    columns->addWidget(column(outcomeStack, outcomeColumnWidth, line), 0, Qt::AlignTop);
+
+    // The start date and the outcome's smaller text share the line's first baseline with the readings' text.
+    const std::vector<int> tops =
+        baselineAlignedTops({firstBaseline(*dateLabel),
+                             firstBaseline(*outcomeLabel->findChild<QLabel*>(QStringLiteral("check-outcome-text"))),
+                             QFontMetrics(font()).ascent()});
+    columns->addWidget(column(start, startColumnWidth, line, tops[0]), 0, Qt::AlignTop);
+    columns->addWidget(column(outcomeStack, outcomeColumnWidth, line, tops[1]), 0, Qt::AlignTop);
 
     m_readings = new CheckReadingsColumn(m_check, m_model, line);
+    m_readings->setContentsMargins(0, tops[2], 0, 0);
     columns->addWidget(m_readings, 1, Qt::AlignTop);
     return line;
 }

@@ -6,10 +6,12 @@
 #include "HistoryViewText.h"
 #include "KitColors.h"
 #include "KitTextColor.h"
+#include "LineLimitedLabel.h"
 #include "QtText.h"
 #include "TextStyles.h"
+#include "UniformDigits.h"
 
-#include <QFontDatabase>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -22,15 +24,21 @@ namespace {
 constexpr int columnCount = 7;
 constexpr int modelColumnWidth = 160;
 
+// The cells take the size of the details they sit in; a medium cell sets only its weight.
+QFont ownFont(bool medium)
+{
+    QFont font;
+    if (medium) {
+        font.setWeight(QFont::Medium);
+    }
+    return font;
+}
+
 QLabel* cell(const QString& value, QWidget* parent, bool medium = false)
 {
     auto* label = new QLabel(value, parent);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    if (medium) {
-        QFont font = label->font();
-        font.setWeight(QFont::Medium);
-        label->setFont(font);
-    }
+    label->setFont(ownFont(medium));
     return label;
 }
 
@@ -38,10 +46,7 @@ QLabel* cell(const QString& value, QWidget* parent, bool medium = false)
 QLabel* usageCell(const QString& value, const QString& column, QWidget* parent, bool medium)
 {
     QLabel* label = cell(value, parent, medium);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(label->font().pointSizeF());
-    font.setWeight(label->font().weight());
-    label->setFont(font);
+    useUniformDigits(label, ownFont(medium));
     label->setAccessibleName(usageCellLabel(column, value));
     return label;
 }
@@ -82,7 +87,10 @@ CheckUsageGrid::CheckUsageGrid(std::vector<MonitorCheckUsage::Entry> entries, QW
     for (int column = 0; column < columnCount; ++column) {
         QLabel* header = cell(headers[column], content, true);
         setTextColor(header, &secondaryColor);
-        grid->addWidget(header, 0, column, column >= 2 ? Qt::AlignRight : Qt::AlignLeft);
+        const Qt::Alignment alignment = column >= 2 ? Qt::AlignRight : Qt::AlignLeft;
+        header->setAlignment(alignment | Qt::AlignBottom);
+        grid->addWidget(header, 0, column, alignment | Qt::AlignBottom);
+        m_headers.push_back(header);
     }
     int row = 1;
     grid->addWidget(divider(content), row++, 0, 1, columnCount);
@@ -97,10 +105,10 @@ CheckUsageGrid::CheckUsageGrid(std::vector<MonitorCheckUsage::Entry> entries, QW
         auto* modelStack = new QVBoxLayout(model);
         modelStack->setContentsMargins(0, 0, 0, 0);
         modelStack->setSpacing(3);
-        QLabel* identifier = cell(toQString(usage.model), model);
-        identifier->setWordWrap(true);
-        // At most two lines.
-        identifier->setMaximumHeight(identifier->fontMetrics().lineSpacing() * 2);
+        // At most two lines, the second ending in "…" when the identifier needs more.
+        auto* identifier = new LineLimitedLabel(toQString(usage.model), 2, model);
+        identifier->setObjectName(QStringLiteral("check-usage-model"));
+        identifier->setFixedWidth(modelColumnWidth);
         QLabel* provider = cell(providerDisplayName(usage.provider), model);
         provider->setFont(textStyleFont(TextStyle::caption));
         setTextColor(provider, &secondaryColor);
@@ -141,7 +149,42 @@ CheckUsageGrid::CheckUsageGrid(std::vector<MonitorCheckUsage::Entry> entries, QW
     }
     setWidget(content);
     content->setAutoFillBackground(false); // setWidget turns it on
-    setMinimumHeight(content->sizeHint().height() + 16);
+    fitHeaders();
+}
+
+void CheckUsageGrid::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    fitHeaders();
+}
+
+void CheckUsageGrid::changeEvent(QEvent* event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitHeaders();
+    }
+}
+
+void CheckUsageGrid::setHeadersWrapped(bool wrapped)
+{
+    for (QLabel* header : m_headers) {
+        QString title = header->text();
+        title.replace(wrapped ? QLatin1Char(' ') : QLatin1Char('\n'), wrapped ? QLatin1Char('\n') : QLatin1Char(' '));
+        header->setText(title);
+    }
+}
+
+void CheckUsageGrid::fitHeaders()
+{
+    // Where the grid would scroll sideways, the two-word headers ("Input tokens", "Output tokens") take a line
+    // each word, so their columns narrow to their figures.
+    setHeadersWrapped(false);
+    const bool wraps = widget()->sizeHint().width() > width();
+    setHeadersWrapped(wraps);
+    m_headersWrapped = wraps;
+    // As tall as its rows, a model name on two lines included, and room for a scroll bar.
+    setMinimumHeight(widget()->sizeHint().height() + 16);
 }
 
 } // namespace tavlen::ui

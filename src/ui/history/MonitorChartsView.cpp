@@ -2,12 +2,14 @@
 
 #include "Accessibility.h"
 #include "ChartPanel.h"
+#include "ChartRangeOutline.h"
 #include "ChartsTabState.h"
 #include "ChartsText.h"
 #include "ContentUnavailableView.h"
 #include "Date.h"
 #include "KitColors.h"
 #include "KitTextColor.h"
+#include "LineLimitedLabel.h"
 #include "MonitorCharts.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
@@ -27,6 +29,7 @@ namespace tavlen::ui {
 namespace {
 
 constexpr int filterWidth = 208;
+constexpr int errorLines = 8;
 
 QWidget* centred(QWidget* inner)
 {
@@ -93,6 +96,9 @@ MonitorChartsView::MonitorChartsView(std::int64_t revision,
     m_content->addWidget(new QWidget);
     column->addWidget(m_content, 1);
     m_reloading = new ProgressSpinner(ProgressSpinner::Size::small, m_scroll);
+    m_reloading->setObjectName(QStringLiteral("chart-reloading"));
+    // Placed from the scroll view's own size, which it has only once the tab's layout has run.
+    m_scroll->installEventFilter(this);
 
     for (auto signal : {&MonitorCharts::seriesChanged,
                         &MonitorCharts::filterChanged,
@@ -149,6 +155,7 @@ QWidget* MonitorChartsView::makeHeader()
         m_rangeButtons.push_back(button);
     }
     m_rangeRow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_rangeOutline = new ChartRangeOutline(m_rangeRow);
 
     m_controls = new QBoxLayout(QBoxLayout::LeftToRight);
     m_controls->setSpacing(16);
@@ -194,17 +201,19 @@ QWidget* MonitorChartsView::makeErrorRow()
     auto* errorRow = new QWidget(this);
     auto* row = new QHBoxLayout(errorRow);
     row->setContentsMargins(16, 16, 16, 16);
-    m_errorText = new QLabel(errorRow);
+    // On one line where the tab is wide enough, wrapped where it is not.
+    m_errorText = new LineLimitedLabel(QString(), errorLines, errorRow);
     m_errorText->setObjectName(QStringLiteral("chart-error"));
-    m_errorText->setWordWrap(true);
     setTextColor(m_errorText, &secondaryColor);
-    row->addWidget(m_errorText, 1);
+    row->addWidget(m_errorText);
     m_retry = new TavlenButton(toQString(chartsText::retry),
                                {TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::regular},
                                errorRow);
     m_retry->setObjectName(QStringLiteral("chart-retry"));
     connect(m_retry, &QAbstractButton::clicked, this, &MonitorChartsView::retry);
+    // Retry follows the message; the rest of the row stays empty.
     row->addWidget(m_retry);
+    row->addStretch(1);
     return errorRow;
 }
 
@@ -222,6 +231,9 @@ void MonitorChartsView::refreshRange()
             {selected ? TavlenButtonStyle::Variant::primary : TavlenButtonStyle::Variant::standard,
              TavlenButtonStyle::Size::compact});
         m_rangeButtons[i]->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+        if (selected) {
+            m_rangeOutline->attach(m_rangeButtons[i]);
+        }
     }
 }
 
@@ -239,7 +251,7 @@ void MonitorChartsView::refresh()
     m_clearFilter->setVisible(!filter.isEmpty());
     m_count->setText(toQString(chartsFieldCountText(filtered.size())));
     m_errorRow->setVisible(m_model.error().has_value());
-    m_errorText->setText(m_model.error() ? toQString(*m_model.error()) : QString());
+    m_errorText->setFullText(m_model.error() ? toQString(*m_model.error()) : QString());
     m_retry->setEnabled(!m_model.isLoading());
     const ChartsTabContent content =
         chartsTabContent(m_model.isLoading(), m_model.hasLoaded(), hasSeries, !filtered.empty());
@@ -285,7 +297,15 @@ void MonitorChartsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrangeControls();
-    m_reloading->move(m_scroll->width() - m_reloading->sizeHint().width() - 12, 12);
+}
+
+bool MonitorChartsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll && event->type() == QEvent::Resize) {
+        const QSize size = m_reloading->sizeHint();
+        m_reloading->setGeometry(m_scroll->width() - size.width() - 12, 12, size.width(), size.height());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MonitorChartsView::hideEvent(QHideEvent* event)

@@ -28,6 +28,8 @@ class MonitorCharts;
 namespace tavlen::ui {
 
 class ChartPanel;
+class ChartRangeOutline;
+class LineLimitedLabel;
 class ProgressSpinner;
 class TavlenButton;
 
@@ -55,6 +57,7 @@ public:
 protected:
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeHeader();
@@ -73,13 +76,14 @@ private:
     QBoxLayout* m_controls = nullptr;
     QWidget* m_rangeRow = nullptr;
     std::vector<TavlenButton*> m_rangeButtons;
+    ChartRangeOutline* m_rangeOutline = nullptr;
     QWidget* m_filterBox = nullptr;
     QLineEdit* m_filter = nullptr;
     TavlenButton* m_clearFilter = nullptr;
     QLabel* m_count = nullptr;
     QFrame* m_divider = nullptr;
     QWidget* m_errorRow = nullptr;
-    QLabel* m_errorText = nullptr;
+    LineLimitedLabel* m_errorText = nullptr;
     TavlenButton* m_retry = nullptr;
     QStackedWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;

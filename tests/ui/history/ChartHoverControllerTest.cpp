@@ -48,6 +48,8 @@ class ScriptedSurface : public ChartHoverSurface
 public:
     bool hasWindow() const override { return window; }
 
+    bool isApplicationActive() const override { return active; }
+
     QPointF cursorPosition() const override { return cursor; }
 
     QRectF visibleRect() const override { return {0, 0, 100, 20}; }
@@ -79,6 +81,7 @@ public:
     void setEventMonitorInstalled(bool installed) override { monitor = installed; }
 
     bool window = true;
+    bool active = true;
     QPointF cursor;
     bool mouseInTooltip = false;
     std::optional<Uuid> shown;
@@ -256,6 +259,21 @@ TEST(ChartHoverControllerTest, withoutAWindowNothingShows)
     EXPECT_TRUE(lane.told.empty());
     lane.controller.updateHover({500, 10}); // outside the visible rectangle
     EXPECT_EQ(lane.controller.state(), State::idle);
+}
+
+TEST(ChartHoverControllerTest, inTheBackgroundThePointerHoversNothing)
+{
+    Lane lane;
+    lane.surface.active = false;
+    lane.moveTo(5);
+    EXPECT_EQ(lane.controller.state(), State::idle);
+    EXPECT_FALSE(lane.surface.shown.has_value());
+    EXPECT_TRUE(lane.told.empty());
+
+    lane.surface.active = true; // back in front: the next move hovers again
+    lane.moveTo(6);
+    EXPECT_EQ(lane.controller.state(), State::shown);
+    EXPECT_EQ(lane.told, std::vector<std::optional<Uuid>>{chartID(1)});
 }
 
 } // namespace

@@ -157,5 +157,60 @@ TEST(ChartNumberLaneMarksTest, marksAreTheLinesReadingsThenTheDots)
     EXPECT_EQ(numberLaneMark({}, {}, 0), std::nullopt);
 }
 
+// The opacity of the marks at a point of the lane; nothing outside the image.
+int alphaAt(const ChartNumberMarksImage& marks, QPointF point)
+{
+    const QPoint pixel = ((point - marks.origin()) * marks.key.pixelRatio).toPoint();
+    return marks.image.rect().contains(pixel) ? qAlpha(marks.image.pixel(pixel)) : 0;
+}
+
+ChartNumberMarksImage marksOf(const ChartNumberLaneGeometry& geometry,
+                              const std::vector<ChartNumericSegment>& segments,
+                              const std::vector<ChartReading>& dots)
+{
+    return drawNumberLaneMarks({1, std::nullopt, geometry.plot, 1, qRgb(0, 0, 255)}, geometry, segments, dots);
+}
+
+TEST(ChartNumberLaneMarksTest, aSharpSpikeKeepsItsPoint)
+{
+    // A 200-point square over the window [0, 200) and the values 0 ... 200: a value v lies at y = 200 - v. The spike
+    // rises 89 points over 10 on each side, to a peak at (100, 101); its miter, 9 line widths long, reaches 7.2
+    // points above the peak.
+    const QRectF plot(0, 0, 200, 200);
+    const ChartNumberLaneGeometry geometry{{{0, 200}, plot.left(), plot.width()}, plot, {0, 200}};
+    const std::vector<ChartNumericSegment> spike{
+        {0, ChartNumbers({numberAt(1, 90, 10), numberAt(2, 100, 99), numberAt(3, 110, 10)}), false}};
+    const ChartNumberMarksImage marks = marksOf(geometry, spike, {});
+    int top = 200;
+    for (int y = 200; y-- > 80;) {
+        for (double x = 98.5; x <= 101.5; ++x) {
+            if (alphaAt(marks, {x, y + 0.5}) > 0) {
+                top = y;
+            }
+        }
+    }
+    EXPECT_LE(top, 95) << "the point is cut off at " << 101 - top << " points above the peak";
+    EXPECT_GE(top, 92);
+}
+
+TEST(ChartNumberLaneMarksTest, aDotOnThePlotsEdgeIsDrawnWhole)
+{
+    // A first check: its one reading lies at the window's start, on the plot's left edge.
+    const ChartNumberLaneGeometry geometry = plotOfHundred();
+    const ChartReading first = numberAt(1, 0, 50);
+    const ChartNumberMarksImage marks = marksOf(geometry, {{0, ChartNumbers({first}), false}}, {first});
+    EXPECT_GT(alphaAt(marks, {0.5, 50}), 200);
+    EXPECT_GT(alphaAt(marks, {-1.5, 50}), 100); // left of the edge too
+    EXPECT_EQ(alphaAt(marks, {-4, 50}), 0);
+
+    // Lines and areas still end at the plot's edges.
+    const std::vector<ChartNumericSegment> across{
+        {0, ChartNumbers({numberAt(1, -50, 50), numberAt(2, 150, 50)}), false}};
+    const ChartNumberMarksImage line = marksOf(geometry, across, {});
+    EXPECT_GT(alphaAt(line, {0.5, 50}), 0);
+    EXPECT_EQ(alphaAt(line, {-1.5, 50}), 0);
+    EXPECT_EQ(alphaAt(line, {101.5, 50}), 0);
+}
+
 } // namespace
 } // namespace tavlen::ui

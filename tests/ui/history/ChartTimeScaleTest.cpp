@@ -1,5 +1,7 @@
 #include "ChartTimeScale.h"
 
+#include "ChartAxisPainter.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -83,6 +85,30 @@ TEST(ChartTimeScaleTest, ticksAreAboutFiveRoundInstantsOfTheUsersZone)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(chartTimeTicks(row.window), row.ticks);
     }
+}
+
+TEST(ChartTimeScaleTest, aTimeLabelStaysInsideThePlot)
+{
+    // A plot from x 64 to 564, labels 40 points wide.
+    const QRectF plot(64, 0, 500, 100);
+
+    struct Row
+    {
+        const char* name;
+        double tickX;
+        double left;
+    };
+
+    const Row rows[] = {{"centred under a tick inside", 300, 280},
+                        {"a tick at the window's end: the label ends there", 564, 524},
+                        {"a tick near the end", 550, 524},
+                        {"a tick at the window's start: the label starts there", 64, 64},
+                        {"a tick near the start", 70, 64}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_DOUBLE_EQ(chartTimeLabelLeft(row.tickX, 40, plot), row.left);
+    }
+    EXPECT_DOUBLE_EQ(chartTimeLabelLeft(300, 600, plot), 64); // wider than the plot: from its left edge
 }
 
 } // namespace

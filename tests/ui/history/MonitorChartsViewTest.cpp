@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -211,7 +212,8 @@ TEST_F(MonitorChartsViewTest, hoveringATextBarOpensItsTooltipAndEscapeClosesIt)
     EXPECT_EQ(*lane->hoverID(), lane->blocks()[1].interval.id);
     KitPopup* tooltip = lane->hoverView()->tooltip();
     ASSERT_TRUE(tooltip);
-    EXPECT_EQ(tooltip->findChild<QLabel*>(QStringLiteral("chart-text-content"))->text(), QStringLiteral("Sold\nout"));
+    EXPECT_EQ(tooltip->findChild<QTextEdit*>(QStringLiteral("chart-text-content"))->toPlainText(),
+              QStringLiteral("Sold\nout"));
     EXPECT_EQ(tooltip->findChild<QLabel*>(QStringLiteral("chart-text-start"))->text(), formatMoment(m_times[3]));
     EXPECT_FALSE(tooltip->findChild<QLabel*>(QStringLiteral("chart-text-end"))); // open-ended
 
@@ -241,6 +243,81 @@ TEST_F(MonitorChartsViewTest, theExpandedStripShowsTheMissingChecksTime)
     EXPECT_FALSE(strip->isExpanded());
     EXPECT_FALSE(strip->hoverID().has_value());
     EXPECT_EQ(ChartHoverController::active(), nullptr);
+}
+
+TEST_F(MonitorChartsViewTest, theSelectedRangeCarriesTheAccentOutline)
+{
+    MonitorChartsView& view = show();
+    auto* outline = view.findChild<QWidget*>(QStringLiteral("chart-range-outline"));
+    ASSERT_TRUE(outline);
+    auto* all = view.findChild<QAbstractButton*>(QStringLiteral("chart-range-ALL"));
+    EXPECT_EQ(outline->parentWidget(), all);
+    EXPECT_EQ(outline->geometry(), all->rect());
+    EXPECT_TRUE(outline->isVisible());
+    EXPECT_TRUE(outline->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // Drawn alone: a 1-point capsule of the accent at 65 % inside the edge, nothing within.
+    QImage drawn(outline->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    outline->render(&drawn, {}, {}, QWidget::RenderFlags());
+    const QColor edge = drawn.pixelColor(0, outline->height() / 2);
+    const QColor accent = view.palette().color(QPalette::Highlight);
+    EXPECT_NEAR(edge.alphaF(), 0.65, 0.08);
+    EXPECT_NEAR(edge.blue(), accent.blue(), 8);
+    EXPECT_EQ(drawn.pixelColor(outline->width() / 2, outline->height() / 2).alpha(), 0);
+
+    QTest::mouseClick(view.findChild<QAbstractButton*>(QStringLiteral("chart-range-1W")), Qt::LeftButton);
+    EXPECT_EQ(outline->parentWidget(), view.findChild<QAbstractButton*>(QStringLiteral("chart-range-1W")));
+}
+
+TEST_F(MonitorChartsViewTest, theReloadIndicatorSitsInTheListsTopTrailingCorner)
+{
+    MonitorChartsView& view = show();
+    auto* indicator = view.findChild<QWidget*>(QStringLiteral("chart-reloading"));
+    ASSERT_TRUE(indicator);
+    const QWidget* list = indicator->parentWidget();
+    EXPECT_EQ(list->width(), 900);
+    EXPECT_EQ(indicator->geometry(),
+              QRect(QPoint(list->width() - indicator->sizeHint().width() - 12, 12), indicator->sizeHint()));
+    view.resize(700, 900);
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return list->width() == 700; }));
+    EXPECT_EQ(indicator->x(), 700 - indicator->sizeHint().width() - 12);
+}
+
+TEST_F(MonitorChartsViewTest, aFailedLoadShowsTheMessageWithRetryRightAfterIt)
+{
+    execute("DELETE FROM monitors WHERE id = '" + m_monitor.lowercaseString() + "'");
+    m_view = std::make_unique<MonitorChartsView>(0, m_charts);
+    m_view->resize(900, 600);
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return m_charts.error().has_value() && !m_charts.isLoading(); }));
+
+    auto* message = m_view->findChild<QLabel*>(QStringLiteral("chart-error"));
+    auto* retry = m_view->findChild<QAbstractButton*>(QStringLiteral("chart-retry"));
+    ASSERT_TRUE(message && retry);
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return message->isVisible() && retry->isVisible(); }));
+    EXPECT_EQ(message->text(),
+              QStringLiteral("This monitor no longer exists. Select another monitor to view its charts."));
+    // Beside the message, not at the far edge of the tab.
+    const int messageEnd = message->x() + message->fontMetrics().horizontalAdvance(message->text());
+    EXPECT_GE(retry->x(), messageEnd);
+    EXPECT_LE(retry->x(), messageEnd + 24);
+    EXPECT_TRUE(retry->isEnabled());
+    EXPECT_TRUE(m_view->panels().empty());
+
+    // Retry loads again (here failing again), disabled while it runs.
+    std::vector<bool> enabledWhileLoading;
+    QObject::connect(&m_charts, &MonitorCharts::isLoadingChanged, retry, [&] {
+        if (m_charts.isLoading()) {
+            enabledWhileLoading.push_back(retry->isEnabled());
+        }
+    });
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return !enabledWhileLoading.empty() && !m_charts.isLoading(); }));
+    EXPECT_EQ(enabledWhileLoading, std::vector<bool>{false});
+    EXPECT_TRUE(retry->isEnabled());
+    EXPECT_TRUE(message->isVisible());
 }
 
 } // namespace

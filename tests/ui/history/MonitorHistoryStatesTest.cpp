@@ -3,6 +3,7 @@
 #include "CheckReadingsColumn.h"
 #include "CheckRow.h"
 #include "HistoryCheckList.h"
+#include "InkBaseline.h"
 #include "MonitorHistory.h"
 #include "MonitorHistoryView.h"
 #include "MonitorStoreError.h"
@@ -184,6 +185,49 @@ TEST_F(MonitorHistoryStatesTest, leavingTheScreenCancelsTheModelsRequests)
 
     view.show(); // shown again: a new refresh
     waitUntil([&] { return m_source.pages.size() == 2; });
+}
+
+TEST_F(MonitorHistoryStatesTest, aFailureMessageLongerThanTwoLinesEndsTheSecondInAnEllipsis)
+{
+    MonitorHistoryView& view = show();
+    const std::string message = "The page could not be opened: net::ERR_CONNECTION_TIMED_OUT while loading "
+                                "https://example.com/prices/today, and the check stopped before its first Read "
+                                "step could run.";
+    const MonitorCheck failed = checkAt(start, MonitorCheckFailure("execution_failed", message));
+    answerPage({failed});
+    auto* preview = view.list()->rowFor(failed.id)->findChild<QLabel*>(QStringLiteral("check-failure-preview"));
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(waitUntil([&] { return preview->isVisible() && preview->width() > 100; }));
+    const QStringList lines = preview->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << preview->text().toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\u2026")));
+    EXPECT_TRUE(preview->text().contains(QStringLiteral("net::ERR_CONNECTION_TIMED_OUT")));
+    const QFontMetrics metrics(preview->font());
+    for (const QString& line : lines) {
+        EXPECT_LE(metrics.horizontalAdvance(line), preview->contentsRect().width());
+    }
+    // Both lines are shown whole: the label is as tall as they are.
+    EXPECT_GE(preview->contentsRect().height(), metrics.lineSpacing() + metrics.height() - 1);
+}
+
+TEST_F(MonitorHistoryStatesTest, theFirstTextsOfARowShareOneBaseline)
+{
+    MonitorHistoryView& view = show();
+    const MonitorCheck failed = checkAt(start, MonitorCheckFailure("execution_failed", "The page broke"));
+    answerPage({failed});
+    QWidget* row = view.list()->rowFor(failed.id);
+    auto* date = row->findChild<QLabel*>(QStringLiteral("check-start-date"));
+    auto* outcome = row->findChild<QLabel*>(QStringLiteral("check-outcome-text"));
+    auto* preview = row->findChild<QLabel*>(QStringLiteral("check-failure-preview"));
+    ASSERT_TRUE(date && outcome && preview);
+    ASSERT_TRUE(waitUntil([&] { return preview->isVisible() && preview->width() > 100; }));
+    EXPECT_EQ(outcome->text(), QStringLiteral("Failed"));
+    const QImage image = row->grab().toImage();
+    // "Nov 14, 2023", "Failed" and "The page broke" all begin with a glyph that sits on the baseline.
+    const std::optional<int> dateBaseline = tavlen::test::firstGlyphInkBottom(image, date, row);
+    ASSERT_TRUE(dateBaseline);
+    EXPECT_EQ(tavlen::test::firstGlyphInkBottom(image, outcome, row), dateBaseline);
+    EXPECT_EQ(tavlen::test::firstGlyphInkBottom(image, preview, row), dateBaseline);
 }
 
 } // namespace
