@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace tavlen::ui {
@@ -93,6 +94,34 @@ TEST(ChartNumberChartTest, accessibilityToolsReadEachLineReadingAndDotByTimeAndV
         EXPECT_LE((QPointF(centre) - lane.markPosition(*shown)).manhattanLength(), 2);
     }
     EXPECT_EQ(chart->child(chart->childCount()), nullptr);
+}
+
+TEST(ChartNumberChartTest, aFirstChecksOneReadingShowsAsAWholeDotOnThePlotsEdge)
+{
+    // One check so far: its reading lies at the window's start, on the plot's left edge.
+    auto series = std::make_shared<ChartSeries>();
+    series->snapshotID = Uuid::random();
+    series->title = "Price";
+    series->window = {0, 9000};
+    series->hasNumberLane = true;
+    series->numbers = ChartNumbers({numberAt(1, 0, 10)});
+    series->numericSegments = {{0, series->numbers, false}};
+    series->numericDomain = {0, 20};
+    ChartNumberChart lane(series);
+    lane.resize(700, lane.sizeHint().height());
+    lane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lane));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.drawing().points.size() == 1; }));
+    lane.repaint();
+    const QImage image = lane.grab().toImage();
+    const QPointF dot = lane.markPosition({0, 10, true});
+    const QColor accent = lane.palette().color(QPalette::Highlight);
+    // The pixels beside its centre, left of the plot's edge and right of it.
+    for (const double dx : {-1.0, 1.0}) {
+        SCOPED_TRACE(dx);
+        const QColor pixel = image.pixelColor(static_cast<int>(std::floor(dot.x() + dx)), static_cast<int>(dot.y()));
+        EXPECT_LT(std::abs(pixel.blue() - accent.blue()) + std::abs(pixel.red() - accent.red()), 60);
+    }
 }
 
 } // namespace
