@@ -16,6 +16,7 @@ let reconnectAttempt = 0;
 let reconnectTimer = null;
 let lastSent = 0;
 let session = null;   // the one browser session, a BrowserSession
+let sessionConnection = null; // the connection whose Tavlen started it
 let lastError = null; // a BrowserToolError reported with the status; cleared when a session starts
 
 function log(...parts) {
@@ -66,6 +67,14 @@ function sendStatus(target, executionId) {
   post(target, envelope(target, "status", { executionId: executionId ?? null, status: currentStatus() }));
 }
 
+// The status as the current connection's Tavlen follows it: a session started over an earlier connection
+// belongs to no execution it knows, so its news goes without one.
+function reportStatus(executionId, startedOver) {
+  if (connection && connection.connectionId) {
+    sendStatus(connection, startedOver === connection ? executionId : null);
+  }
+}
+
 // A session that ended without Tavlen asking: its tab closed, its debugger detached or it expired.
 function sessionEnded(ended, code, message) {
   if (session !== ended) {
@@ -74,9 +83,7 @@ function sessionEnded(ended, code, message) {
   session = null;
   lastError = { code, message };
   log("session ended:", message);
-  if (connection && connection.connectionId) {
-    sendStatus(connection, ended.executionId);
-  }
+  reportStatus(ended.executionId, sessionConnection);
 }
 
 async function closeSession(closing) {
@@ -104,6 +111,7 @@ async function startSession(executionId, url, viewport) {
   }
   const starting = new BrowserSession(executionId, viewport, (ended, code, message) => sessionEnded(ended, code, message));
   session = starting;
+  sessionConnection = connection;
   lastError = null;
   try {
     await starting.open(url);
@@ -185,6 +193,10 @@ function handleMessage(target, message) {
     case "welcome":
       target.connectionId = message.connectionId;
       log("welcomed, selected:", message.selected);
+      // Tavlen may start a session only once it knows this profile is idle.
+      if (message.selected) {
+        sendStatus(target, null);
+      }
       break;
     case "selection":
       log("selected:", message.selected);
@@ -265,9 +277,11 @@ async function connect() {
     if (connection === target) {
       connection = null;
     }
-    // Without Tavlen nobody owns the session: close its tab.
+    // Without Tavlen nobody owns the session: close its tab, and tell a Tavlen connected since that it is gone.
     const orphan = session;
-    closeSession(orphan).catch(() => {});
+    if (orphan) {
+      closeSession(orphan).catch(() => {}).finally(() => reportStatus(null, null));
+    }
     scheduleReconnect();
   });
   post(target, { v: PROTOCOL_VERSION, type: "hello", ...who, version: VERSION });

@@ -63,6 +63,7 @@ BrowserClient::BrowserClient(BrowserProfileRepository& profileRepository,
 {
     m_connections.setMessageHandler(
         [this](BrowserPeer& sender, BrowserMessage& message) { m_commands.handle(sender, message); });
+    m_connections.setSelectedWelcomedHandler([this] { m_commands.followSelectedStatus(); });
 }
 
 BrowserClient::~BrowserClient()

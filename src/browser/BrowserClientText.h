@@ -39,6 +39,9 @@ inline constexpr std::string_view incompleteResult = "Chrome returned an incompl
 inline constexpr std::string_view sessionChanged = "Chrome changed the owned browser session.";
 inline constexpr std::string_view sessionEnded = "Browser session ended.";
 inline constexpr std::string_view profileNotSaved = "Could not save the Chrome profile. ";
+inline constexpr std::string_view leftoverSession =
+    "Chrome is still closing an earlier browser session. Close Tavlen's temporary Chrome window or restart Chrome; "
+    "Tavlen continues by itself once Chrome is idle.";
 
 // Session operations.
 inline constexpr std::string_view operationRunning = "Wait for the current browser operation to finish.";

@@ -12,6 +12,7 @@
 #include "FailureDescription.h"
 #include "MainThread.h"
 #include "MonitorStoreError.h"
+#include "Sleep.h"
 #include "TimeSource.h"
 #include "Uuid.h"
 
@@ -25,6 +26,10 @@ using namespace std::chrono_literals;
 
 constexpr auto commandDeadline = 35s;
 constexpr auto silenceAfterHello = 30s;
+// How often a session left from before is asked about, how long before the user is told, and then how often.
+constexpr auto leftoverPoll = 1s;
+constexpr auto leftoverPatience = 10s;
+constexpr auto leftoverSlowPoll = 5s;
 
 bool endsSession(const BrowserStatus& status)
 {
@@ -32,25 +37,9 @@ bool endsSession(const BrowserStatus& status)
            (status.lastError && status.lastError->code == bridge_code::stopped);
 }
 
-// Asks the selected profile's extension for its status; the answer is applied on arrival. Holds the client
-// weakly: it touches it again only while it exists.
-QCoro::Task<void>
-runStatusRequest(BrowserCommands* commands, BrowserClientState* state, QPointer<BrowserClientState> alive)
+BrowserRequest statusRequest()
 {
-    BrowserRequest request{
-        Uuid::random().uppercaseString(), BrowserCommand::status, std::nullopt, std::nullopt, std::nullopt};
-    try {
-        auto answer = commands->sendRequest(std::move(request), std::nullopt);
-        co_await std::move(answer);
-    } catch (const CancelledError&) {
-    } catch (...) {
-        // The status of every answer is applied as it arrives; a failure leaves the status unknown.
-        qCInfo(browserLog) << "asking Chrome for its status failed:"
-                           << describeFailure(std::current_exception()).c_str();
-    }
-    if (alive) {
-        state->setCheckingStatus(false);
-    }
+    return {Uuid::random().uppercaseString(), BrowserCommand::status, std::nullopt, std::nullopt, std::nullopt};
 }
 
 } // namespace
@@ -233,14 +222,71 @@ QCoro::Task<void> BrowserCommands::selectProfile(std::string profileID, std::sto
                                   *peer);
     }
     m_connections.refreshProfiles();
-    m_state.setCheckingStatus(true);
-    requestStatus();
+    followSelectedStatus();
     m_state.setSelectingProfile(false);
 }
 
-void BrowserCommands::requestStatus()
+void BrowserCommands::followSelectedStatus()
 {
-    runStatusRequest(this, &m_state, QPointer<BrowserClientState>(&m_state));
+    TAVLEN_ASSERT_MAIN_THREAD();
+    if (m_statusFollowUp) {
+        m_statusFollowUp->cancel(); // the newer one owns checkingStatus from here
+    }
+    m_state.setCheckingStatus(true);
+    m_statusFollowUp.emplace(m_state, [this](std::stop_token stop) { return followStatus(std::move(stop)); });
+}
+
+QCoro::Task<void> BrowserCommands::followStatus(std::stop_token stop)
+{
+    const auto began = m_time.now(TimeSource::Clock::bootTime);
+    bool told = false;
+    while (true) {
+        try {
+            m_state.setCheckingStatus(true);
+            auto asking = askForStatus();
+            co_await std::move(asking);
+            if (stop.stop_requested()) {
+                co_return;
+            }
+            m_state.setCheckingStatus(false);
+            if (!showsLeftoverSession()) {
+                break;
+            }
+            if (!told && m_time.now(TimeSource::Clock::bootTime) - began >= leftoverPatience) {
+                told = true;
+                qCInfo(browserLog) << "Chrome still reports a session from before:" << m_state.status().state.c_str();
+                m_state.setOperationError(std::string(browser_text::leftoverSession));
+            }
+            auto pause = sleepFor(told ? leftoverSlowPoll : leftoverPoll, stop, m_time);
+            co_await std::move(pause);
+        } catch (const CancelledError&) {
+            co_return; // a newer follow-up, or the client is going
+        }
+    }
+    if (m_state.operationError() == browser_text::leftoverSession) {
+        m_state.setOperationError(std::nullopt);
+    }
+}
+
+QCoro::Task<void> BrowserCommands::askForStatus()
+{
+    try {
+        auto answer = sendRequest(statusRequest(), std::nullopt);
+        co_await std::move(answer);
+    } catch (const CancelledError&) {
+        throw;
+    } catch (...) {
+        // The status of every answer is applied as it arrives; a failure leaves the status unknown.
+        qCInfo(browserLog) << "asking Chrome for its status failed:"
+                           << describeFailure(std::current_exception()).c_str();
+    }
+}
+
+bool BrowserCommands::showsLeftoverSession() const
+{
+    // Only a status Chrome gave counts; without a connection a new welcome starts over.
+    return !m_state.stopping && m_state.hasSelectedStatus() && !m_state.executionID() &&
+           m_state.status().state != browser_state::idle && m_connections.selectedPeer() != nullptr;
 }
 
 bool BrowserCommands::canSelectProfile() const

@@ -4,6 +4,7 @@
 #include "BrowserPeer.h"
 #include "BrowserRequest.h"
 #include "BrowserResponse.h"
+#include "TaskHandle.h"
 
 #include <QCoroTask>
 
@@ -62,16 +63,26 @@ public:
     // pending, and its peer heard from within 30 seconds.
     bool isIdle() const;
 
+    // Learns the selected profile's status, after its choice or its connection's welcome: asks for it at once
+    // (any extension answers a status request). While the answer shows a session that no execution owns (one
+    // left from before, still being closed), asks again every second; past ten seconds the user is told what
+    // to do, and it goes on asking every five seconds, so the profile becomes idle by itself once Chrome has
+    // let the session go. Ends when the profile is idle or owned, its connection goes, or a newer one starts.
+    void followSelectedStatus();
+
 private:
     void handleResponse(BrowserPeer& sender, BrowserMessage::Response& message);
     void handleStatus(BrowserPeer& sender, const BrowserMessage::Status& message);
-    void requestStatus();
+    QCoro::Task<void> followStatus(std::stop_token stop);
+    QCoro::Task<void> askForStatus();
+    bool showsLeftoverSession() const;
 
     BrowserClientState& m_state;
     BrowserConnections& m_connections;
     BrowserPendingCommands& m_pending;
     BrowserProfileRepository& m_profileRepository;
     const TimeSource& m_time;
+    std::optional<TaskHandle<void>> m_statusFollowUp;
 };
 
 } // namespace tavlen

@@ -318,6 +318,11 @@ void BrowserConnections::handleHello(BrowserPeer& peer, const BrowserMessage::He
     refreshProfiles();
     if (selected && m_peers.contains(peerID)) {
         m_state.setConnectionError(std::nullopt);
+        // Chrome tells its status only when asked or when a session of its own changes, so a profile chosen
+        // before this connection (in an earlier run of Tavlen or of Chrome) would never be known to be idle.
+        if (m_selectedWelcomed) {
+            m_selectedWelcomed();
+        }
     }
 }
 

@@ -40,6 +40,9 @@ public:
 
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
 
+    // Runs when the selected profile's connection has been welcomed: its status is not known yet.
+    void setSelectedWelcomedHandler(std::function<void()> handler) { m_selectedWelcomed = std::move(handler); }
+
     // The bridge resources, loaded, once the set-up is ready to listen; connections are refused until then.
     void setResources(BrowserBridgeResources resources) { m_resources = std::move(resources); }
 
@@ -83,6 +86,7 @@ private:
     BrowserPendingCommands& m_pending;
     const TimeSource& m_time;
     MessageHandler m_messageHandler;
+    std::function<void()> m_selectedWelcomed;
     std::optional<BrowserBridgeResources> m_resources;
     std::map<std::string, std::shared_ptr<BrowserPeer>> m_peers;
     std::set<std::string> m_conflictedProfileIDs; // identities seen on two connections; refused until restart

@@ -159,7 +159,8 @@ TEST_F(BrowserCommandsTest, aStatusOfAnotherExecution_changesNothing)
 {
     BrowserClientHarness fresh("profile-a");
     fresh.start();
-    auto connected = fresh.connect("profile-a");
+    auto connected = fresh.connect("profile-a", "Work", false);
+    ASSERT_TRUE(connected->nextOf<Request>()) << "the status request after the welcome, left unanswered";
     connected->sendStatus(fakeStatus("active", "session-1"), otherExecution);
     connected->send(BrowserMessage{BrowserMessage::Ping{connected->connectionID()}});
     ASSERT_TRUE(connected->nextOf<BrowserMessage::Pong>());

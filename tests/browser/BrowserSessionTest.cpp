@@ -163,7 +163,8 @@ TEST_F(BrowserSessionTest, startSession_checksTheViewportFirst_thenRefusesUnless
 
     BrowserClientHarness fresh("profile-a");
     fresh.start();
-    auto connected = fresh.connect("profile-a");
+    auto connected = fresh.connect("profile-a", "Work", false);
+    ASSERT_TRUE(connected->nextOf<Request>()) << "the status request after the welcome, left unanswered";
     ASSERT_TRUE(fresh.client().isConnected());
     EXPECT_FALSE(fresh.state().hasSelectedStatus());
     EXPECT_EQ(failureOf(fresh.client().startSession(execution, page, viewport, {})), failure(browser_text::notIdle));

@@ -42,7 +42,8 @@ void BrowserClientHarness::start()
     EXPECT_TRUE(waitUntil([&] { return !state().isSettingUp(); })) << "the set-up did not end";
 }
 
-std::unique_ptr<FakeChrome> BrowserClientHarness::connect(const std::string& profileID, const std::string& profileName)
+std::unique_ptr<FakeChrome>
+BrowserClientHarness::connect(const std::string& profileID, const std::string& profileName, bool answersStatus)
 {
     auto chrome = std::make_unique<FakeChrome>(m_bundle);
     chrome->hello(profileID, profileName);
@@ -55,15 +56,14 @@ std::unique_ptr<FakeChrome> BrowserClientHarness::connect(const std::string& pro
         return false;
     })) << profileID
         << " was not listed";
+    if (answersStatus && state().selectedProfileID() == profileID) {
+        answerStatusRequest(*chrome, fakeStatus("idle"));
+    }
     return chrome;
 }
 
-void BrowserClientHarness::select(FakeChrome& chrome, const std::string& profileID, const BrowserStatus& status)
+void BrowserClientHarness::answerStatusRequest(FakeChrome& chrome, const BrowserStatus& status)
 {
-    waitBounded(m_client->selectProfile(profileID));
-    EXPECT_EQ(state().selectedProfileID(), profileID);
-    const auto selection = chrome.nextOf<BrowserMessage::Selection>();
-    EXPECT_TRUE(selection && selection->selected);
     if (!chrome.hasResponder()) {
         const auto request = chrome.nextOf<BrowserMessage::Request>();
         if (!request) {
@@ -74,6 +74,15 @@ void BrowserClientHarness::select(FakeChrome& chrome, const std::string& profile
                        BrowserResponse{request->request.requestID, status, true, std::nullopt, std::nullopt});
     }
     EXPECT_TRUE(waitUntil([&] { return !state().checkingStatus(); })) << "the status request did not end";
+}
+
+void BrowserClientHarness::select(FakeChrome& chrome, const std::string& profileID, const BrowserStatus& status)
+{
+    waitBounded(m_client->selectProfile(profileID));
+    EXPECT_EQ(state().selectedProfileID(), profileID);
+    const auto selection = chrome.nextOf<BrowserMessage::Selection>();
+    EXPECT_TRUE(selection && selection->selected);
+    answerStatusRequest(chrome, status);
 }
 
 std::unique_ptr<FakeChrome> BrowserClientHarness::connectSelected(const std::string& profileID,

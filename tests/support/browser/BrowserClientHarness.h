@@ -40,8 +40,11 @@ public:
     // Starts the client and waits until its set-up has ended, ready or unavailable.
     void start();
 
-    // A Chrome profile connected through the host, its hello answered and the profile listed.
-    std::unique_ptr<FakeChrome> connect(const std::string& profileID, const std::string& profileName = "Work");
+    // A Chrome profile connected through the host, its hello answered and the profile listed. The chosen
+    // profile's connection is then asked for its status: answered "idle" (unless the connection has a responder)
+    // when answersStatus, else left waiting among the connection's messages.
+    std::unique_ptr<FakeChrome>
+    connect(const std::string& profileID, const std::string& profileName = "Work", bool answersStatus = true);
 
     // Chooses the profile and answers the status request that follows with the given status (unless the
     // connection has a responder, which then answers it).
@@ -49,6 +52,9 @@ public:
 
     // connect and select: a Chrome profile ready for a session.
     std::unique_ptr<FakeChrome> connectSelected(const std::string& profileID, const std::string& profileName = "Work");
+
+    // Answers the status request the connection was sent with status, unless it has a responder.
+    void answerStatusRequest(FakeChrome& chrome, const BrowserStatus& status);
 
     VirtualTime time;
     InMemoryBrowserProfileRepository profiles;
