@@ -205,7 +205,7 @@ QWidget* MonitorChartsView::makeErrorRow()
     m_errorText = new LineLimitedLabel(QString(), errorLines, errorRow);
     m_errorText->setObjectName(QStringLiteral("chart-error"));
     setTextColor(m_errorText, &secondaryColor);
-    row->addWidget(m_errorText);
+    row->addWidget(m_errorText, 0, Qt::AlignVCenter);
     m_retry = new TavlenButton(toQString(chartsText::retry),
                                {TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::regular},
                                errorRow);

@@ -303,6 +303,9 @@ TEST_F(MonitorChartsViewTest, aFailedLoadShowsTheMessageWithRetryRightAfterIt)
     const int messageEnd = message->x() + message->fontMetrics().horizontalAdvance(message->text());
     EXPECT_GE(retry->x(), messageEnd);
     EXPECT_LE(retry->x(), messageEnd + 24);
+    // Both on the row's middle: the message's one line is as tall as its label, centred beside the button.
+    EXPECT_LE(message->height(), message->fontMetrics().height() + 1);
+    EXPECT_LE(std::abs(message->geometry().center().y() - retry->geometry().center().y()), 1);
     EXPECT_TRUE(retry->isEnabled());
     EXPECT_TRUE(m_view->panels().empty());
 
