@@ -20,7 +20,8 @@ const std::string monitorID = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
 constexpr std::int64_t windowEnd = (storedChecks + 1) * 60'000;
 
 // One monitor with a saved workflow reading a price (number) and a status (text), and 100,000 checks a minute
-// apart: every tenth failed, the others with both readings.
+// apart: every tenth failed, the others with both and a rating the workflow no longer reads. Reading the snapshot
+// is most of the Charts tab's budget of 300 ms to its first drawn lane (bench/ui/history/ChartsTabBench.cpp).
 const std::string seed =
     "INSERT INTO monitors (id, name, version, created_at_ms) VALUES ('" + monitorID +
     "', 'Prices', 1, 0);"
@@ -46,7 +47,10 @@ const std::string seed =
     "FROM monitor_checks WHERE error_code IS NULL;"
     "INSERT INTO check_readings (check_id, position, field_id, field_name, value_type, number_value, text_value) "
     "SELECT id, 1, '4e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Status', 'text', NULL, "
-    "CASE WHEN started_at_ms % 3 = 0 THEN 'In stock' ELSE 'Sold out' END FROM monitor_checks WHERE error_code IS NULL";
+    "CASE WHEN started_at_ms % 3 = 0 THEN 'In stock' ELSE 'Sold out' END FROM monitor_checks WHERE error_code IS NULL;"
+    "INSERT INTO check_readings (check_id, position, field_id, field_name, value_type, number_value, text_value) "
+    "SELECT id, 2, '5e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Rating', 'number', (started_at_ms % 50) / 10.0, NULL "
+    "FROM monitor_checks WHERE error_code IS NULL";
 
 // Each iteration reads the all-time chart snapshot of the monitor.
 void BM_ChartSnapshotAllTime(benchmark::State& state)
@@ -65,7 +69,8 @@ void BM_ChartSnapshotAllTime(benchmark::State& state)
     }
 }
 
-// The same six statements through the bare C API, every column of every row read.
+// The same statements through the bare C API, every column of every row read (the window has no checks before or
+// after it, so no single readings are looked up).
 void BM_BareSqlChartSnapshotAllTime(benchmark::State& state)
 {
     BenchDirectory directory;
@@ -77,8 +82,9 @@ void BM_BareSqlChartSnapshotAllTime(benchmark::State& state)
         std::int64_t read = runBare(db, "SELECT m.* FROM monitors m WHERE m.id = ?", monitorID);
         read += runBare(db, sql::earliestCheck, monitorID);
         read += runBare(db, sql::savedWorkflow, monitorID);
-        read += runBare(db, sql::latestStoredFields, monitorID);
+        read += runBare(db, sql::fieldsBeforeWindow, monitorID, std::int64_t{60'000});
         read += runBare(db, sql::windowReadings, monitorID, std::int64_t{60'000}, windowEnd);
+        read += runBare(db, sql::fieldsAfterWindow, monitorID, windowEnd);
         read += runBare(db, sql::windowChecks, monitorID, std::int64_t{60'000}, windowEnd);
         bench::execute(db, "COMMIT");
         benchmark::DoNotOptimize(read);

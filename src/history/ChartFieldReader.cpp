@@ -1,7 +1,6 @@
 #include "ChartFieldReader.h"
 
 #include "ChartSnapshotStatements.h"
-#include "CheckRowDecoders.h"
 #include "MonitorStoreError.h"
 #include "SqliteStatement.h"
 #include "StepsDocument.h"
@@ -23,7 +22,9 @@ bool isBlank(std::string_view text)
     return trimWhitespaceAndNewlines(text).empty();
 }
 
-std::vector<ChartField> workflowFields(SqliteConnection& connection, const Uuid& monitorID)
+} // namespace
+
+std::vector<ChartField> readWorkflowChartFields(SqliteConnection& connection, const Uuid& monitorID)
 {
     SqliteStatement statement(connection, chart_statements::savedWorkflow);
     statement.bind(1, monitorID.lowercaseString());
@@ -49,6 +50,8 @@ std::vector<ChartField> workflowFields(SqliteConnection& connection, const Uuid&
     }
     return fields;
 }
+
+namespace {
 
 // Orders names as the user's locale does, ignoring case but not accents.
 class NameOrder
@@ -80,31 +83,22 @@ void sortByName(std::vector<ChartField>& fields)
 
 } // namespace
 
-std::vector<ChartField> readChartFields(SqliteConnection& connection, const Uuid& monitorID)
+std::vector<ChartField> withFormerFields(std::vector<ChartField> workflowFields,
+                                         const std::vector<StoredChartField>& storedFields)
 {
-    std::vector<ChartField> fields = workflowFields(connection, monitorID);
     std::unordered_set<Uuid> current;
-    for (const ChartField& field : fields) {
+    for (const ChartField& field : workflowFields) {
         current.insert(field.id);
     }
-    SqliteStatement statement(connection, chart_statements::latestStoredFields);
-    statement.bind(1, monitorID.lowercaseString());
     std::vector<ChartField> formerFields;
-    while (statement.step()) {
-        const std::optional<Uuid> id = Uuid::parse(statement.columnTextView(0));
-        std::optional<std::string> name = decodeUTF8Column(statement, "field_name_bytes");
-        const std::string type = statement.columnText(2);
-        if (!id || !name || isBlank(*name) || (type != "number" && type != "text")) {
-            throw MonitorStoreError::invalidStoredData();
-        }
-        if (!current.contains(*id)) {
-            const auto fieldType = type == "number" ? ReadingFieldType::number : ReadingFieldType::text;
-            formerFields.push_back(ChartField{*id, std::move(*name), fieldType, true});
+    for (const StoredChartField& stored : storedFields) {
+        if (!current.contains(stored.id)) {
+            formerFields.push_back(ChartField{stored.id, stored.name, stored.type, true});
         }
     }
     sortByName(formerFields);
-    fields.insert(fields.end(), formerFields.begin(), formerFields.end());
-    return fields;
+    workflowFields.insert(workflowFields.end(), formerFields.begin(), formerFields.end());
+    return workflowFields;
 }
 
 } // namespace tavlen

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChartField.h"
+#include "StoredChartField.h"
 #include "Uuid.h"
 
 #include <vector>
@@ -9,12 +10,16 @@ namespace tavlen {
 
 class SqliteConnection;
 
-// The fields to chart for a monitor, inside the caller's read access: the fields of the saved workflow's Read
-// steps in workflow order (their current names), then every other field the monitor has stored readings of, with
-// its latest stored name and type, ordered by name in the user's locale, ignoring case (equal names by the
-// lower-case id). Throws MonitorStoreError: unsupportedStepsFormat for a workflow of another format, and
-// invalidStoredData for an undecodable workflow, a field id used twice in it, a blank field name, or a stored
-// reading field that is not a UUID, has no readable name or an unknown type.
-std::vector<ChartField> readChartFields(SqliteConnection& connection, const Uuid& monitorID);
+// The fields of the saved workflow's Read steps in workflow order, with their current names, inside the caller's
+// read access; none without a saved workflow. Throws MonitorStoreError: unsupportedStepsFormat for a workflow of
+// another format, and invalidStoredData for an undecodable workflow, a field id used twice in it or a blank field
+// name.
+std::vector<ChartField> readWorkflowChartFields(SqliteConnection& connection, const Uuid& monitorID);
+
+// The fields to chart: the workflow's fields, then every stored field that is not one of them (no longer tracked,
+// with its latest stored name and type), ordered by name in the user's locale, ignoring case (equal names by the
+// lower-case id).
+std::vector<ChartField> withFormerFields(std::vector<ChartField> workflowFields,
+                                         const std::vector<StoredChartField>& storedFields);
 
 } // namespace tavlen

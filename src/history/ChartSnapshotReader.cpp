@@ -3,6 +3,7 @@
 #include "CancelledError.h"
 #include "ChartFieldReader.h"
 #include "ChartSnapshotStatements.h"
+#include "ChartWindowReadings.h"
 #include "CheckRowDecoders.h"
 #include "MonitorDatabase.h"
 #include "MonitorLookup.h"
@@ -48,28 +49,6 @@ ChartWindow resolveWindow(SqliteConnection& connection, const Uuid& monitorID, c
     }
     const std::int64_t first = earliest.value_or(saturatingMinus(end, emptyHistoryMilliseconds));
     return ChartWindow{std::min(saturatingMinus(end, shortestAllTimeMilliseconds), first), end};
-}
-
-std::vector<ChartReading> readSamples(SqliteConnection& connection, const Uuid& monitorID, const ChartWindow& window)
-{
-    SqliteStatement statement(connection, chart_statements::windowReadings);
-    statement.bindAll(monitorID.lowercaseString(), window.startMilliseconds, window.endMilliseconds);
-    std::vector<ChartReading> samples;
-    if (!statement.step()) {
-        return samples;
-    }
-    const ReadingColumns columns = ReadingColumns::of(statement);
-    do {
-        const Uuid fieldID = uuidAt(statement, 1);
-        Reading reading = decodeReadingRow(statement, columns, fieldID);
-        samples.push_back(ChartReading{uuidAt(statement, 0),
-                                       fieldID,
-                                       statement.columnInt64(2),
-                                       statement.columnInt64(3),
-                                       std::move(reading.fieldName),
-                                       std::move(reading.value)});
-    } while (statement.step());
-    return samples;
 }
 
 std::vector<ChartCheckEvent> readChecks(SqliteConnection& connection,
@@ -123,8 +102,10 @@ ChartSnapshot ChartSnapshotReader::read(SqliteConnection& connection,
     requireMonitor(connection, monitorID);
     ChartSnapshot snapshot;
     snapshot.window = resolveWindow(connection, monitorID, range);
-    snapshot.fields = readChartFields(connection, monitorID);
-    snapshot.samples = readSamples(connection, monitorID, snapshot.window);
+    std::vector<ChartField> workflowFields = readWorkflowChartFields(connection, monitorID);
+    ChartWindowReadings readings = ChartWindowReadings::read(connection, monitorID, snapshot.window);
+    snapshot.fields = withFormerFields(std::move(workflowFields), readings.latestFields);
+    snapshot.samples = std::move(readings.samples);
     snapshot.checks = readChecks(connection, monitorID, snapshot.window, snapshot.samples);
     throwIfStopped(token);
     return snapshot;

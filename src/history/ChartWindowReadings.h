@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ChartReading.h"
+#include "ChartWindow.h"
+#include "StoredChartField.h"
+#include "Uuid.h"
+
+#include <vector>
+
+namespace tavlen {
+
+class SqliteConnection;
+
+// The stored readings of a monitor that a chart of one window needs, read inside the caller's read access.
+struct ChartWindowReadings
+{
+    // The readings in the window and, per field, the last one before it and the first one at or after its end; by
+    // check start, check id, then position in the check. Each reading's ordinal counts every stored check of the
+    // monitor by start, then id.
+    std::vector<ChartReading> samples;
+    // Every field the monitor has readings of, with its latest reading's name and type (by start, then check id),
+    // in the order of the field ids as stored.
+    std::vector<StoredChartField> latestFields;
+
+    // Reads them. Throws MonitorStoreError::invalidStoredData for a returned reading that breaks a reading rule
+    // (ids that are not UUIDs, a blank or unreadable name, a value that does not fit its type), and for a field
+    // whose stored id is not a UUID or whose latest reading has no readable name or an unknown type.
+    static ChartWindowReadings read(SqliteConnection& connection, const Uuid& monitorID, const ChartWindow& window);
+};
+
+} // namespace tavlen

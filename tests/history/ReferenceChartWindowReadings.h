@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ChartWindowReadings.h"
+
+namespace tavlen::test {
+
+// The readings of a chart window as the two statements with window functions read them before the walks over the
+// history index replaced them: the differential tests hold ChartWindowReadings::read to the same results and
+// errors.
+ChartWindowReadings
+referenceChartWindowReadings(SqliteConnection& connection, const Uuid& monitorID, const ChartWindow& window);
+
+} // namespace tavlen::test
