@@ -1,6 +1,7 @@
 // The extension's side of Tavlen's browser bridge: one native-messaging connection to TavlenBrowserHost,
 // hello, pongs, the three commands and cancel, and status messages when a session ends on its own.
 import { BrowserSession, SessionError, OPERATIONS } from "./session.js";
+import { closeCaptureWindow } from "./capture-window.js";
 
 const HOST_NAME = "org.tavlen.browser_host"; // "hostName" of Tavlen's config.json
 const PROTOCOL_VERSION = 1;                   // "protocolVersion" of Tavlen's config.json
@@ -278,10 +279,16 @@ async function connect() {
       connection = null;
     }
     // Without Tavlen nobody owns the session: close its tab, and tell a Tavlen connected since that it is gone.
+    // The capture window goes too, unless a session of a new connection has started in it meanwhile.
     const orphan = session;
-    if (orphan) {
-      closeSession(orphan).catch(() => {}).finally(() => reportStatus(null, null));
-    }
+    const closed = orphan
+      ? closeSession(orphan).catch(() => {}).finally(() => reportStatus(null, null))
+      : Promise.resolve();
+    closed.finally(() => {
+      if (!session) {
+        closeCaptureWindow().catch(() => {});
+      }
+    });
     scheduleReconnect();
   });
   post(target, { v: PROTOCOL_VERSION, type: "hello", ...who, version: VERSION });

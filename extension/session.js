@@ -1,5 +1,7 @@
-// One browser session: a temporary tab in a window of its own, driven through chrome.debugger at the requested viewport and
-// device scale factor, captured whole with captureBeyondViewport, with the page tree built in the page.
+// One browser session: a temporary tab in the extension's capture window, driven through chrome.debugger at the
+// requested viewport and device scale factor, captured whole with captureBeyondViewport, with the page tree built in
+// the page.
+import { openCaptureTab, closeCaptureTab, describeWindows } from "./capture-window.js";
 
 export const OPERATIONS = 20;           // "operations" of Tavlen's config.json: captures per session
 const SESSION_MS = 300000;              // "sessionMs" of Tavlen's config.json: a session unused this long ends
@@ -52,19 +54,34 @@ function waitForEvent(tabId, method) {
 
 const sessions = new Map(); // tabId -> BrowserSession
 
+const PAGE_CLOSED = "The page was closed in Chrome.";
+
 chrome.tabs.onRemoved.addListener((tabId) => {
   const session = sessions.get(tabId);
-  failWaiters(tabId, new SessionError("stopped", "The page was closed in Chrome."));
+  failWaiters(tabId, new SessionError("stopped", PAGE_CLOSED));
   if (session && !session.closing) {
-    session.ended("stopped", "The page was closed in Chrome.");
+    session.ended("stopped", PAGE_CLOSED);
+    session.close().catch(() => {});
   }
 });
 
+function detachMessage(reason) {
+  switch (reason) {
+    case "canceled_by_user":
+      return "The check was cancelled in Chrome's debugging bar.";
+    case "target_closed":
+      return PAGE_CLOSED;
+    default:
+      return `Chrome stopped the page's debugger (${reason}).`;
+  }
+}
+
 chrome.debugger.onDetach.addListener((source, reason) => {
   const session = sessions.get(source.tabId);
-  failWaiters(source.tabId, new SessionError("stopped", `Chrome stopped the page's debugger (${reason}).`));
+  const message = detachMessage(reason);
+  failWaiters(source.tabId, new SessionError("stopped", message));
   if (session && !session.closing) {
-    session.ended("stopped", `Chrome stopped the page's debugger (${reason}).`);
+    session.ended("stopped", message);
     session.close().catch(() => {});
   }
 });
@@ -110,7 +127,6 @@ export class BrowserSession {
     this.busy = true;
     this.operationsRemaining = OPERATIONS;
     this.expiresAt = null;
-    this.windowId = null;
     this.tabId = null;
     this.closing = false;
     this.onEnded = onEnded;
@@ -141,17 +157,13 @@ export class BrowserSession {
     this.onEnded(this, code, message);
   }
 
-  // Opens the page in a new window at the viewport and waits for its load event.
+  // Opens the page in a new tab of the capture window at the viewport and waits for its load event.
   async open(url) {
     const { width, height, deviceScaleFactor, mobile } = this.viewport;
     // A mobile viewport is asked for in device pixels; the page sees it in CSS pixels.
     const cssWidth = mobile ? Math.max(1, Math.round(width / deviceScaleFactor)) : width;
     const cssHeight = mobile ? Math.max(1, Math.round(height / deviceScaleFactor)) : height;
-    // A window of its own, not focused: its tab is visible, so Chrome paints it (a background tab may never
-    // produce the frame a screenshot waits for), and the user's own tabs stay as they are.
-    const window = await chrome.windows.create({ url: "about:blank", focused: false, type: "normal" });
-    this.windowId = window.id;
-    const tab = window.tabs[0];
+    const tab = await openCaptureTab();
     this.tabId = tab.id;
     sessions.set(tab.id, this);
     this.touch();
@@ -257,7 +269,7 @@ export class BrowserSession {
     }
   }
 
-  // Detaches the debugger and closes the window; one that is already gone counts as closed.
+  // Detaches the debugger and closes the tab; one that is already gone counts as closed.
   async close() {
     this.closing = true;
     clearTimeout(this.expiryTimer);
@@ -271,13 +283,12 @@ export class BrowserSession {
     } catch (error) {
       // not attached, or the tab is gone
     }
-    try {
-      await chrome.windows.remove(this.windowId);
-    } catch (error) {
-      if (!/No (window|tab) with id/i.test(String(error && error.message))) {
-        throw error;
-      }
-    }
+    await closeCaptureTab(tabId);
     sessions.delete(tabId);
+    try {
+      log(`session closed: ${await describeWindows()}`);
+    } catch (error) {
+      // only the log line is lost
+    }
   }
 }

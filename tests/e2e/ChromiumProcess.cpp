@@ -1,6 +1,10 @@
 #include "ChromiumProcess.h"
 
+#include "BoundedWait.h"
+
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -55,7 +59,8 @@ fs::path ChromiumProcess::extensionDirectory()
 }
 
 ChromiumProcess::ChromiumProcess(const fs::path& userDataDirectory, const fs::path& log)
-    : m_log(log)
+    : m_userData(userDataDirectory)
+    , m_log(log)
 {
     if (!fs::exists(executable())) {
         throw std::runtime_error("Chromium is not installed at " + executable().string() +
@@ -82,6 +87,8 @@ ChromiumProcess::ChromiumProcess(const fs::path& userDataDirectory, const fs::pa
         "--disable-extensions-except=" + extension,
         "--screen-info={0,0 1920x1080}",
         "--silent-debugger-extension-api",
+        "--remote-debugging-address=127.0.0.1",
+        "--remote-debugging-port=0",
         "--enable-logging=stderr",
         "--v=0",
         "about:blank",
@@ -139,6 +146,47 @@ bool ChromiumProcess::stop(std::chrono::seconds bound)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+int ChromiumProcess::devToolsPort() const
+{
+    int port = 0;
+    waitUntil(
+        [&] {
+            std::ifstream file(m_userData / "DevToolsActivePort");
+            return static_cast<bool>(file >> port) && port > 0;
+        },
+        std::chrono::seconds(30));
+    if (port <= 0) {
+        throw std::runtime_error("Chromium wrote no DevToolsActivePort");
+    }
+    return port;
+}
+
+std::string ChromiumProcess::devToolsGet(const std::string& path) const
+{
+    httplib::Client endpoint("127.0.0.1", devToolsPort());
+    const auto answer = endpoint.Get(path);
+    if (!answer || answer->status != 200) {
+        throw std::runtime_error("Chromium's DevTools endpoint did not answer " + path);
+    }
+    return answer->body;
+}
+
+std::vector<ChromiumProcess::Page> ChromiumProcess::pages() const
+{
+    std::vector<Page> found;
+    for (const auto& target : nlohmann::json::parse(devToolsGet("/json/list"))) {
+        if (target.value("type", "") == "page") {
+            found.push_back({target.value("id", ""), target.value("url", "")});
+        }
+    }
+    return found;
+}
+
+void ChromiumProcess::closePage(const std::string& id) const
+{
+    devToolsGet("/json/close/" + id);
 }
 
 std::string ChromiumProcess::logTail(std::size_t lines) const

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tavlen::test {
 
 // Debian's Chromium started headless in a process group of its own, with a user-data directory of the test's
-// and Tavlen's extension loaded unpacked. Chromium reads native-messaging manifests from
+// and Tavlen's extension loaded unpacked, and its DevTools endpoint on a loopback port of its choosing, through which
+// a test lists and closes tabs as a user would. Chromium reads native-messaging manifests from
 // <userDataDirectory>/NativeMessagingHosts, where the browser client's registration for "chromium" writes them
 // when XDG_CONFIG_HOME is the directory's parent. Stopped by killing the whole group; every process it left is
 // reaped (the test program becomes their subreaper), so nothing outlives the test. Should the test program die,
@@ -29,7 +31,19 @@ public:
     ChromiumProcess(const ChromiumProcess&) = delete;
     ChromiumProcess& operator=(const ChromiumProcess&) = delete;
 
+    // A tab as the DevTools endpoint lists it.
+    struct Page
+    {
+        std::string id;
+        std::string url;
+    };
+
     pid_t processGroup() const { return m_pid; }
+
+    // The browser's tabs (page targets), in no particular order; waits for the endpoint when it is not up yet.
+    std::vector<Page> pages() const;
+    // Closes a tab as the user would; closing a window's last tab closes the window.
+    void closePage(const std::string& id) const;
 
     bool running() const { return m_running; }
 
@@ -43,6 +57,11 @@ public:
     std::string logTail(std::size_t lines) const;
 
 private:
+    // The DevTools endpoint's port, from the file the browser writes into its user-data directory.
+    int devToolsPort() const;
+    std::string devToolsGet(const std::string& path) const;
+
+    std::filesystem::path m_userData;
     std::filesystem::path m_log;
     pid_t m_pid = -1;
     bool m_running = false;
