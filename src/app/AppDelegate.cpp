@@ -14,6 +14,7 @@ namespace tavlen {
 
 AppDelegate::AppDelegate()
     : setActivationPolicy([this](ActivationPolicy policy) { m_activationPolicy = policy; })
+    , exitEventLoop([] { QCoreApplication::exit(0); })
 {}
 
 AppDelegate::~AppDelegate() = default;
@@ -107,9 +108,12 @@ void AppDelegate::applicationShouldTerminate(TerminationReply reply)
     // Owned by the delegate: when it goes first, the decision stops and no reply comes.
     m_termination.emplace(*this, [this, reply = std::move(reply)](std::stop_token) -> QCoro::Task<void> {
         const bool allowed = co_await prepareForTermination();
-        if (!allowed) {
+        if (allowed) {
+            m_ending = true;
+        } else if (!m_ending) {
             m_quitting = false;
         }
+        Q_EMIT terminationDecided(allowed);
         if (reply) {
             reply(allowed);
         }
@@ -128,8 +132,27 @@ void AppDelegate::terminate()
     applicationShouldTerminate([this](bool allowed) {
         if (allowed) {
             applicationWillTerminate();
-            QCoreApplication::exit(0);
+            exitEventLoop();
         }
+    });
+}
+
+void AppDelegate::terminateWithoutAsking()
+{
+    Q_ASSERT(isMainThread());
+    if (m_endWithoutAsking) {
+        return;
+    }
+    m_quitting = true;
+    m_ending = true;
+    // Beside a decision that may still wait for its prompt: that one is left unanswered and ends with the loop.
+    m_endWithoutAsking.emplace(*this, [this](std::stop_token) -> QCoro::Task<void> {
+        if (scheduler) {
+            scheduler->setPaused(true);
+        }
+        co_await stopServices();
+        applicationWillTerminate();
+        exitEventLoop();
     });
 }
 
@@ -147,13 +170,18 @@ QCoro::Task<bool> AppDelegate::prepareForTermination()
             co_return false;
         }
     }
+    co_await stopServices();
+    co_return true;
+}
+
+QCoro::Task<void> AppDelegate::stopServices()
+{
     if (browser) {
         co_await browser->stop();
     }
     if (scheduler) {
         scheduler->stop();
     }
-    co_return true;
 }
 
 void AppDelegate::setMainWindowOpenRequest(std::optional<Uuid> request)

@@ -46,6 +46,8 @@ public:
     std::function<void()> refreshLoginItem;
     // The only way the policy changes; by default it is recorded in activationPolicy().
     std::function<void(ActivationPolicy)> setActivationPolicy;
+    // Ends the application's event loop once a quit is allowed; by default with status 0.
+    std::function<void()> exitEventLoop;
 
     const std::optional<Uuid>& mainWindowOpenRequest() const { return m_mainWindowOpenRequest; }
 
@@ -61,6 +63,9 @@ public:
     bool hasRequestedMainWindow() const { return m_hasRequestedMainWindow; }
 
     bool isQuitting() const { return m_quitting; }
+
+    // A quit was allowed or the application is ending without asking: it will end.
+    bool isEnding() const { return m_ending; }
 
     // Launching has finished: starts the services, then stays in the tray for a login start nobody asked to
     // show, or asks for the main window. Once only.
@@ -79,6 +84,10 @@ public:
     void applicationWillTerminate();
     // Every quit path's request: the decision, then, when it allows, the end of the event loop with status 0.
     void terminate();
+    // Ends the application without asking about unsaved changes, which are left unsaved: the browser client and
+    // the scheduler stop, then the event loop ends. For a quit nobody can answer (SIGTERM, a session that ends
+    // without leave to ask); it also ends a decision still waiting for its answer. Once only.
+    void terminateWithoutAsking();
 
     bool requestMainWindow();
     bool consumeMainWindowOpenRequest();
@@ -90,9 +99,13 @@ public:
 
 Q_SIGNALS:
     void mainWindowOpenRequestChanged();
+    // A quit decision ended, whichever request started it.
+    void terminationDecided(bool allowed);
 
 private:
     void setMainWindowOpenRequest(std::optional<Uuid> request);
+    // Stops the browser client, then the scheduler.
+    QCoro::Task<void> stopServices();
 
     std::optional<Uuid> m_mainWindowOpenRequest;
     QPointer<QWidget> m_mainWindow;
@@ -100,7 +113,9 @@ private:
     bool m_hasFinishedLaunching = false;
     bool m_hasRequestedMainWindow = false;
     bool m_quitting = false;
+    bool m_ending = false;
     std::optional<TaskHandle<void>> m_termination;
+    std::optional<TaskHandle<void>> m_endWithoutAsking;
 };
 
 } // namespace tavlen

@@ -8,7 +8,9 @@ class QSocketNotifier;
 
 namespace tavlen {
 
-// SIGINT and SIGTERM as a Qt signal on the main thread, through a pipe the handlers write to. One per process.
+// The requests to quit that come from outside Tavlen, as Qt signals on the main thread: SIGINT and SIGTERM
+// (through a pipe the handlers write to) and the application's Quit event, which the session manager's "die"
+// sends when the session ends. One per process.
 class QuitSignals : public QObject
 {
     Q_OBJECT
@@ -18,7 +20,13 @@ public:
     ~QuitSignals() override;
 
 Q_SIGNALS:
-    void received();
+    // SIGINT: someone at the terminal asks Tavlen to quit.
+    void interrupted();
+    // SIGTERM, or the session manager ending the session: nobody is there to answer a question.
+    void terminated();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::unique_ptr<QSocketNotifier> m_notifier;

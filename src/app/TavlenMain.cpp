@@ -3,12 +3,12 @@
 #include "CommandLine.h"
 #include "MainBundle.h"
 #include "QuitSignals.h"
+#include "SessionEnd.h"
 #include "SingleInstance.h"
 #include "TavlenApp.h"
 #include "TavlenScenes.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -39,31 +39,23 @@ void deliver(AppDelegate& delegate, const QString& message)
     }
 }
 
-// The session is ending: with leave to ask, the quit decision runs now and a refusal cancels the logout;
-// without it, the quit goes on as any other and the session ends it.
-void handleSessionEnd(AppDelegate& delegate, QSessionManager& manager)
+// The session manager of this session, as the session end is answered.
+class QtSessionEndRequest final : public SessionEndRequest
 {
-    if (!manager.allowsInteraction()) {
-        delegate.terminate();
-        return;
-    }
-    QEventLoop decision;
-    bool allowed = false;
-    delegate.applicationShouldTerminate([&](bool answer) {
-        allowed = answer;
-        decision.quit();
-    });
-    if (delegate.isQuitting()) {
-        decision.exec();
-    }
-    manager.release();
-    if (!allowed) {
-        manager.cancel();
-        return;
-    }
-    delegate.applicationWillTerminate();
-    QCoreApplication::exit(0);
-}
+public:
+    explicit QtSessionEndRequest(QSessionManager& manager)
+        : m_manager(manager)
+    {}
+
+    bool allowsInteraction() override { return m_manager.allowsInteraction(); }
+
+    void cancel() override { m_manager.cancel(); }
+
+    void release() override { m_manager.release(); }
+
+private:
+    QSessionManager& m_manager;
+};
 
 } // namespace
 
@@ -98,7 +90,9 @@ int runTavlen(int argc, char** argv)
     AppDelegate& delegate = app.appDelegate();
     TavlenScenes scenes(app);
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::received, &delegate, [&delegate] { delegate.terminate(); });
+    QObject::connect(&quitSignals, &QuitSignals::interrupted, &delegate, [&delegate] { delegate.terminate(); });
+    QObject::connect(
+        &quitSignals, &QuitSignals::terminated, &delegate, [&delegate] { delegate.terminateWithoutAsking(); });
     QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&delegate](const QString& message) {
         deliver(delegate, message);
     });
@@ -108,10 +102,11 @@ int runTavlen(int argc, char** argv)
                 delegate.applicationDidBecomeActive();
             }
         });
-    QObject::connect(&application,
-                     &QGuiApplication::commitDataRequest,
-                     &delegate,
-                     [&delegate](QSessionManager& manager) { handleSessionEnd(delegate, manager); });
+    QObject::connect(
+        &application, &QGuiApplication::commitDataRequest, &delegate, [&delegate](QSessionManager& manager) {
+            QtSessionEndRequest request(manager);
+            answerSessionEnd(delegate, request);
+        });
 
     if (line.url) {
         delegate.openURLs({*line.url});

@@ -2,6 +2,10 @@
 
 #include "CommandLine.h"
 #include "OpenURL.h"
+#include "QuitSignals.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,19 @@ TEST(CommandLineTest, AcceptsTheLoginFlagAndOneURL)
     }
     EXPECT_EQ(CommandLine{}.forwardedMessage(), "reopen");
     EXPECT_EQ((CommandLine{true, "tavlen://open/x"}.forwardedMessage()), "open tavlen://open/x");
+}
+
+// The session manager's "die" reaches the application as its Quit event. Left to the application, the event would
+// close the windows first and be refused by the main window's pending unsaved-changes decision; it is a
+// termination instead.
+TEST(QuitSignalsTest, TheApplicationsQuitEventIsATermination)
+{
+    QuitSignals quitSignals;
+    int terminations = 0;
+    QObject::connect(&quitSignals, &QuitSignals::terminated, [&] { ++terminations; });
+    QEvent quit(QEvent::Quit);
+    EXPECT_TRUE(QCoreApplication::sendEvent(QCoreApplication::instance(), &quit));
+    EXPECT_EQ(terminations, 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString program = QStringLiteral(TAVLEN_BUNDLE_DIR "/bin/tavlen");
+const std::filesystem::path builtBundle = TAVLEN_BUNDLE_DIR;
+const QString program = QString::fromStdString((builtBundle / "bin" / "tavlen").string());
 
 std::string firstLineOf(const std::filesystem::path& path)
 {
@@ -81,8 +83,9 @@ protected:
         }
     }
 
-    // Starts tavlen on a display of its own; waits until it runs.
-    void start(const QStringList& arguments)
+    // Starts tavlen (the built bundle's, or the one of another bundle) on a display of its own; waits until it
+    // runs.
+    void start(const QStringList& arguments, const QString& tavlen = program)
     {
         m_tavlen.setProcessEnvironment(m_environment);
         m_tavlen.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -96,7 +99,7 @@ protected:
                 QStringLiteral("sh"),
                 QString::fromStdString((m_home / "display").string()),
                 QString::fromStdString((m_home / "pid").string()),
-                program} +
+                tavlen} +
                 arguments);
         ASSERT_TRUE(m_tavlen.waitForStarted(30000));
         ASSERT_TRUE(waitUntil([&] { return !firstLineOf(m_home / "pid").empty(); }, 60s));
@@ -222,6 +225,37 @@ TEST_F(OutOfProcessTest, ALoginStartShowsOnlyTheTrayUntilAskedToOpen)
     EXPECT_EQ(startAgain({QStringLiteral("tavlen://open")}), 0);
     EXPECT_TRUE(waitUntil([&] { return mainWindowVisible(); }, 60s)) << "the forwarded URL opened no window";
     terminate();
+}
+
+// The end of the session with Debian's X session manager (xsm): a user logs out from xsm's window with the
+// interaction style Any; tavlen, with nothing to ask, lets the session end and exits with status 0, and xsm
+// ends the session (tests/app/xsm-logout.sh drives xsm).
+TEST_F(OutOfProcessTest, LogoutThroughTheSessionManagerEndsTavlen)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xsm")).isEmpty()) {
+        FAIL() << "xsm is missing: scripts/setup installs it (x11-session-utils)";
+    }
+    const auto results = m_home / "logout";
+    std::filesystem::create_directories(results);
+    QProcess logout;
+    logout.setProcessEnvironment(m_environment);
+    logout.setProcessChannelMode(QProcess::ForwardedChannels);
+    logout.start(QStringLiteral("xvfb-run"),
+                 {QStringLiteral("-a"),
+                  QStringLiteral("sh"),
+                  QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/xsm-logout.sh"),
+                  program,
+                  QString::fromStdString(results.string())});
+    ASSERT_TRUE(logout.waitForFinished(240000)) << "the logout did not end";
+    const std::string log = [&] {
+        std::ifstream file(results / "xsm.log");
+        return std::string{std::istreambuf_iterator<char>(file), {}};
+    }();
+    EXPECT_NE(log.find("Interact Style = Any"), std::string::npos) << log;
+    EXPECT_NE(log.find("INTERACT DONE [Cancel Shutdown = False]"), std::string::npos) << log;
+    EXPECT_EQ(firstLineOf(results / "tavlen-status"), "0") << log;
+    EXPECT_EQ(firstLineOf(results / "xsm-status"), "0") << log;
+    EXPECT_FALSE(hostRunsWithHome(m_home.path()));
 }
 
 } // namespace

@@ -5,8 +5,12 @@
 #include "MonitorChangesDraft.h"
 #include "MonitorDatabase.h"
 #include "MonitorWorkspace.h"
+#include "SessionEnd.h"
+#include "SqliteStatement.h"
 #include "StepsNavigation.h"
 #include "TavlenScenes.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +43,57 @@ private:
     MonitorScheduler& m_scheduler;
 };
 
+using namespace std::chrono_literals;
+
+// The session manager's side, as calls recorded in order.
+class RecordingSessionEnd final : public SessionEndRequest
+{
+public:
+    explicit RecordingSessionEnd(bool interaction)
+        : m_interaction(interaction)
+    {}
+
+    bool allowsInteraction() override
+    {
+        calls.emplace_back("allowsInteraction");
+        return m_interaction;
+    }
+
+    void cancel() override { calls.emplace_back("cancel"); }
+
+    void release() override { calls.emplace_back("release"); }
+
+    std::vector<std::string> calls;
+
+private:
+    bool m_interaction;
+};
+
+const std::vector<std::string> sessionMayEnd{"allowsInteraction", "release"};
+const std::vector<std::string> sessionCancelled{"allowsInteraction", "cancel", "release"};
+
+// A delegate with nothing to stop decides at once, before any wait could begin: the session is answered then,
+// not after a wait for an answer that already came.
+TEST(SessionEndTest, ADecisionMadeBeforeTheWaitLetsTheSessionEndAtOnce)
+{
+    AppDelegate delegate;
+    int exits = 0;
+    delegate.exitEventLoop = [&] { ++exits; };
+    RecordingSessionEnd session(true);
+    const auto started = std::chrono::steady_clock::now();
+    answerSessionEnd(delegate, session, 30s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "the answer waited for its bound";
+    EXPECT_EQ(session.calls, sessionMayEnd);
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(delegate.isEnding());
+
+    // A SIGTERM after an allowed quit still ends the application (once).
+    delegate.terminateWithoutAsking();
+    EXPECT_EQ(exits, 2);
+    delegate.terminateWithoutAsking();
+    EXPECT_EQ(exits, 2);
+}
+
 // A started app with one monitor whose name was changed and not saved, and a prompt the test answers.
 class QuitTest : public ::testing::Test
 {
@@ -65,6 +120,28 @@ protected:
     // The recording browser goes before the rig, whose end stops the real client.
     void TearDown() override { delegate().browser = &app().browser(); }
 
+    // Answers the prompt with choice as soon as it shows, from the event loop (also a nested one).
+    void answerWhenAsked(StepsNavigation::Choice choice)
+    {
+        QObject::connect(
+            &app().stepsNavigation(), &StepsNavigation::promptMonitorIDChanged, &m_answerer, [this, choice] {
+                if (app().stepsNavigation().promptMonitorID()) {
+                    QTimer::singleShot(0, &m_answerer, [this, choice] { app().stepsNavigation().decide(choice); });
+                }
+            });
+    }
+
+    // The monitor's name as stored.
+    std::string storedName()
+    {
+        MonitorDatabase database(m_rig.workspaceFile());
+        return waitBounded(database.read([id = m_monitorID](SqliteConnection& connection) {
+            auto statement = connection.prepare("SELECT name FROM monitors WHERE id = ?");
+            statement.bind(1, id.lowercaseString());
+            return statement.step() ? statement.columnText(0) : std::string();
+        }));
+    }
+
     TavlenApp& app() { return m_rig.app(); }
 
     AppDelegate& delegate() { return m_rig.delegate(); }
@@ -80,6 +157,7 @@ protected:
     Uuid m_monitorID = Uuid::random();
     RecordingBrowser m_browser{m_rig.app().browser(), m_rig.app().scheduler()};
     QObject m_promptView;
+    QObject m_answerer;
     int prompts = 0;
 };
 
@@ -144,6 +222,103 @@ TEST_F(QuitTest, ClosingTheWindowAsksAndKeepsTheAppAndTheWindow)
     delegate().requestMainWindow();
     EXPECT_EQ(scenes.mainWindow(), window);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(QuitTest, SessionEndWaitsForTheAnswerGivenDuringTheWait)
+{
+    int exits = 0;
+    delegate().exitEventLoop = [&] { ++exits; };
+    {
+        SCOPED_TRACE("cancel");
+        answerWhenAsked(StepsNavigation::Choice::cancel);
+        RecordingSessionEnd session(true);
+        answerSessionEnd(delegate(), session, 60s);
+        EXPECT_EQ(session.calls, sessionCancelled);
+        EXPECT_EQ(exits, 0);
+        EXPECT_FALSE(delegate().isQuitting());
+        EXPECT_TRUE(app().scheduler().isStarted());
+        EXPECT_FALSE(app().scheduler().isPaused());
+    }
+    QObject::disconnect(&app().stepsNavigation(), nullptr, &m_answerer, nullptr);
+    {
+        SCOPED_TRACE("discard");
+        answerWhenAsked(StepsNavigation::Choice::discard);
+        RecordingSessionEnd session(true);
+        answerSessionEnd(delegate(), session, 60s);
+        EXPECT_EQ(session.calls, sessionMayEnd);
+        EXPECT_EQ(exits, 1);
+        EXPECT_EQ(m_browser.stops, 1);
+        EXPECT_FALSE(app().scheduler().isStarted());
+    }
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(storedName(), "Prices");
+}
+
+TEST_F(QuitTest, SessionEndCancelsWhenNoAnswerComesAndALaterAllowingAnswerStillEnds)
+{
+    int exits = 0;
+    delegate().exitEventLoop = [&] { ++exits; };
+    RecordingSessionEnd session(true);
+    answerSessionEnd(delegate(), session, 200ms);
+    EXPECT_EQ(session.calls, sessionCancelled);
+    ASSERT_TRUE(app().stepsNavigation().promptMonitorID().has_value()) << "the question stays open";
+    EXPECT_EQ(exits, 0);
+
+    app().stepsNavigation().decide(StepsNavigation::Choice::discard);
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(m_browser.stops, 1);
+}
+
+TEST_F(QuitTest, SessionEndFollowsAQuitAlreadyBeingDecided)
+{
+    int exits = 0;
+    delegate().exitEventLoop = [&] { ++exits; };
+    delegate().terminate(); // Quit from the tray: the prompt shows
+    ASSERT_TRUE(waitUntil([&] { return app().stepsNavigation().promptMonitorID().has_value(); }));
+    QTimer::singleShot(0, &m_answerer, [this] { app().stepsNavigation().decide(StepsNavigation::Choice::discard); });
+    RecordingSessionEnd session(true);
+    answerSessionEnd(delegate(), session, 60s);
+    EXPECT_EQ(session.calls, sessionMayEnd);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(prompts, 1);
+}
+
+// Without leave to ask, and on SIGTERM even while a prompt waits, Tavlen ends without asking and without saving
+// the unsaved change.
+TEST_F(QuitTest, EndingWithoutAskingStopsEverythingAndSavesNothing)
+{
+    int exits = 0;
+    delegate().exitEventLoop = [&] { ++exits; };
+    {
+        SCOPED_TRACE("no interaction");
+        RecordingSessionEnd session(false);
+        answerSessionEnd(delegate(), session, 60s);
+        EXPECT_EQ(session.calls, std::vector<std::string>{"allowsInteraction"});
+        ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+        EXPECT_EQ(prompts, 0);
+    }
+    EXPECT_EQ(m_browser.stops, 1);
+    EXPECT_FALSE(app().scheduler().isStarted());
+    EXPECT_TRUE(delegate().isEnding());
+    EXPECT_EQ(storedName(), "Prices");
+}
+
+TEST_F(QuitTest, SigtermEndsTavlenWhileAQuitPromptWaits)
+{
+    int exits = 0;
+    delegate().exitEventLoop = [&] { ++exits; };
+    delegate().terminate();
+    ASSERT_TRUE(waitUntil([&] { return app().stepsNavigation().promptMonitorID().has_value(); }));
+    delegate().terminate(); // a second quit is ignored while deciding
+    delegate().terminateWithoutAsking();
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(m_browser.stops, 1);
+    EXPECT_FALSE(app().scheduler().isStarted());
+    EXPECT_EQ(storedName(), "Prices");
+    // The prompt left open ends with the application; answering it now changes nothing.
+    app().stepsNavigation().decide(StepsNavigation::Choice::cancel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(exits, 1);
 }
 
 } // namespace
