@@ -77,8 +77,11 @@ TavlenApp::TavlenApp(TavlenAppEnvironment environment)
     BrowserClient::Options browserOptions;
     browserOptions.directory = browserConnectionDirectory(m_bundleIdentifier);
     // The host registered for the browsers is the one of this bundle, whose identifier names the directory above.
-    browserOptions.registrations =
-        BrowserRegistration::standard(m_environment.bundleDirectory, resources.configuration());
+    // Without its resources the client's set-up reports the broken installation instead.
+    if (resources.isLoaded()) {
+        browserOptions.registrations =
+            BrowserRegistration::standard(m_environment.bundleDirectory, resources.configuration());
+    }
     m_browser =
         std::make_unique<BrowserClient>(m_parts->profileRepository, systemTime(), resources, std::move(browserOptions));
 

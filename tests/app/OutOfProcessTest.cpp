@@ -227,6 +227,29 @@ TEST_F(OutOfProcessTest, ALoginStartShowsOnlyTheTrayUntilAskedToOpen)
     terminate();
 }
 
+// A damaged installation (a copy of the bundle without one of the bridge's resources) starts with its tray and
+// window; the Chrome connection reports the missing resources instead of the program aborting.
+TEST_F(OutOfProcessTest, ABundleWithoutABrowserResourceStillStarts)
+{
+    for (const char* resource : {"config.json", "schema.json"}) {
+        SCOPED_TRACE(resource);
+        // Hard links: the copy's programs find the copy as their bundle, and nothing of the build is written.
+        TemporaryDirectory copy;
+        std::filesystem::copy(builtBundle,
+                              copy / "Tavlen",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::create_hard_links);
+        std::filesystem::remove(copy / "Tavlen" / "Resources" / resource);
+        const auto registered = m_watcher.registeredItems().size();
+        start({}, QString::fromStdString((copy / "Tavlen" / "bin" / "tavlen").string()));
+        EXPECT_TRUE(waitUntil([&] { return m_watcher.registeredItems().size() > registered; }, 60s)) << "no tray item";
+        EXPECT_TRUE(waitUntil([&] { return mainWindowVisible(); }, 60s)) << "the main window did not show";
+        EXPECT_EQ(m_tavlen.state(), QProcess::Running);
+        terminate();
+        std::filesystem::remove(m_home / "pid");
+    }
+}
+
 // The end of the session with Debian's X session manager (xsm): a user logs out from xsm's window with the
 // interaction style Any; tavlen, with nothing to ask, lets the session end and exits with status 0, and xsm
 // ends the session (tests/app/xsm-logout.sh drives xsm).

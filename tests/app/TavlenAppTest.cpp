@@ -4,6 +4,7 @@
 #include "BrowserClient.h"
 #include "KeepAwakeSettings.h"
 #include "LoginItemSettings.h"
+#include "MainBundle.h"
 #include "ModelSettings.h"
 #include "MonitorDatabase.h"
 #include "MonitorWorkspace.h"
@@ -21,6 +22,8 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 namespace tavlen::test {
 namespace {
@@ -71,6 +74,46 @@ TEST(TavlenAppTest, BuildingTheApplicationOpensNothing)
     EXPECT_EQ(&app.updater(), &updater);
     EXPECT_FALSE(updater.configuration().enabled);
     EXPECT_EQ(entriesBelow(rig.m_home.path()), std::vector<std::filesystem::path>{});
+}
+
+// A damaged installation: the application builds and starts all the same, and the Chrome connection says what is
+// wrong.
+TEST(TavlenAppTest, ABundleWithoutItsBrowserResourcesStartsAndSaysSo)
+{
+    struct Damage
+    {
+        const char* file;
+        const char* contents; // nullptr: removed
+    };
+
+    for (const auto& [file, contents] : {Damage{"config.json", nullptr},
+                                         Damage{"config.json", "{\"limits\": 3"},
+                                         Damage{"schema.json", nullptr},
+                                         Damage{"schema.json", "[]"}}) {
+        SCOPED_TRACE(std::string(file) + (contents ? " invalid" : " missing"));
+
+        struct RestoreBundle
+        {
+            ~RestoreBundle() { overrideMainBundleDirectory(std::nullopt); }
+        } restore;
+
+        AppRig rig({}, [file, contents](TavlenAppEnvironment& environment) {
+            const auto resource = environment.bundleDirectory / "Resources" / file;
+            std::filesystem::remove(resource);
+            if (contents) {
+                std::ofstream(resource) << contents;
+            }
+            overrideMainBundleDirectory(environment.bundleDirectory);
+        });
+        rig.delegate().applicationDidFinishLaunching(false);
+        const BrowserClientState& client = rig.app().browser().state();
+        ASSERT_TRUE(waitUntil([&] { return !client.isSettingUp(); }));
+        ASSERT_TRUE(client.errorMessage().has_value());
+        EXPECT_TRUE(client.errorMessage()->starts_with("Browser resources are missing. Reinstall Tavlen."))
+            << *client.errorMessage();
+        EXPECT_TRUE(rig.delegate().mainWindowOpenRequest().has_value());
+        EXPECT_TRUE(rig.app().scheduler().isStarted());
+    }
 }
 
 TEST(TavlenAppTest, StartingTheServicesLoadsTheWorkspaceAndSchedulesItsMonitors)
