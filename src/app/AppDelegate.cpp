@@ -107,7 +107,17 @@ void AppDelegate::applicationShouldTerminate(TerminationReply reply)
     }
     // Owned by the delegate: when it goes first, the decision stops and no reply comes.
     m_termination.emplace(*this, [this, reply = std::move(reply)](std::stop_token) -> QCoro::Task<void> {
+        // The question is asked in the main window: one closed from the tray comes back for it.
+        QMetaObject::Connection bringBack;
+        if (stepsNavigation) {
+            bringBack = connect(stepsNavigation, &StepsNavigation::promptMonitorIDChanged, this, [this] {
+                if (stepsNavigation && stepsNavigation->promptMonitorID()) {
+                    requestMainWindow();
+                }
+            });
+        }
         const bool allowed = co_await prepareForTermination();
+        disconnect(bringBack);
         if (allowed) {
             m_ending = true;
         } else if (!m_ending) {

@@ -224,6 +224,21 @@ TEST_F(QuitTest, ClosingTheWindowAsksAndKeepsTheAppAndTheWindow)
     EXPECT_TRUE(window->isVisible());
 }
 
+TEST_F(QuitTest, AQuitWithTheWindowClosedBringsItBackBeforeAsking)
+{
+    TavlenScenes scenes(app());
+    ui::MainWindow* window = scenes.mainWindow();
+    ASSERT_NE(window, nullptr);
+    window->hide(); // as a close the user allowed leaves it
+    std::optional<bool> reply;
+    delegate().applicationShouldTerminate([&](bool allowed) { reply = allowed; });
+    ASSERT_TRUE(waitUntil([&] { return app().stepsNavigation().promptMonitorID().has_value(); }));
+    EXPECT_TRUE(window->isVisible()) << "the prompt shows without its window";
+    app().stepsNavigation().decide(StepsNavigation::Choice::cancel);
+    ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(QuitTest, SessionEndWaitsForTheAnswerGivenDuringTheWait)
 {
     int exits = 0;
