@@ -1,8 +1,10 @@
+#include "KitColors.h"
 #include "MainWindow.h"
 #include "ShellCommands.h"
 #include "TrayIcon.h"
 
 #include <QMenuBar>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -96,6 +98,43 @@ TEST(MainWindowTest, ClosingAsksFirstAndOnlyHides)
     window.close();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(asked, 2);
+}
+
+// The share of the icon's pixels that stand out from a panel of this colour by at least 3:1, the icon painted on
+// the panel as a tray host paints it.
+double shareStandingOut(const QIcon& icon, int size, const QColor& panel)
+{
+    QImage painted(size, size, QImage::Format_RGB32);
+    painted.fill(panel);
+    {
+        QPainter painter(&painted);
+        painter.drawPixmap(0, 0, icon.pixmap(QSize(size, size)));
+    }
+    int standingOut = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            standingOut += contrastRatio(painted.pixelColor(x, y), panel) >= 3.0 ? 1 : 0;
+        }
+    }
+    return double(standingOut) / (size * size);
+}
+
+// The panel's colour is not Tavlen's to know: the icon reads on light and dark panels, whatever the palette.
+TEST(TrayIconTest, StandsOutOnLightAndDarkPanels)
+{
+    ShellCommands commands;
+    TrayIcon tray(commands);
+    const QIcon icon = tray.icon().icon();
+    for (const int size : {16, 22, 32}) {
+        for (const QColor panel : {QColor(0xf6, 0xf5, 0xf4),
+                                   QColor(0xde, 0xdd, 0xda),
+                                   QColor(0x24, 0x24, 0x24),
+                                   QColor(0x30, 0x30, 0x30),
+                                   QColor(0x00, 0x00, 0x00)}) {
+            SCOPED_TRACE(std::to_string(size) + " on " + panel.name().toStdString());
+            EXPECT_GE(shareStandingOut(icon, size, panel), 0.12);
+        }
+    }
 }
 
 TEST(TrayIconTest, ItsMenuOpensTavlenOrQuitsAndALeftClickOpens)
