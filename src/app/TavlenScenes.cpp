@@ -42,6 +42,8 @@ TavlenScenes::TavlenScenes(TavlenApp& app)
         .keepAwake = app.keepAwake(),
         .defaults = app.defaults(),
     });
+    // Ctrl+N, Ctrl+, and Ctrl+Q from the settings window too, even before the main window exists.
+    m_settings->addActions({&m_commands->newMonitor(), &m_commands->openSettings(), &m_commands->quit()});
     QSettings& defaults = app.defaults();
     showSettings = [settings = m_settings.get(), &defaults] {
         settings->setSelection(ui::readSettingsPane(defaults));

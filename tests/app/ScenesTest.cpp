@@ -2,8 +2,12 @@
 #include "BoundedWait.h"
 #include "MainWindow.h"
 #include "MonitorWorkspace.h"
+#include "SettingsView.h"
 #include "ShellCommands.h"
 #include "TavlenScenes.h"
+
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +47,30 @@ TEST(ScenesTest, OpenTavlenRestoresAMinimizedWindow)
     EXPECT_EQ(scenes.mainWindow(), window);
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
+}
+
+// Application commands work from the settings window too, also when the main window was never made.
+TEST(ScenesTest, CommandShortcutsWorkInTheSettingsWindow)
+{
+    AppRig rig;
+    TavlenScenes scenes(rig.app());
+    rig.delegate().applicationDidFinishLaunching(true);
+    ASSERT_TRUE(waitUntil([&] { return scenes.commands().newMonitor().isEnabled(); }));
+    int quits = 0;
+    QObject::connect(&scenes.commands().quit(), &QAction::triggered, [&] { ++quits; });
+    scenes.commands().quit().disconnect(&rig.delegate());
+
+    scenes.showSettings();
+    ui::SettingsView& settings = scenes.settings();
+    QApplication::setActiveWindow(&settings);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    QTest::keyClick(&settings, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+
+    QTest::keyClick(&settings, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_NE(scenes.mainWindow(), nullptr) << "Ctrl+N opened no main window";
+    EXPECT_TRUE(scenes.mainWindow()->isVisible());
+    EXPECT_NE(rig.app().workspace().editor(), nullptr);
 }
 
 } // namespace

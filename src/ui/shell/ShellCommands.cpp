@@ -20,6 +20,11 @@ ShellCommands::ShellCommands(QObject* parent)
     for (QAction* action : {&m_newMonitor, &m_checkForUpdates, &m_openSettings, &m_openTavlen, &m_quit}) {
         action->setMenuRole(QAction::NoRole);
     }
+    // The shortcuts work in every window of Tavlen (the main window, settings, a popover), not only where a menu
+    // shows them; a window that carries none of the menus adds the actions to itself.
+    for (QAction* action : {&m_newMonitor, &m_openSettings, &m_quit}) {
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    }
 }
 
 } // namespace tavlen::ui

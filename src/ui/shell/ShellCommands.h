@@ -7,7 +7,8 @@ namespace tavlen::ui {
 
 // The commands of the menus, the toolbar and the tray, each one QAction so every place shows the same text,
 // shortcut and enabled state. Whoever builds the application connects their triggered() signals and keeps
-// their enabled state current; nothing here decides anything.
+// their enabled state current; nothing here decides anything. Their shortcuts are the application's: a window
+// that shows none of the menus adds the actions to itself so they reach it too.
 class ShellCommands : public QObject
 {
     Q_OBJECT
