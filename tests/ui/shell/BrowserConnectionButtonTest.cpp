@@ -119,8 +119,21 @@ TEST(BrowserConnectionButtonTest, FollowsTheClientWhileOpen)
     // A client that refuses choices disables every row's button.
     connection.canSelect = false;
     state.setSelectingProfile(true);
-    for (auto* button : view.button->popover()->findChildren<TavlenButton*>(QStringLiteral("chrome-profile-use"))) {
-        EXPECT_FALSE(button->isVisible() && button->isEnabled());
+    // The rebuilt rows show once the event loop has run; the rows they replace are hidden at once.
+    const auto shownUseButtons = [&] {
+        QList<TavlenButton*> shown;
+        for (auto* button : view.button->popover()->findChildren<TavlenButton*>(QStringLiteral("chrome-profile-use"))) {
+            if (button->isVisible()) {
+                shown.append(button);
+            }
+        }
+        return shown;
+    };
+    waitUntil([&] { return shownUseButtons().size() == 2; });
+    const QList<TavlenButton*> useButtons = shownUseButtons();
+    ASSERT_EQ(useButtons.size(), 2);
+    for (auto* button : useButtons) {
+        EXPECT_FALSE(button->isEnabled());
     }
 
     state.setSelectedProfileID("2222");
