@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "BrowserClientState.h"
 #include "BrowserConnection.h"
+#include "BrowserConnectionButtonAccessible.h"
 #include "BrowserConnectionLabel.h"
 #include "BrowserConnectionPopover.h"
 #include "ChromeLauncher.h"
@@ -10,6 +11,7 @@
 #include "KitPopup.h"
 #include "ShellText.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,6 +29,7 @@ BrowserConnectionButton::BrowserConnectionButton(BrowserConnection& connection,
     , m_label(new BrowserConnectionLabel)
     , m_popup(new KitPopup(KitPopup::Kind::interactive, this))
 {
+    BrowserConnectionButtonAccessible::install();
     setIdentifier(this, shell_text::connectionButtonIdentifier);
     setAccessibility(this, shell_text::connectionLabel, shell_text::connectionHint);
     setFocusPolicy(Qt::TabFocus);
@@ -97,8 +100,14 @@ void BrowserConnectionButton::refresh()
     const BrowserConnectionFacts facts =
         BrowserConnectionFacts::from(m_connection.state(), m_connection.canSelectProfile());
     const BrowserConnectionStatus status = browserConnectionStatus(facts);
+    const bool changed = status != m_label->status();
     m_label->setStatus(status);
     setToolTip(connectionTooltip(status, facts.errorMessage));
+    if (changed && QAccessible::isActive()) {
+        // A screen reader hears the new status as the button's value.
+        QAccessibleValueChangeEvent event(this, statusShortText(status));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void BrowserConnectionButton::showPopover()

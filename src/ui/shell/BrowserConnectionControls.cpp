@@ -185,8 +185,9 @@ void BrowserConnectionControls::installExtension()
             if (!co_await launcher->openInChrome(*chrome, address)) {
                 error = shell_text::chromeFailed(address.toString());
             }
-        } else if (!launcher->openWithDefaultHandler(address)) {
-            error = shell_text::linkFailed(address.toString());
+        } else {
+            // Only Chrome opens its extensions page; another browser given that address shows nothing.
+            error = shell_text::chromeNotInstalled;
         }
         launcher->showFolder(folder);
         if (self) {

@@ -17,11 +17,6 @@ std::optional<QString> SystemChromeLauncher::chromeProgram() const
     return std::nullopt;
 }
 
-bool SystemChromeLauncher::openWithDefaultHandler(const QUrl& address)
-{
-    return QDesktopServices::openUrl(address);
-}
-
 QCoro::Task<bool> SystemChromeLauncher::openInChrome(QString program, QUrl address)
 {
     // Starting a program is quick; Chrome hands the address to a running instance itself.

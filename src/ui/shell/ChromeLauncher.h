@@ -8,8 +8,8 @@
 
 namespace tavlen::ui {
 
-// How the connection popover reaches Chrome and the desktop: finding Chrome, opening an address in it or with
-// the default handler, and showing a folder.
+// How the connection popover reaches Chrome and the desktop: finding Chrome, opening an address in it, and
+// showing a folder.
 class ChromeLauncher
 {
 public:
@@ -17,8 +17,6 @@ public:
 
     // The Chrome program when one is installed.
     virtual std::optional<QString> chromeProgram() const = 0;
-    // False when no handler could be started for the address.
-    virtual bool openWithDefaultHandler(const QUrl& address) = 0;
     // Starts program on the address; false when it could not be started.
     virtual QCoro::Task<bool> openInChrome(QString program, QUrl address) = 0;
     virtual void showFolder(const QString& folder) = 0;
@@ -29,7 +27,6 @@ class SystemChromeLauncher final : public ChromeLauncher
 {
 public:
     std::optional<QString> chromeProgram() const override;
-    bool openWithDefaultHandler(const QUrl& address) override;
     QCoro::Task<bool> openInChrome(QString program, QUrl address) override;
     void showFolder(const QString& folder) override;
 };

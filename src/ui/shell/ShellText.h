@@ -54,17 +54,15 @@ inline QString installExtensionGuidance(const QString& folder)
 
 inline const QString chromeMissingNote =
     QStringLiteral("Install Google Chrome, then open chrome://extensions in the profile you want to use. Until "
-                   "Chrome is installed, the install button opens your default browser.");
+                   "Chrome is installed, the install button opens only the extension folder.");
+inline const QString chromeNotInstalled =
+    QStringLiteral("Google Chrome is not installed, so its extensions page could not open. Install Google Chrome, "
+                   "open chrome://extensions in it and load the extension folder that opened.");
 inline const QString installExtension = QStringLiteral("Install Chrome extension");
 inline const QString useThisProfile = QStringLiteral("Use this profile");
 inline const QString selectedProfile = QStringLiteral("Selected");
 // Where the extension is loaded from in Chrome.
 inline const QString extensionsAddress = QStringLiteral("chrome://extensions");
-
-inline QString linkFailed(const QString& address)
-{
-    return QStringLiteral("Could not open this link. Open %1 in your browser.").arg(address);
-}
 
 inline QString chromeFailed(const QString& address)
 {

@@ -42,12 +42,6 @@ public:
         return chrome;
     }
 
-    bool openWithDefaultHandler(const QUrl& address) override
-    {
-        openedByDefault.push_back(address);
-        return defaultOpens;
-    }
-
     QCoro::Task<bool> openInChrome(QString program, QUrl address) override
     {
         openedInChrome.emplace_back(std::move(program), std::move(address));
@@ -61,9 +55,7 @@ public:
 
     std::optional<QString> chrome;
     mutable int chromeLookups = 0;
-    bool defaultOpens = true;
     std::optional<Completion<bool>> chromeOutcome;
-    std::vector<QUrl> openedByDefault;
     std::vector<std::pair<QString, QUrl>> openedInChrome;
     std::vector<QString> shownFolders;
 };

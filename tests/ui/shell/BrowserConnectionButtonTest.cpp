@@ -9,6 +9,7 @@
 #include "TavlenButton.h"
 #include "WaitUntil.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -71,8 +72,16 @@ TEST(BrowserConnectionButtonTest, NothingConnectedOffersTheExtensionAndEscapeClo
     EXPECT_EQ(view.button->label().symbolName(), QStringLiteral("exclamationmark.circle.fill"));
     EXPECT_EQ(view.button->toolTip(), QStringLiteral("Waiting for Chrome...\nClick to manage the Chrome connection."));
     EXPECT_EQ(view.button->accessibleName(), QStringLiteral("Chrome connection"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view.button);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Chrome connection"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("Show Chrome connection controls"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Disconnected"));
+    EXPECT_TRUE(accessible->state().collapsed);
 
     view.open();
+    EXPECT_TRUE(accessible->state().expanded);
     EXPECT_EQ(view.button->popup().width() - 2, 480);
     EXPECT_EQ(view.text(QStringLiteral("chrome-connection-title")), QStringLiteral("Waiting for Chrome..."));
     EXPECT_EQ(view.find<QLabel>(QStringLiteral("chrome-connection-title-symbol"))->accessibleName(),
@@ -140,6 +149,8 @@ TEST(BrowserConnectionButtonTest, FollowsTheClientWhileOpen)
     state.setSelectingProfile(false);
     state.setOperationError("The page did not load.\nChrome stopped answering.");
     EXPECT_EQ(view.button->label().text(), QStringLiteral("Chrome: Connected"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view.button)->text(QAccessible::Value),
+              QStringLiteral("Connected"));
     EXPECT_EQ(view.button->toolTip().count(QLatin1Char('\n')), 3);
     EXPECT_EQ(view.text(QStringLiteral("chrome-connection-title")), QStringLiteral("Connected to Chrome"));
     EXPECT_EQ(view.text(QStringLiteral("chrome-connection-error")),
@@ -202,24 +213,24 @@ TEST(BrowserConnectionButtonTest, InstallingOpensChromeAtTheExtensionsPageAndSho
         QString error;
     };
 
+    // Without Chrome nothing can open its extensions page: the folder opens and the popover says what to do.
     const Row rows[] = {
         {"Chrome opens", QStringLiteral("/usr/bin/chromium"), true, {}},
         {"Chrome fails",
          QStringLiteral("/usr/bin/google-chrome"),
          false,
          QStringLiteral("Could not open Google Chrome. Open Chrome and visit chrome://extensions.")},
-        {"no Chrome, the default handler opens", std::nullopt, true, {}},
-        {"no Chrome, nothing opens",
+        {"no Chrome",
          std::nullopt,
          false,
-         QStringLiteral("Could not open this link. Open chrome://extensions in your browser.")},
+         QStringLiteral("Google Chrome is not installed, so its extensions page could not open. Install Google "
+                        "Chrome, open chrome://extensions in it and load the extension folder that opened.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         test::StandInBrowserConnection connection;
         auto launcher = std::make_shared<test::StandInChromeLauncher>();
         launcher->chrome = row.chrome;
-        launcher->defaultOpens = row.opens;
         launcher->chromeOutcome.emplace();
         ButtonInWindow view(connection, launcher);
         view.open();
@@ -233,7 +244,7 @@ TEST(BrowserConnectionButtonTest, InstallingOpensChromeAtTheExtensionsPageAndSho
             EXPECT_EQ(launcher->openedInChrome[0].second, QUrl(QStringLiteral("chrome://extensions")));
             launcher->chromeOutcome->resume(row.opens);
         } else {
-            EXPECT_EQ(launcher->openedByDefault, std::vector<QUrl>{QUrl(QStringLiteral("chrome://extensions"))});
+            EXPECT_TRUE(launcher->openedInChrome.empty());
         }
         waitUntil([&] { return install->isEnabled(); });
         EXPECT_EQ(launcher->shownFolders, std::vector<QString>{folder});
