@@ -34,7 +34,9 @@ inline const QString automaticUpdates = QStringLiteral("Automatically check for 
 inline const QString automaticUpdatesNote =
     QStringLiteral("Tavlen checks daily. You choose when to download, install, and restart.");
 inline const QString checkForUpdates = QStringLiteral("Check for Updates\u2026");
-inline const QString updatesUnavailable = QStringLiteral("Updates are available in the downloaded release app.");
+// Tavlen does not update itself on Linux (CONTRIBUTING.md, "Texts on Linux").
+inline const QString updatesUnavailable =
+    QStringLiteral("Tavlen does not update itself. To update, install a newer version the way you installed this one.");
 
 // AI models.
 inline const QString defaultHeader = QStringLiteral("New Read steps");

@@ -279,6 +279,9 @@ TEST_F(SettingsViewTest, TheGeneralSectionsShowTheServicesAndTheirFailures)
     // This build does not update itself.
     EXPECT_EQ(labelText(&view(), QStringLiteral("installed-version")), QStringLiteral("1.4.2"));
     EXPECT_TRUE(shown(&view(), QStringLiteral("updates-unavailable")));
+    EXPECT_EQ(labelText(&view(), QStringLiteral("updates-unavailable")),
+              QStringLiteral("Tavlen does not update itself. To update, install a newer version the way you installed "
+                             "this one."));
     EXPECT_EQ(view().findChild<QCheckBox*>(QStringLiteral("automatic-updates-toggle")), nullptr);
 }
 
