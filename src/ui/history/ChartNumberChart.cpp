@@ -37,6 +37,9 @@ ChartNumberChart::ChartNumberChart(std::shared_ptr<const ChartSeries> series, QW
     , m_timeLabel(new QLabel(this))
     , m_valueLabel(new QLabel(this))
     , m_task(this, [this](std::string key, std::stop_token stop) { return draw(std::move(key), std::move(stop)); })
+    , m_marksTask(this, [this](ChartNumberMarksKey key, std::stop_token stop) {
+        return drawMarks(std::move(key), std::move(stop));
+    })
 {
     ChartNumberChartAccessible::install();
     setMouseTracking(true);
@@ -112,15 +115,39 @@ QCoro::Task<void> ChartNumberChart::draw(std::string, std::stop_token stop)
     if (stop.stop_requested()) {
         co_return;
     }
-    m_drawing = std::move(drawn.drawing);
+    m_drawing = std::make_shared<const ChartNumberLaneDrawing>(std::move(drawn.drawing));
     ++m_drawingGeneration;
     m_marks = std::move(drawn.marks);
-    m_marks.key.drawing = m_drawingGeneration; // drawn without a hover on a thinned line
+    m_marks.key.drawing = m_drawingGeneration;
+    m_marks.key.hoverOnLine.reset(); // drawn without a hover put back on a thinned line
     placeDrawnSegments(true);
     update();
-    QAccessibleEvent marksChanged(this, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&marksChanged);
+    QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reordered);
     Q_EMIT drawingChanged();
+    Q_EMIT marksChanged();
+}
+
+QCoro::Task<void> ChartNumberChart::drawMarks(ChartNumberMarksKey key, std::stop_token stop)
+{
+    // Copies of what the marks are drawn from; the drawing itself is shared, never changed.
+    auto job =
+        [key, lane = geometry(), segments = m_drawnSegments, drawing = m_drawing, stop]() -> ChartNumberMarksImage {
+        if (stop.stop_requested()) {
+            throw CancelledError();
+        }
+        return drawNumberLaneMarks(key, lane, segments, drawing->points);
+    };
+    // Built outside the co_await expression: g++ 12 destroys temporaries of that expression twice.
+    auto work = runInBackground(std::move(job), stop);
+    ChartNumberMarksImage marks = co_await std::move(work);
+    // A newer drawing brings its own marks; these would only be drawn again.
+    if (stop.stop_requested() || marks.key.drawing != m_drawingGeneration) {
+        co_return;
+    }
+    m_marks = std::move(marks);
+    update();
+    Q_EMIT marksChanged();
 }
 
 void ChartNumberChart::resizeEvent(QResizeEvent* event)
@@ -228,11 +255,11 @@ ChartNumberMarksKey ChartNumberChart::marksKey(double pixelRatio) const
 void ChartNumberChart::placeDrawnSegments(bool drawingChanged)
 {
     // Most hovers lie on their line already; the segments are copied only when one of them changes.
-    std::optional<ChartHoverInsertion> insertion = numberLaneHoverInsertion(m_drawing.segments, m_hover);
+    std::optional<ChartHoverInsertion> insertion = numberLaneHoverInsertion(m_drawing->segments, m_hover);
     if (!drawingChanged && !insertion && !m_hoverOnThinnedLine) {
         return;
     }
-    m_drawnSegments = m_drawing.segments;
+    m_drawnSegments = m_drawing->segments;
     m_hoverOnThinnedLine = insertion.has_value();
     if (insertion) {
         m_drawnSegments[insertion->index] = std::move(insertion->segment);
@@ -270,15 +297,43 @@ void ChartNumberChart::paintEvent(QPaintEvent*)
     }
 }
 
+bool ChartNumberChart::hasCurrentMarks() const
+{
+    return m_marks.key == marksKey(devicePixelRatioF());
+}
+
 void ChartNumberChart::paintMarks(QPainter& painter)
 {
-    // Usually drawn with the drawing; again here after a change of size, pixel ratio or colour, or for a hovered
-    // reading put back on a thinned line.
+    // Usually drawn with the drawing; again after a change of size, pixel ratio or colour, or for a hovered
+    // reading put back on a thinned line: off the main thread, unless a new drawing is on its way with its own.
     const ChartNumberMarksKey key = marksKey(painter.device()->devicePixelRatioF());
-    if (!(m_marks.key == key)) {
-        m_marks = drawNumberLaneMarks(key, geometry(), m_drawnSegments, m_drawing.points);
+    if (m_marks.key == key) {
+        painter.drawImage(m_marks.origin(), m_marks.image);
+        return;
     }
-    painter.drawImage(m_marks.origin(), m_marks.image);
+    if (!m_task.isRunning() && m_drawingGeneration > 0) {
+        m_marksTask.setKey(key);
+    }
+    paintMarksStretched(painter);
+}
+
+void ChartNumberChart::paintMarksStretched(QPainter& painter) const
+{
+    const QRectF from = m_marks.key.plot;
+    if (m_marks.image.isNull() || !(from.width() > 0) || !(from.height() > 0)) {
+        return;
+    }
+    // The image covers its plot out to whole device pixels: its margins are stretched with it.
+    const QRectF to = plotRect();
+    const double xScale = to.width() / from.width();
+    const double yScale = to.height() / from.height();
+    const QPointF origin = m_marks.origin();
+    const QSizeF size = QSizeF(m_marks.image.size()) / m_marks.image.devicePixelRatio();
+    const QRectF target(to.left() + (origin.x() - from.left()) * xScale,
+                        to.top() + (origin.y() - from.top()) * yScale,
+                        size.width() * xScale,
+                        size.height() * yScale);
+    painter.drawImage(target, m_marks.image);
 }
 
 void ChartNumberChart::paintHover(QPainter& painter, const QRectF& plot) const

@@ -22,9 +22,11 @@ namespace tavlen::ui {
 // The number lane of a chart panel: lines with shaded areas for the segments, dots, grid and tick labels, a time
 // axis, and the reading under the pointer marked with a rule, a disc, its value above the plot and its time in
 // the header. The thinned drawing is computed off the main thread for each snapshot and width, once the lane has
-// first been painted (a lane scrolled out of sight computes nothing). Its marks are drawn into an image kept
-// while the drawing, the hover's place on the lines, the size, the pixel ratio and the colour stay the same, so
-// a repaint for a hover only copies them. A new snapshot takes a new lane, so the hovered reading starts empty.
+// first been painted (a lane scrolled out of sight computes nothing). Its marks are drawn off the main thread too,
+// into an image kept while the drawing, the hover's place on the lines, the size, the pixel ratio and the colour
+// stay the same, so a repaint for a hover only copies them; when any of those changes, the last image is shown
+// stretched to the plot until the new one is drawn, so no frame waits for the marks. A new snapshot takes a new
+// lane, so the hovered reading starts empty.
 class ChartNumberChart : public QWidget
 {
     Q_OBJECT
@@ -40,9 +42,15 @@ public:
     int bucketCount() const { return m_buckets; }
 
     // The last finished drawing; empty until the first one is done.
-    const ChartNumberLaneDrawing& drawing() const { return m_drawing; }
+    const ChartNumberLaneDrawing& drawing() const { return *m_drawing; }
 
     bool isDrawing() const { return m_task.isRunning(); }
+
+    // The image of the marks last drawn, with what it was drawn for; null until the first drawing is done.
+    const ChartNumberMarksImage& marks() const { return m_marks; }
+
+    // The marks as the lane stands now are in marks().
+    bool hasCurrentMarks() const;
 
     // The drawing's segments as drawn: with the hovered reading put back on its line.
     const std::vector<ChartNumericSegment>& drawnSegments() const { return m_drawnSegments; }
@@ -60,6 +68,8 @@ Q_SIGNALS:
     void hoverChanged();
     // A drawing was stored (tests and benchmarks wait for it).
     void drawingChanged();
+    // An image of the marks was stored.
+    void marksChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +80,7 @@ protected:
 
 private:
     QCoro::Task<void> draw(std::string key, std::stop_token stop);
+    QCoro::Task<void> drawMarks(ChartNumberMarksKey key, std::stop_token stop);
     void requestDrawing();
     void pointerAt(QPointF point);
     void setHover(std::optional<ChartReading> hover);
@@ -79,6 +90,7 @@ private:
     ChartNumberMarksKey marksKey(double pixelRatio) const;
     void placeDrawnSegments(bool drawingChanged);
     void paintMarks(QPainter& painter);
+    void paintMarksStretched(QPainter& painter) const;
     void paintHover(QPainter& painter, const QRectF& plot) const;
     void paintValueTicks(QPainter& painter, const QRectF& plot) const;
 
@@ -87,7 +99,8 @@ private:
     bool m_hasDrawableNumbers = false;
     std::optional<ChartReading> m_hover;
     int m_buckets = chartInitialBucketCount;
-    ChartNumberLaneDrawing m_drawing;
+    // Shared with the drawing of its marks off the main thread.
+    std::shared_ptr<const ChartNumberLaneDrawing> m_drawing = std::make_shared<ChartNumberLaneDrawing>();
     // The drawing's segments with the hovered reading put back on its line; whether that changed one of them.
     std::vector<ChartNumericSegment> m_drawnSegments;
     bool m_hoverOnThinnedLine = false;
@@ -98,6 +111,7 @@ private:
     QLabel* m_timeLabel;
     QLabel* m_valueLabel;
     KeyedViewTask<std::string> m_task;
+    KeyedViewTask<ChartNumberMarksKey> m_marksTask;
 };
 
 } // namespace tavlen::ui

@@ -3,6 +3,7 @@
 #include "BoundedWait.h"
 #include "ChartUiTestValues.h"
 #include "Formatting.h"
+#include "KitColors.h"
 
 #include <QAccessible>
 #include <QScrollArea>
@@ -122,6 +123,29 @@ TEST(ChartNumberChartTest, aFirstChecksOneReadingShowsAsAWholeDotOnThePlotsEdge)
         const QColor pixel = image.pixelColor(static_cast<int>(std::floor(dot.x() + dx)), static_cast<int>(dot.y()));
         EXPECT_LT(std::abs(pixel.blue() - accent.blue()) + std::abs(pixel.red() - accent.red()), 60);
     }
+}
+
+// A frame after a resize, or after a hover that puts a thinned-out reading back on its line, never waits for the
+// marks to be drawn: it shows the last ones stretched to the plot, and the new ones follow from off the main thread.
+TEST(ChartNumberChartTest, framesAfterAResizeShowTheLastMarksStretchedUntilTheNewOnesAreDrawn)
+{
+    ChartNumberChart lane(fiveReadings());
+    lane.resize(600, lane.sizeHint().height());
+    lane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lane));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hasCurrentMarks(); }));
+    const QRectF before = lane.marks().key.plot;
+
+    lane.resize(900, lane.height());
+    const QImage frame = lane.grab().toImage();
+    EXPECT_EQ(lane.marks().key.plot, before) << "the frame drew the marks afresh";
+    // The first reading's dot, where the new plot puts it, comes from the stretched image.
+    const ChartNumberMark first{1000, 10, true};
+    const QPoint at = (lane.markPosition(first) * frame.devicePixelRatio()).toPoint();
+    EXPECT_EQ(QColor(frame.pixel(at)).rgb(), accentColor(lane.palette()).rgb());
+
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hasCurrentMarks(); }));
+    EXPECT_EQ(lane.marks().key.plot, lane.plotRect());
 }
 
 } // namespace
