@@ -55,7 +55,8 @@ fs::path ChromiumProcess::executable()
 
 fs::path ChromiumProcess::extensionDirectory()
 {
-    return fs::path(TAVLEN_SOURCE_DIR) / "extension";
+    const char* chosen = std::getenv("TAVLEN_EXTENSION");
+    return chosen && *chosen ? fs::path(chosen) : fs::path(TAVLEN_SOURCE_DIR) / "extension";
 }
 
 ChromiumProcess::ChromiumProcess(const fs::path& userDataDirectory, const fs::path& log)

@@ -21,7 +21,7 @@ class ChromiumProcess
 public:
     // The browser: $TAVLEN_CHROMIUM, else /usr/lib/chromium/chromium.
     static std::filesystem::path executable();
-    // The extension's folder in the source tree.
+    // The extension's folder: $TAVLEN_EXTENSION (to compare another version of it), else the source tree's.
     static std::filesystem::path extensionDirectory();
 
     // Starts at once; stderr (with the extension's console lines) goes to log.
