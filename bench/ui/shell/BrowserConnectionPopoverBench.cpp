@@ -1,7 +1,8 @@
+#include "BrowserClientState.h"
+#include "BrowserConnection.h"
 #include "BrowserConnectionButton.h"
 #include "BrowserConnectionPopover.h"
 #include "ChromeLauncher.h"
-#include "StandInBrowserConnection.h"
 
 #include <QCoreApplication>
 #include <QVBoxLayout>
@@ -18,10 +19,24 @@
 namespace tavlen::ui {
 namespace {
 
+// A connection whose client state the benchmark steps through; the benchmarks build without the tests' doubles.
+class SteppedBrowserConnection final : public BrowserConnection
+{
+public:
+    const BrowserClientState& state() const override { return clientState; }
+
+    bool canSelectProfile() const override { return true; }
+
+    QCoro::Task<void> selectProfile(std::string) override { co_return; }
+
+    BrowserClientState clientState;
+};
+
 void BM_PopoverFollowsOneClientStep(benchmark::State& state)
 {
-    test::StandInBrowserConnection connection;
-    connection.clientState.setProfiles({test::listedProfile("11111111-aaaa", "Work", true)});
+    SteppedBrowserConnection connection;
+    connection.clientState.setProfiles({BrowserProfile{
+        .id = "11111111-aaaa", .profileName = "Work", .selected = true, .version = "0.1.0", .connectionID = "1"}});
     connection.clientState.setSelectedProfileID(std::string("11111111-aaaa"));
     QWidget window;
     auto* button = new BrowserConnectionButton(connection,
