@@ -1,6 +1,7 @@
 #include "TavlenMain.h"
 
 #include "CommandLine.h"
+#include "KitStyle.h"
 #include "MainBundle.h"
 #include "QuitSignals.h"
 #include "SessionEnd.h"
@@ -66,6 +67,7 @@ int runTavlen(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tavlen"));
     QApplication::setDesktopFileName(QStringLiteral("org.tavlen.Tavlen"));
     QApplication::setQuitOnLastWindowClosed(false);
+    ui::applyKitStyle();
 
     const auto parsed = CommandLine::parse(argumentsAfterProgram());
     if (const auto* usage = std::get_if<std::string>(&parsed)) {

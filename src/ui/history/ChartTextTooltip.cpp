@@ -4,6 +4,7 @@
 #include "ChartsText.h"
 #include "Formatting.h"
 #include "KitColors.h"
+#include "KitDivider.h"
 #include "KitTextColor.h"
 #include "QtText.h"
 #include "TextStyles.h"
@@ -94,11 +95,7 @@ ChartTextTooltip::ChartTextTooltip(const ChartTextInterval& interval, const Char
     grid->setColumnStretch(1, 1);
     stack->addLayout(grid);
 
-    auto* divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    stack->addWidget(divider);
+    stack->addWidget(new KitDivider(content));
 
     QTextEdit* text =
         wrappedText(interval.text.empty() ? toQString(chartsText::emptyText) : toQString(interval.text), content);

@@ -9,6 +9,7 @@
 #include "Formatting.h"
 #include "HistoryViewText.h"
 #include "KitColors.h"
+#include "KitDivider.h"
 #include "KitTextColor.h"
 #include "MonitorHistory.h"
 #include "QtText.h"
@@ -99,11 +100,7 @@ CheckRow::CheckRow(MonitorCheck check, MonitorHistory& model, QWidget* parent)
 {
     setIdentifier(this, itemIdentifier(QStringLiteral("check-row-"), m_check.id));
     m_column->addWidget(makeHeaderLine());
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    m_column->addWidget(divider);
+    m_column->addWidget(new KitDivider(this));
 
     const auto refreshReadings = [this] { m_readings->refresh(); };
     connect(&m_model, &MonitorHistory::readingsChanged, this, refreshReadings);

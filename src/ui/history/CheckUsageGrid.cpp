@@ -5,6 +5,7 @@
 #include "Formatting.h"
 #include "HistoryViewText.h"
 #include "KitColors.h"
+#include "KitDivider.h"
 #include "KitTextColor.h"
 #include "LineLimitedLabel.h"
 #include "QtText.h"
@@ -53,11 +54,7 @@ QLabel* usageCell(const QString& value, const QString& column, QWidget* parent, 
 
 QFrame* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
+    return new KitDivider(parent);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ContentUnavailableView.h"
 #include "Date.h"
 #include "KitColors.h"
+#include "KitDivider.h"
 #include "KitTextColor.h"
 #include "LineLimitedLabel.h"
 #include "MonitorCharts.h"
@@ -68,10 +69,7 @@ MonitorChartsView::MonitorChartsView(std::int64_t revision,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_header = makeHeader());
-    m_divider = new QFrame(this);
-    m_divider->setFrameShape(QFrame::HLine);
-    m_divider->setFrameShadow(QFrame::Plain);
-    m_divider->setForegroundRole(QPalette::Mid);
+    m_divider = new KitDivider(this);
     column->addWidget(m_divider);
     column->addWidget(m_errorRow = makeErrorRow());
 

@@ -1,5 +1,8 @@
 #include "AlertPresenter.h"
 
+#include "TextStyles.h"
+
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -53,7 +56,8 @@ QMessageBox* makeAlertBox(const AlertContent& content, QWidget* parent)
     if (buttons.empty()) {
         buttons.push_back({okTitle(), AlertButtonRole::cancel, {}});
     }
-    QAbstractButton* cancel = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* firstNormal = nullptr;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const AlertButton& button = buttons[i];
         QPushButton* added = box->addButton(button.title, messageBoxRole(button.role));
@@ -61,11 +65,22 @@ QMessageBox* makeAlertBox(const AlertContent& content, QWidget* parent)
         added->setProperty(buttonIndexProperty, QVariant::fromValue(i));
         if (button.role == AlertButtonRole::cancel) {
             cancel = added;
-        } else if (button.role == AlertButtonRole::normal && !box->defaultButton()) {
-            box->setDefaultButton(added);
+        } else if (button.role == AlertButtonRole::normal && !firstNormal) {
+            firstNormal = added;
         }
+        // Only the default takes Return; a destructive button never does.
+        added->setAutoDefault(false);
+    }
+    // The safe answer is the default and has the focus: Return never discards or deletes.
+    if (QPushButton* safe = firstNormal ? firstNormal : cancel) {
+        box->setDefaultButton(safe);
+        safe->setFocus();
     }
     box->setEscapeButton(cancel);
+    // The title reads as the alert's heading above its message.
+    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        title->setFont(textStyleFont(TextStyle::headline));
+    }
     return box;
 }
 

@@ -4,8 +4,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace tavlen::ui {
+
+namespace {
+
+QColor windowColor(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Window);
+}
+
+QColor cardColor(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Base);
+}
+
+bool reaches(const QColor& color, std::initializer_list<QColor> backgrounds, double ratio)
+{
+    return std::all_of(backgrounds.begin(), backgrounds.end(), [&](const QColor& background) {
+        return contrastRatio(color, background) >= ratio;
+    });
+}
+
+// The colour's hue made lighter on a dark appearance and darker on a light one until it stands out from every
+// background by the ratio; twenty steps of 5 % lightness reach white or black, which read on any background of
+// their side.
+QColor withContrast(const QColor& color, std::initializer_list<QColor> backgrounds, double ratio, bool dark)
+{
+    float hue = 0;
+    float saturation = 0;
+    float lightness = 0;
+    color.getHslF(&hue, &saturation, &lightness);
+    QColor shown = color;
+    for (int step = 0; step < 20 && !reaches(shown, backgrounds, ratio); ++step) {
+        lightness = std::clamp(lightness + (dark ? 0.05F : -0.05F), 0.0F, 1.0F);
+        shown = QColor::fromHslF(hue, saturation, lightness);
+    }
+    return shown;
+}
+
+QColor mixed(const QColor& from, const QColor& to, double amount)
+{
+    const auto channel = [amount](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * amount)); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()));
+}
+
+} // namespace
 
 bool isDarkAppearance(const QPalette& palette)
 {
@@ -17,13 +62,20 @@ QColor kitColor(KitColor color, const QPalette& palette)
     const bool dark = isDarkAppearance(palette);
     switch (color) {
     case KitColor::red:
-        return dark ? QColor(0xff, 0x5f, 0x57) : QColor(0xd9, 0x30, 0x25);
+        return dark ? QColor(0xff, 0x5f, 0x57) : QColor(0xc0, 0x27, 0x1e);
     case KitColor::orange:
-        return dark ? QColor(0xff, 0xa0, 0x2e) : QColor(0xe8, 0x7b, 0x00);
+        return dark ? QColor(0xff, 0xa0, 0x2e) : QColor(0xa8, 0x54, 0x00);
     case KitColor::green:
-        return dark ? QColor(0x3c, 0xd0, 0x6a) : QColor(0x1e, 0x9e, 0x48);
+        return dark ? QColor(0x3c, 0xd0, 0x6a) : QColor(0x18, 0x7a, 0x3a);
     }
     return {};
+}
+
+QColor textColorOn(const QColor& fill)
+{
+    const QColor white(Qt::white);
+    const QColor nearBlack(0x1e, 0x1e, 0x20);
+    return contrastRatio(white, fill) >= contrastRatio(nearBlack, fill) ? white : nearBlack;
 }
 
 QColor accentColor(const QPalette& palette)
@@ -54,24 +106,11 @@ QColor onAccentColor(const QPalette& palette)
 QColor linkColor(const QPalette& palette)
 {
     constexpr double readable = 4.5;
-    const QColor window = palette.color(QPalette::Active, QPalette::Window);
     const QColor link = palette.color(QPalette::Active, QPalette::Link);
-    if (contrastRatio(link, window) >= readable) {
+    if (contrastRatio(link, windowColor(palette)) >= readable) {
         return link;
     }
-    // The accent's hue, made lighter on a dark window and darker on a light one; twenty steps of 5 % reach white
-    // or black, which read on any window of their side.
-    const bool dark = isDarkAppearance(palette);
-    float hue = 0;
-    float saturation = 0;
-    float lightness = 0;
-    accentColor(palette).getHslF(&hue, &saturation, &lightness);
-    QColor shown = accentColor(palette);
-    for (int step = 0; step < 20 && contrastRatio(shown, window) < readable; ++step) {
-        lightness = std::clamp(lightness + (dark ? 0.05F : -0.05F), 0.0F, 1.0F);
-        shown = QColor::fromHslF(hue, saturation, lightness);
-    }
-    return shown;
+    return withContrast(accentColor(palette), {windowColor(palette)}, readable, isDarkAppearance(palette));
 }
 
 double contrastRatio(const QColor& first, const QColor& second)
@@ -89,7 +128,30 @@ double contrastRatio(const QColor& first, const QColor& second)
 
 QColor focusRingColor(const QPalette& palette)
 {
-    return withOpacity(accentColor(palette), 0.6);
+    // A little above 3:1, so the ring's smoothed curves still reach it.
+    constexpr double visible = 3.2;
+    return withContrast(
+        accentColor(palette), {windowColor(palette), cardColor(palette)}, visible, isDarkAppearance(palette));
+}
+
+QColor boundaryColor(const QPalette& palette)
+{
+    constexpr double visible = 3.2;
+    const QColor window = windowColor(palette);
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    QColor edge = text;
+    for (int step = 6; step <= 20; ++step) {
+        edge = mixed(window, text, step * 0.05);
+        if (reaches(edge, {window, cardColor(palette)}, visible)) {
+            break;
+        }
+    }
+    return edge;
+}
+
+QColor separatorColor(const QPalette& palette)
+{
+    return withOpacity(primaryColor(palette), 0.2);
 }
 
 QColor withOpacity(QColor color, double opacity)

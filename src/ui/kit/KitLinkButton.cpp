@@ -1,8 +1,8 @@
 #include "KitLinkButton.h"
 
+#include "KeyboardFocus.h"
 #include "KitColors.h"
 
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -22,6 +22,7 @@ KitLinkButton::KitLinkButton(const QString& text, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    followKeyboardFocusIndication();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -53,7 +54,7 @@ void KitLinkButton::paintEvent(QPaintEvent*)
     painter.setPen(color);
     const QRect textRect = rect().marginsRemoved(QMargins(padding, padding, padding, padding));
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-    if (hasFocus() && m_keyboardFocus) {
+    if (hasFocus() && showsKeyboardFocus(this)) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(focusRingColor(colors), 2));
         painter.setBrush(Qt::NoBrush);
@@ -72,15 +73,6 @@ bool KitLinkButton::event(QEvent* event)
         break;
     }
     return QAbstractButton::event(event);
-}
-
-void KitLinkButton::focusInEvent(QFocusEvent* event)
-{
-    // A window that opens or comes back gives focus to its first control; only Tab and shortcuts show the ring.
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-    QAbstractButton::focusInEvent(event);
 }
 
 void KitLinkButton::keyPressEvent(QKeyEvent* event)

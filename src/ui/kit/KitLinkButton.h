@@ -5,8 +5,8 @@
 namespace tavlen::ui {
 
 // Text that acts like a link: drawn in linkColor, underlined under the pointer, with the pointing-hand cursor and
-// a focus ring when the keyboard moved focus to it; Space, Return and Enter click it. The colour is taken from the
-// palette at each paint, so the link follows appearance changes.
+// a focus ring while its window shows keyboard focus (KeyboardFocus.h); Space, Return and Enter click it. The colour is
+// taken from the palette at each paint, so the link follows appearance changes.
 class KitLinkButton : public QAbstractButton
 {
     Q_OBJECT
@@ -20,11 +20,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    bool m_keyboardFocus = false;
 };
 
 } // namespace tavlen::ui

@@ -1,5 +1,6 @@
 #include "TavlenButton.h"
 
+#include "KeyboardFocus.h"
 #include "ProgressSpinner.h"
 #include "TavlenButtonPainter.h"
 
@@ -22,6 +23,7 @@ TavlenButton::TavlenButton(TavlenButtonStyle style, QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+    followKeyboardFocusIndication();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_hoverAnimation->setDuration(hoverFadeMilliseconds);
     m_hoverAnimation->setEasingCurve(QEasingCurve::OutCubic);
@@ -50,25 +52,34 @@ TavlenButtonState TavlenButton::currentState() const
     state.enabled = isEnabled();
     state.pressed = isDown();
     state.hovered = m_hovered;
-    state.focused = hasFocus();
+    state.focused = hasFocus() && showsKeyboardFocus(this);
     state.windowActive = isActiveWindow();
     state.contrast = m_contrast;
     state.role = m_role;
     return state;
 }
 
+TavlenButtonStyle TavlenButton::shownStyle() const
+{
+    if (isCheckable() && isChecked() && m_style.variant == TavlenButtonStyle::Variant::standard) {
+        return {TavlenButtonStyle::Variant::primary, m_style.size};
+    }
+    return m_style;
+}
+
 TavlenButtonAppearance TavlenButton::currentAppearance() const
 {
     const TavlenButtonColors colors = TavlenButtonColors::from(palette());
+    const TavlenButtonStyle style = shownStyle();
     TavlenButtonState state = currentState();
     if (!state.enabled) {
-        return tavlenButtonAppearance(m_style, state, colors);
+        return tavlenButtonAppearance(style, state, colors);
     }
     // Only the hover of an enabled button fades; everything else is taken as it is now.
     state.hovered = false;
-    const TavlenButtonAppearance idle = tavlenButtonAppearance(m_style, state, colors);
+    const TavlenButtonAppearance idle = tavlenButtonAppearance(style, state, colors);
     state.hovered = true;
-    const TavlenButtonAppearance hovered = tavlenButtonAppearance(m_style, state, colors);
+    const TavlenButtonAppearance hovered = tavlenButtonAppearance(style, state, colors);
     return blendAppearance(idle, hovered, m_hoverProgress);
 }
 
@@ -128,7 +139,7 @@ void TavlenButton::paintEvent(QPaintEvent*)
 {
     const TavlenButtonAppearance look = currentAppearance();
     QPainter painter(this);
-    const QRect symbolRect = paintTavlenButton(painter, rect(), m_style, look, label(), font());
+    const QRect symbolRect = paintTavlenButton(painter, rect(), shownStyle(), look, label(), font());
     if (m_spinner) {
         if (m_spinner->geometry() != symbolRect) {
             m_spinner->setGeometry(symbolRect);

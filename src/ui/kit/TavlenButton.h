@@ -13,7 +13,9 @@ struct TavlenButtonLabel;
 
 // A button painted in TavlenButtonStyle: an optional symbol (tinted with the label colour) and title in one row,
 // 6 pixels apart, centred in a capsule. The whole rectangle takes clicks. Hover changes of an enabled button fade
-// over 0.1 s with an ease-out curve; press, focus and window changes show at once.
+// over 0.1 s with an ease-out curve; press, focus and window changes show at once. Focus shows only while the
+// window shows keyboard focus (KeyboardFocus.h). A checkable standard button shows its checked state as the primary
+// variant, so a chosen segment or day reads at a glance in either appearance.
 class TavlenButton : public QAbstractButton
 {
     Q_OBJECT
@@ -24,6 +26,9 @@ public:
     ~TavlenButton() override;
 
     TavlenButtonStyle buttonStyle() const { return m_style; }
+
+    // The style drawn now: the primary variant for a checked standard button.
+    TavlenButtonStyle shownStyle() const;
 
     ButtonRole role() const { return m_role; }
 

@@ -80,7 +80,9 @@ QRect paintTavlenButton(QPainter& painter,
         strokeCapsule(painter, capsule, 1, *look.border);
     }
     if (look.focusRing) {
-        strokeCapsule(painter, capsule, 2, *look.focusRing);
+        // On the accent fill the ring lies inside a rim of the accent, so the button keeps its edge on the window.
+        const double inset = look.prominent ? 2 : 0;
+        strokeCapsule(painter, capsule.adjusted(inset, inset, -inset, -inset), 2, *look.focusRing);
     }
 
     const QFont font = labelFont(baseFont, metrics);

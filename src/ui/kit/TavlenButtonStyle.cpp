@@ -87,7 +87,8 @@ tavlenButtonAppearance(TavlenButtonStyle style, const TavlenButtonState& state, 
         look.border = withOpacity(look.foreground, state.enabled ? 0.45 : 0.2);
     }
     if (state.focused && state.enabled) {
-        look.focusRing = colors.focusRing;
+        // A ring in the accent would vanish on an accent fill; there it is drawn in the label colour.
+        look.focusRing = look.prominent ? colors.onAccent : colors.focusRing;
     }
     return look;
 }

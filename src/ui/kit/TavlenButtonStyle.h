@@ -77,7 +77,7 @@ struct TavlenButtonAppearance
     QColor fill;
     std::optional<QColor> tint;      // above the fill: pressed or hovered prominent buttons
     std::optional<QColor> border;    // 1 point, inside the capsule's edge
-    std::optional<QColor> focusRing; // 2 points, inside the capsule's edge
+    std::optional<QColor> focusRing; // 2 points, inside the capsule's edge (2 points further in when prominent)
 
     friend bool operator==(const TavlenButtonAppearance&, const TavlenButtonAppearance&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include "AIModelPaneState.h"
 #include "AddModelView.h"
+#include "KitDivider.h"
 #include "ModelSettings.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
@@ -108,10 +109,7 @@ AIModelSettingsView::AIModelSettingsView(ModelSettings& settings, QWidget* paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(scroll, 1);
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
+    layout->addWidget(new KitDivider);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 16, 16, 16);
     bar->addStretch(1);

@@ -1,6 +1,7 @@
 #include "AddModelView.h"
 
 #include "AIModelPaneState.h"
+#include "KitDivider.h"
 #include "ModelSettings.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
@@ -28,10 +29,7 @@ constexpr TavlenButtonStyle primary{TavlenButtonStyle::Variant::primary, TavlenB
 
 QFrame* divider()
 {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
+    return new KitDivider;
 }
 
 } // namespace

@@ -45,11 +45,12 @@ void paintBadge(QPainter& painter, const QRectF& region, int number, std::option
     BadgeGeometry geometry = badgeGeometry(region.topLeft(), textSize, iconSize);
     painter.fillRect(geometry.badge, colour);
     painter.setFont(font);
-    painter.setPen(Qt::white);
+    const QColor ink = textColorOn(colour);
+    painter.setPen(ink);
     painter.drawText(QRectF(geometry.textTopLeft, textSize), Qt::AlignLeft | Qt::AlignTop, text);
     if (geometry.icon) {
         const QPixmap icon = kitIconPixmap(
-            badgeSymbol(*kind), Qt::white, geometry.icon->size().toSize(), painter.device()->devicePixelRatioF());
+            badgeSymbol(*kind), ink, geometry.icon->size().toSize(), painter.device()->devicePixelRatioF());
         painter.drawPixmap(geometry.icon->topLeft(), icon);
     }
 }

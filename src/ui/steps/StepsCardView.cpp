@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitDivider.h"
 #include "KitTextColor.h"
 #include "ModelSettings.h"
 #include "QtText.h"
@@ -83,11 +84,7 @@ StepsCardView::StepsCardView(Uuid monitorID,
         [this](bool presented) { m_diagram.setConfigurationPresented(m_step->id(), presented); },
         this);
     m_layout->addWidget(m_header);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    setTextColor(divider, [](const QPalette& palette) { return withOpacity(primaryColor(palette), 0.12); });
-    m_layout->addWidget(divider);
+    m_layout->addWidget(new KitDivider(this));
 
     if (isRead()) {
         m_crop = new StepsCropPreview(this);

@@ -1,5 +1,6 @@
 #include "StepsReadFieldRow.h"
 
+#include "KitDivider.h"
 #include "QtText.h"
 #include "StepsEditorText.h"
 #include "StepsFieldWrapper.h"
@@ -19,7 +20,7 @@ StepsReadFieldRow::StepsReadFieldRow(const ReadingField& field,
                                      QWidget* parent)
     : QWidget(parent)
     , m_field(field)
-    , m_divider(new QFrame(this))
+    , m_divider(new KitDivider(this))
     , m_name(new QLineEdit)
     , m_type(new QComboBox(this))
     , m_instruction(new StepsInstructionField(
@@ -27,8 +28,6 @@ StepsReadFieldRow::StepsReadFieldRow(const ReadingField& field,
     , m_remove(
           new TavlenButton(TavlenButtonStyle{TavlenButtonStyle::Variant::icon, TavlenButtonStyle::Size::compact}, this))
 {
-    m_divider->setFrameShape(QFrame::HLine);
-    m_divider->setFrameShadow(QFrame::Sunken);
     m_name->setObjectName(QStringLiteral("readFieldName"));
     m_name->setPlaceholderText(text::fieldNamePlaceholder());
     m_name->setAccessibleName(text::fieldNamePlaceholder());

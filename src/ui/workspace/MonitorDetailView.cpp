@@ -1,5 +1,6 @@
 #include "MonitorDetailView.h"
 
+#include "KitDivider.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorCheckStore.h"
 #include "MonitorDetailHeader.h"
@@ -80,10 +81,7 @@ MonitorDetailView::MonitorDetailView(Monitor monitor,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_header);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(divider);
+    layout->addWidget(new KitDivider(this));
     layout->addWidget(m_content, 1);
     m_content->addWidget(makePlaceholder(m_presentation));
 

@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "AlertPresenter.h"
 #include "KitColors.h"
+#include "KitDivider.h"
 #include "KitTextColor.h"
 #include "MonitorEditorSession.h"
 #include "MonitorWorkspace.h"
@@ -30,11 +31,7 @@ constexpr TavlenButtonStyle primaryStyle{TavlenButtonStyle::Variant::primary, Ta
 
 QFrame* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
+    return new KitDivider(parent);
 }
 
 // A symbol before a text in one colour.
@@ -125,6 +122,8 @@ MonitorEditorView::MonitorEditorView(std::shared_ptr<MonitorEditorSession> sessi
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 16, 16, 16);
+    // Its own spacing: a nested layout takes its parent's, which is none here.
+    buttons->setSpacing(8);
     m_spinner->setAccessibleName(text::savingOrReloading);
     buttons->addWidget(m_spinner);
     buttons->addStretch(1);

@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitDivider.h"
 #include "KitTextColor.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorCheckStore.h"
@@ -200,9 +201,7 @@ MonitorDetailsView::MonitorDetailsView(Monitor monitor,
     nameSection->addWidget(new MonitorSaveErrorView(m_monitor.id, m_draft, m_workspace, m_store, page));
     layout->addLayout(nameSection);
 
-    auto* divider = new QFrame(page);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    layout->addWidget(new KitDivider(page));
 
     auto* danger = new QVBoxLayout;
     danger->setSpacing(12);

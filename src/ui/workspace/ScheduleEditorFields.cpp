@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTimeEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tavlen::ui {
@@ -64,6 +63,9 @@ template <class T, std::size_t N> int indexOf(const std::array<T, N>& values, T 
     return static_cast<int>(std::find(values.begin(), values.end(), value) - values.begin());
 }
 
+// The mode segments, the weekday toggles and the disclosure of the limits: the application's capsules.
+constexpr TavlenButtonStyle toggleStyle{TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::compact};
+
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
 {
     auto* container = new QWidget(parent);
@@ -83,14 +85,14 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
     : QWidget(parent)
     , m_draft(std::move(draft))
     , m_enabled(new QCheckBox(text::scheduleEnabled, this))
-    , m_everyMode(new QToolButton(this))
-    , m_atMode(new QToolButton(this))
+    , m_everyMode(new TavlenButton(QString(), toggleStyle, this))
+    , m_atMode(new TavlenButton(QString(), toggleStyle, this))
     , m_everySection(new QWidget(this))
     , m_interval(new QComboBox(m_everySection))
     , m_customRow(nullptr)
     , m_customAmount(new QLineEdit(m_everySection))
     , m_customUnit(new QComboBox(m_everySection))
-    , m_limitsToggle(new QToolButton(m_everySection))
+    , m_limitsToggle(new TavlenButton(text::limitDaysAndHours, toggleStyle, m_everySection))
     , m_limits(new QWidget(m_everySection))
     , m_everyDays(new ScheduleDaysPicker(QStringLiteral("schedule-every-day-"), m_limits))
     , m_windowEnabled(new QCheckBox(text::limitHours, m_limits))
@@ -149,12 +151,8 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
     m_customRow = row(m_everySection, {new QLabel(text::every), m_customAmount, m_customUnit});
     setIdentifier(m_customRow, QStringLiteral("customInterval"));
     every->addWidget(m_customRow);
-    m_limitsToggle->setText(text::limitDaysAndHours);
-    m_limitsToggle->setCheckable(true);
-    m_limitsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_limitsToggle->setAutoRaise(true);
     setIdentifier(m_limitsToggle, QStringLiteral("schedule-limits"));
-    every->addWidget(m_limitsToggle);
+    every->addWidget(m_limitsToggle, 0, Qt::AlignLeft);
     auto* limits = new QVBoxLayout(m_limits);
     limits->setContentsMargins(16, 0, 0, 0);
     limits->addWidget(m_everyDays);
@@ -211,7 +209,7 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
     connect(m_customUnit, &QComboBox::activated, this, [this](int index) {
         edit([index](auto& d) { d.customUnit = allIntervalUnits.at(static_cast<std::size_t>(index)); });
     });
-    connect(m_limitsToggle, &QToolButton::toggled, this, &ScheduleEditorFields::setLimitsExpanded);
+    connect(m_limitsToggle, &QAbstractButton::clicked, this, [this] { setLimitsExpanded(!m_limitsExpanded); });
     connect(m_everyDays, &ScheduleDaysPicker::daysEdited, this, [this](const WeekdaySet& days) {
         edit([&days](auto& d) { d.everyWeekdays = days; });
     });
@@ -327,11 +325,8 @@ void ScheduleEditorFields::refresh()
         m_customAmount->setText(toQString(m_draft.customInterval));
     }
     m_customUnit->setCurrentIndex(indexOf(allIntervalUnits, m_draft.customUnit));
-    {
-        const QSignalBlocker blockToggle(m_limitsToggle);
-        m_limitsToggle->setChecked(m_limitsExpanded);
-        m_limitsToggle->setArrowType(m_limitsExpanded ? Qt::DownArrow : Qt::RightArrow);
-    }
+    m_limitsToggle->setSymbolName(m_limitsExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
+    m_limitsToggle->setAccessibleDescription(m_limitsExpanded ? text::expanded : text::collapsed);
     m_limits->setVisible(m_limitsExpanded);
     m_everyDays->setDays(m_draft.everyWeekdays);
     const QSignalBlocker blockWindow(m_windowEnabled);

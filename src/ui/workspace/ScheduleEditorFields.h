@@ -14,7 +14,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QToolButton;
 class QVBoxLayout;
 
 namespace tavlen::ui {
@@ -78,7 +77,7 @@ private:
     QWidget* m_customRow;
     QLineEdit* m_customAmount;
     QComboBox* m_customUnit;
-    QToolButton* m_limitsToggle;
+    TavlenButton* m_limitsToggle;
     QWidget* m_limits;
     ScheduleDaysPicker* m_everyDays;
     QCheckBox* m_windowEnabled;

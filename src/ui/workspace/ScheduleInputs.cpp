@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "Formatting.h"
 #include "ScheduleEditing.h"
+#include "TavlenButton.h"
 #include "WorkspaceViewText.h"
 
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QTimeEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tavlen::ui {
@@ -63,12 +63,13 @@ ScheduleDaysPicker::ScheduleDaysPicker(const QString& identifierPrefix, QWidget*
     const QStringList shortNames = weekdaySymbols(WeekdayWidth::shortName);
     const QStringList fullNames = weekdaySymbols(WeekdayWidth::fullName);
     for (const int weekday : daysPickerOrder()) {
-        auto* button = new QToolButton(m_toggleRow);
+        auto* button = new TavlenButton(
+            QString(), {TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::compact}, m_toggleRow);
         button->setCheckable(true);
         button->setText(shortNames.value(weekday - 1));
         button->setAccessibleName(fullNames.value(weekday - 1));
         setIdentifier(button, identifierPrefix + QString::number(weekday));
-        connect(button, &QToolButton::toggled, this, [this, weekday](bool on) { toggleDay(weekday, on); });
+        connect(button, &QAbstractButton::toggled, this, [this, weekday](bool on) { toggleDay(weekday, on); });
         m_toggles[static_cast<std::size_t>(weekday - 1)] = button;
         toggles->addWidget(button);
     }

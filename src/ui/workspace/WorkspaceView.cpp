@@ -3,6 +3,7 @@
 #include "AlertPresenter.h"
 #include "ContentUnavailableView.h"
 #include "KitColors.h"
+#include "KitDivider.h"
 #include "KitTextColor.h"
 #include "MonitorCheckStore.h"
 #include "MonitorDetailView.h"
@@ -57,10 +58,7 @@ QCoro::Task<void> retryScheduling(QPointer<MonitorScheduler> scheduler)
 
 QFrame* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
+    return new KitDivider(parent);
 }
 
 } // namespace

@@ -94,6 +94,21 @@ TEST_F(AlertPresenterTest, eachWayOfAnsweringRunsItsButtonAndClearsTheState)
          1,
          0},
         {"closing the window means cancel", [](AlertPresenterTest& t) { t.presenter.messageBox()->close(); }, 1, 0},
+        {"Return takes the safe button",
+         [](AlertPresenterTest& t) {
+             EXPECT_EQ(t.presenter.messageBox()->focusWidget(), t.button(QStringLiteral("Cancel")));
+             QTest::keyClick(t.presenter.messageBox(), Qt::Key_Return);
+         },
+         1,
+         0},
+        {"Return on the focused destructive button takes the safe one too",
+         [](AlertPresenterTest& t) {
+             QPushButton* destructive = t.button(QStringLiteral("Delete"));
+             destructive->setFocus();
+             QTest::keyClick(destructive, Qt::Key_Return);
+         },
+         1,
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -21,8 +21,9 @@ using test::WidgetTestAppearance;
 
 TEST(KitLinkColorTest, aLinkReadsOnTheWindow)
 {
-    QPalette darkWithLightLink = test::widgetTestPalette(WidgetTestAppearance::dark);
-    darkWithLightLink.setColor(QPalette::Link, QColor(0x6c, 0xb4, 0xff));
+    // A palette that sets only the main roles keeps Qt's dark blue link.
+    QPalette darkWithDarkLink = test::widgetTestPalette(WidgetTestAppearance::dark);
+    darkWithDarkLink.setColor(QPalette::Link, QColor(0x00, 0x00, 0xff));
     QPalette lightWithPaleLink = test::widgetTestPalette(WidgetTestAppearance::light);
     lightWithPaleLink.setColor(QPalette::Link, QColor(0x9c, 0xc8, 0xff));
 
@@ -32,9 +33,9 @@ TEST(KitLinkColorTest, aLinkReadsOnTheWindow)
         QPalette palette;
         bool keepsLink;
     } rows[] = {
-        {"light palette, dark blue link", test::widgetTestPalette(WidgetTestAppearance::light), true},
-        {"dark palette, dark blue link", test::widgetTestPalette(WidgetTestAppearance::dark), false},
-        {"dark palette, light blue link", darkWithLightLink, true},
+        {"light desktop palette", test::widgetTestPalette(WidgetTestAppearance::light), true},
+        {"dark desktop palette", test::widgetTestPalette(WidgetTestAppearance::dark), true},
+        {"dark palette, dark blue link", darkWithDarkLink, false},
         {"light palette, pale link", lightWithPaleLink, false},
     };
 

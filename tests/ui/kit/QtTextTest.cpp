@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QProxyStyle>
 #include <QStyle>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,10 @@ TEST(QtTextTest, textRoundTripsThroughQString)
 TEST(QtTextTest, widgetTestsRunUnderFusionInEnglish)
 {
     ASSERT_NE(qApp, nullptr);
-    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    // Fusion, under the application's own style.
+    const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name(), QStringLiteral("fusion"));
     EXPECT_EQ(QLocale().name(), QStringLiteral("en_US"));
 }
 

@@ -1,5 +1,10 @@
 #include "TavlenButtonStyle.h"
 
+#include "TavlenButtonPainter.h"
+
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -30,15 +35,15 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
         QColor fill;
         std::optional<QColor> tint;
         std::optional<QColor> border;
-        bool focusRing;
+        std::optional<QColor> focusRing;
     };
 
     using C = Contrast;
     using R = ButtonRole;
     const std::optional<QColor> none;
     const Row rows[] = {
-        {"idle icon has no fill", Variant::icon, {}, false, Qt::black, at(Qt::black, 0), none, none, false},
-        {"hovered icon", Variant::icon, {.hovered = true}, false, Qt::black, at(Qt::black, 0.11), none, none, false},
+        {"idle icon has no fill", Variant::icon, {}, false, Qt::black, at(Qt::black, 0), none, none, none},
+        {"hovered icon", Variant::icon, {.hovered = true}, false, Qt::black, at(Qt::black, 0.11), none, none, none},
         {"pressed icon",
          Variant::icon,
          {.pressed = true, .hovered = true},
@@ -47,8 +52,8 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0.18),
          none,
          none,
-         false},
-        {"idle standard", Variant::standard, {}, false, Qt::black, at(Qt::black, 0.07), none, none, false},
+         none},
+        {"idle standard", Variant::standard, {}, false, Qt::black, at(Qt::black, 0.07), none, none, none},
         {"disabled standard ignores hover, press and focus",
          Variant::standard,
          {.enabled = false, .pressed = true, .hovered = true, .focused = true},
@@ -57,7 +62,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0.05),
          none,
          none,
-         false},
+         none},
         {"disabled icon has no fill",
          Variant::icon,
          {.enabled = false, .hovered = true},
@@ -66,7 +71,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0),
          none,
          none,
-         false},
+         none},
         {"focused and hovered standard",
          Variant::standard,
          {.hovered = true, .focused = true},
@@ -75,7 +80,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0.11),
          none,
          none,
-         true},
+         Qt::cyan},
         {"focused and pressed standard",
          Variant::standard,
          {.pressed = true, .focused = true},
@@ -84,7 +89,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0.18),
          none,
          none,
-         true},
+         Qt::cyan},
         {"destructive standard in red",
          Variant::standard,
          {.role = R::destructive},
@@ -93,8 +98,8 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0.07),
          none,
          none,
-         false},
-        {"prominent primary on the accent", Variant::primary, {}, true, Qt::white, Qt::blue, none, none, false},
+         none},
+        {"prominent primary on the accent", Variant::primary, {}, true, Qt::white, Qt::blue, none, none, none},
         {"prominent primary ignores destructive role",
          Variant::primary,
          {.role = R::destructive},
@@ -103,7 +108,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          Qt::blue,
          none,
          none,
-         false},
+         none},
         {"pressed primary darkens",
          Variant::primary,
          {.pressed = true, .hovered = true},
@@ -112,7 +117,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          Qt::blue,
          at(Qt::black, 0.16),
          none,
-         false},
+         none},
         {"hovered primary lightens",
          Variant::primary,
          {.hovered = true},
@@ -121,7 +126,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          Qt::blue,
          at(Qt::white, 0.10),
          none,
-         false},
+         none},
         {"primary in an inactive window looks standard",
          Variant::primary,
          {.windowActive = false},
@@ -130,7 +135,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0.07),
          none,
          none,
-         false},
+         none},
         {"inactive destructive primary in red",
          Variant::primary,
          {.windowActive = false, .role = R::destructive},
@@ -139,7 +144,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0.07),
          none,
          none,
-         false},
+         none},
         {"disabled primary looks disabled standard",
          Variant::primary,
          {.enabled = false},
@@ -148,7 +153,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0.05),
          none,
          none,
-         false},
+         none},
         {"increased contrast borders a standard button",
          Variant::standard,
          {.contrast = C::increased},
@@ -157,7 +162,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0.07),
          none,
          at(Qt::black, 0.45),
-         false},
+         none},
         {"increased contrast keeps a faint border when disabled",
          Variant::primary,
          {.enabled = false, .contrast = C::increased},
@@ -166,7 +171,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0.05),
          none,
          at(Qt::gray, 0.2),
-         false},
+         none},
         {"increased contrast borders an icon only while hovered",
          Variant::icon,
          {.hovered = true, .contrast = C::increased},
@@ -175,7 +180,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0.11),
          none,
          at(Qt::black, 0.45),
-         false},
+         none},
         {"idle icon has no border even with contrast",
          Variant::icon,
          {.contrast = C::increased},
@@ -184,7 +189,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0),
          none,
          none,
-         false},
+         none},
         {"disabled icon has no border",
          Variant::icon,
          {.enabled = false, .hovered = true, .contrast = C::increased},
@@ -193,7 +198,16 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          at(Qt::black, 0),
          none,
          none,
-         false},
+         none},
+        {"focused prominent primary rings in the label colour, not the accent it sits on",
+         Variant::primary,
+         {.focused = true},
+         true,
+         Qt::white,
+         Qt::blue,
+         none,
+         none,
+         Qt::white},
         {"prominent border in the label colour",
          Variant::primary,
          {.contrast = C::increased},
@@ -202,7 +216,7 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          Qt::blue,
          none,
          at(Qt::white, 0.45),
-         false},
+         none},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -212,21 +226,84 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
         EXPECT_EQ(look.fill, row.fill);
         EXPECT_EQ(look.tint, row.tint);
         EXPECT_EQ(look.border, row.border);
-        EXPECT_EQ(look.focusRing.has_value(), row.focusRing);
+        EXPECT_EQ(look.focusRing, row.focusRing);
     }
 }
 
-TEST(TavlenButtonStyleTest, metricsBySizeAndVariant)
+// The columns and rows of the label's ink in a button painted at the size it asks for.
+struct Painted
 {
-    const TavlenButtonMetrics compactIcon = tavlenButtonMetrics({Variant::icon, Size::compact});
-    EXPECT_EQ(compactIcon.height, 24);
-    EXPECT_TRUE(compactIcon.square);
-    EXPECT_EQ(compactIcon.horizontalPadding, 0);
-    const TavlenButtonMetrics regularStandard = tavlenButtonMetrics({Variant::standard, Size::regular});
-    EXPECT_EQ(regularStandard.height, 28);
-    EXPECT_EQ(regularStandard.horizontalPadding, 10);
-    EXPECT_EQ(regularStandard.fontPixelSize, 13);
-    EXPECT_EQ(tavlenButtonMetrics({Variant::primary, Size::compact}).fontPixelSize, 12);
+    QSize size;
+    QRect ink;
+};
+
+Painted paintAtItsSize(TavlenButtonStyle style, const TavlenButtonLabel& label)
+{
+    const QFont font(QStringLiteral("DejaVu Sans"), 10);
+    const QSize size = tavlenButtonSize(style, label, font);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    TavlenButtonAppearance look;
+    look.foreground = Qt::black;
+    look.fill = Qt::transparent;
+    {
+        QPainter painter(&image);
+        paintTavlenButton(painter, image.rect(), style, look, label, font);
+    }
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 96) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return {size, ink};
+}
+
+TEST(TavlenButtonStyleTest, theLabelSitsOnOneLineTenPointsInFromEitherSide)
+{
+    const struct
+    {
+        const char* name;
+        TavlenButtonStyle style;
+        QString title;
+        int height;
+    } rows[] = {
+        {"regular standard, short", {Variant::standard, Size::regular}, QStringLiteral("OK"), 28},
+        {"regular standard, long",
+         {Variant::standard, Size::regular},
+         QStringLiteral("Retry storage now, then check again"),
+         28},
+        {"compact primary", {Variant::primary, Size::compact}, QStringLiteral("Create monitor"), 24},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Painted painted = paintAtItsSize(row.style, {row.title, {}});
+        EXPECT_EQ(painted.size.height(), row.height);
+        // Glyphs keep a pixel or two of their own bearing inside their advance.
+        EXPECT_GE(painted.ink.left(), 10);
+        EXPECT_LE(painted.ink.left(), 12);
+        EXPECT_LE(painted.ink.right(), painted.size.width() - 1 - 10);
+        EXPECT_GE(painted.ink.right(), painted.size.width() - 1 - 13);
+        EXPECT_LT(painted.ink.height(), row.height / 2) << "one line, centred";
+        EXPECT_NEAR(painted.ink.center().y(), painted.size.height() / 2.0, 2.5);
+    }
+    const Painted regular = paintAtItsSize({Variant::standard, Size::regular}, {QStringLiteral("Retry"), {}});
+    const Painted compact = paintAtItsSize({Variant::standard, Size::compact}, {QStringLiteral("Retry"), {}});
+    EXPECT_LT(compact.ink.width(), regular.ink.width()) << "a compact button's label is smaller";
+}
+
+TEST(TavlenButtonStyleTest, anIconButtonIsASquareWithItsSymbolInTheMiddle)
+{
+    for (const Size size : {Size::regular, Size::compact}) {
+        const Painted painted = paintAtItsSize({Variant::icon, size}, {QString(), QStringLiteral("trash")});
+        const int side = size == Size::regular ? 28 : 24;
+        EXPECT_EQ(painted.size, QSize(side, side));
+        EXPECT_NEAR(painted.ink.center().x(), side / 2.0, 1.5);
+        EXPECT_NEAR(painted.ink.center().y(), side / 2.0, 1.5);
+    }
 }
 
 TEST(TavlenButtonStyleTest, blendRunsFromOneLookToTheOther)

@@ -3,6 +3,7 @@
 #include "Icons.h"
 #include "WaitUntil.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -116,6 +117,45 @@ TEST_F(TavlenButtonTest, pressAndDisabledShowAtOnce)
     enter(standard);
     EXPECT_DOUBLE_EQ(standard->currentAppearance().fillOpacity, 0.05) << "a disabled button ignores hover";
     EXPECT_NE(standard->findChild<QVariantAnimation*>()->state(), QAbstractAnimation::Running);
+}
+
+TEST_F(TavlenButtonTest, focusShowsOnlyAfterTheKeyboardMovedIt)
+{
+    const auto ringed = [](const TavlenButton* button) {
+        return button->hasFocus() && button->currentAppearance().focusRing.has_value();
+    };
+    QTest::mouseClick(standard, Qt::LeftButton);
+    ASSERT_TRUE(standard->hasFocus());
+    EXPECT_FALSE(ringed(standard)) << "a click gives focus but no ring";
+    EXPECT_DOUBLE_EQ(standard->currentAppearance().fillOpacity, 0.07) << "nor the focused fill";
+
+    QTest::keyClick(&window, Qt::Key_Tab);
+    auto* tabbed = qobject_cast<TavlenButton*>(QApplication::focusWidget());
+    ASSERT_NE(tabbed, nullptr);
+    ASSERT_NE(tabbed, standard);
+    EXPECT_TRUE(ringed(tabbed)) << "Tab shows where focus went";
+    EXPECT_DOUBLE_EQ(tabbed->currentAppearance().fillOpacity, 0.11) << "and the focused fill";
+
+    QTest::mouseClick(icon, Qt::LeftButton);
+    ASSERT_TRUE(icon->hasFocus());
+    EXPECT_FALSE(ringed(icon)) << "a click ends the keyboard's rings";
+
+    // A view that hides the focused control (a tab switched by a click) passes focus on as Tab would.
+    icon->hide();
+    auto* passed = qobject_cast<TavlenButton*>(QApplication::focusWidget());
+    ASSERT_NE(passed, nullptr);
+    EXPECT_FALSE(ringed(passed)) << "focus passed on by a click shows no ring";
+}
+
+TEST_F(TavlenButtonTest, aCheckedStandardButtonIsFilledWithTheAccent)
+{
+    const QColor accent = window.palette().color(QPalette::Highlight);
+    standard->setCheckable(true);
+    const QPoint aboveTheTitle(standard->width() / 2, 3);
+    EXPECT_FALSE(near(standard->grab().toImage().pixelColor(aboveTheTitle), accent));
+    standard->setChecked(true);
+    EXPECT_TRUE(near(standard->grab().toImage().pixelColor(aboveTheTitle), accent));
+    EXPECT_EQ(standard->buttonStyle().variant, Variant::standard) << "the style set stays";
 }
 
 TEST_F(TavlenButtonTest, theWholeFrameTakesClicks)

@@ -73,6 +73,14 @@ TEST_F(MonitorEditorViewTest, createStoresTheMonitorSelectsItAndClosesTheSheet)
     EXPECT_EQ(queryText("SELECT name FROM monitors"), "Prices");
 }
 
+TEST_F(MonitorEditorViewTest, theFootersButtonsStandApart)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.data()));
+    const QRect cancel = find<QWidget>("new-monitor-cancel")->geometry();
+    const QRect create = find<QWidget>("new-monitor-create")->geometry();
+    EXPECT_GE(create.left() - (cancel.right() + 1), 8) << "Cancel and Create monitor do not touch";
+}
+
 TEST_F(MonitorEditorViewTest, aBlankNameIsRefusedBeforeAnythingIsCalled)
 {
     QWidget* message = find<QWidget>("new-monitor-name-validation");

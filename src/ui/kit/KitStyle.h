@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace tavlen::ui {
+
+// The application's style: the platform's, with the edges of text fields, time fields and checkboxes drawn in the
+// kit's boundary colour and a focused field's edge in the focus ring colour. Only over Fusion, whose geometry these
+// edges follow: Fusion draws them in the window colour darkened, which stands out from a white field by only 2:1
+// and on a dark palette lies below the window itself, so a field on a card had no edge at all. Other styles are
+// left as they are.
+class KitStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    // Takes ownership of the base style.
+    explicit KitStyle(QStyle* base);
+
+    void drawPrimitive(PrimitiveElement element,
+                       const QStyleOption* option,
+                       QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control,
+                            const QStyleOptionComplex* option,
+                            QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+
+private:
+    bool m_drawsEdges;
+};
+
+// Wraps the running application's style in KitStyle, once.
+void applyKitStyle();
+
+} // namespace tavlen::ui
