@@ -61,12 +61,15 @@ protected:
         if (!m_dragging) {
             return;
         }
-        // Once the rows have their widths: the preview of the second row, held between the fourth and fifth.
+        // Once the rows have their widths: the preview of the second row, held between the fourth and fifth. A drag
+        // preview floats above the window, so it lies over the scene rather than inside the list, which clipped it.
         QTimer::singleShot(0, this, [this] {
             ui::MonitorSidebarList* list = m_view->list();
-            auto* preview = new QLabel(list->viewport());
+            auto* preview = new QLabel(this);
             preview->setPixmap(list->row(1)->dragPreview());
-            preview->move(16, list->visualItemRect(list->item(4)).top() - 10);
+            preview->adjustSize();
+            preview->move(list->viewport()->mapTo(this, QPoint(16, list->visualItemRect(list->item(4)).top() - 10)));
+            preview->raise();
             preview->show();
         });
     }

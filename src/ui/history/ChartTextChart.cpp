@@ -143,7 +143,7 @@ void ChartTextChart::paintLabels(QPainter& painter) const
         QPainterPath clip;
         clip.addRoundedRect(area, cornerRadius, cornerRadius);
         painter.setClipPath(clip);
-        painter.setPen(selected ? QColor(Qt::white) : primaryColor(palette()));
+        painter.setPen(selected ? onAccentColor(palette()) : primaryColor(palette()));
         const double baseline = area.center().y() + (metrics.ascent() - metrics.descent()) / 2;
         painter.drawText(QPointF(area.left() + labelInset, baseline), *fitted);
         painter.restore();

@@ -435,6 +435,11 @@ inline QString selectModelEntry()
     return QStringLiteral("Select a model");
 }
 
+inline QString modelNoLongerConfigured()
+{
+    return QStringLiteral("Model no longer configured");
+}
+
 inline QString selectConfiguredModel()
 {
     return QStringLiteral("Select a configured AI model");

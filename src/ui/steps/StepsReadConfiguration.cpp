@@ -97,7 +97,9 @@ void StepsReadConfiguration::refreshModels()
             }
         }
     }
-    // A stored id that names no configured model shows no entry of its own.
+    // A stored id that names no configured model (one removed since) has no entry of its own; the picker says so
+    // rather than showing blank.
+    m_model->setPlaceholderText(text::modelNoLongerConfigured());
     m_model->setCurrentIndex(selected && current == 0 ? -1 : current);
     m_model->setToolTip(modelPickerTooltip(registry, selected));
 }

@@ -112,8 +112,10 @@ MonitorEditorView::MonitorEditorView(std::shared_ptr<MonitorEditorSession> sessi
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setFont(textStyleFont(TextStyle::callout));
     setIdentifier(m_errorLabel, QStringLiteral("new-monitor-error"));
+    // Red, as the same sentence is in the monitor's save-error panel.
+    setTextColor(m_errorLabel, kitColorRule(KitColor::red));
     errorLayout->addWidget(
-        symbolLabel(QStringLiteral("exclamationmark.triangle"), m_errorLabel, &primaryColor, m_errorBox));
+        symbolLabel(QStringLiteral("exclamationmark.triangle"), m_errorLabel, kitColorRule(KitColor::red), m_errorBox));
     errorLayout->addWidget(m_retryButton, 0, Qt::AlignLeft);
     setIdentifier(m_retryButton, QStringLiteral("new-monitor-retry-storage"));
     layout->addWidget(m_errorBox);

@@ -211,6 +211,7 @@ TEST_F(StepsConfigurationFieldsTest, theModelPickerTimeoutAndManageModels)
     // A model that was removed from the configured ones: no entry, the plain tooltip, no message.
     editing.reading().setModelID(Uuid::random());
     EXPECT_EQ(picker->currentIndex(), -1);
+    EXPECT_EQ(picker->placeholderText(), u"Model no longer configured"_qs) << "said, not a blank picker";
     EXPECT_EQ(picker->toolTip(), u"Select a configured AI model"_qs);
     EXPECT_EQ(messageUnder(picker), QString());
 
