@@ -1,4 +1,5 @@
 #include "KitPopup.h"
+#include "ModelSettings.h"
 #include "Scene.h"
 #include "StepsAddStepHint.h"
 #include "StepsCardView.h"
@@ -83,7 +84,7 @@ public:
         // A popover is centred on its card's settings button near the editor's right edge and hangs past the
         // window, as on a display; the scene keeps room for it beside the editor.
         layout->setContentsMargins(0, 0, setup == Setup::addStepHint ? 0 : popoverRoom, 0);
-        m_view = new ui::StepsEditorView(m_world.m_monitor, m_world.m_store, nullptr);
+        m_view = new ui::StepsEditorView(m_world.m_monitor, m_world.m_store, nullptr, &m_models);
         layout->addWidget(m_view);
         m_popups = new FloatingPopups([this] { return popups(); }, this);
     }
@@ -142,6 +143,8 @@ private:
 
     Setup m_setup;
     World m_world;
+    // The world's one configured model, so the Read step's picker shows it.
+    ModelSettings m_models{nullptr, nullptr, ModelRegistry{m_world.m_configured, m_world.m_modelID}};
     std::shared_ptr<StepsSession> m_session;
     Uuid m_stepID;
     ui::StepsEditorView* m_view = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -77,7 +78,8 @@ StepsScreenshotViewInputs fixtureInputs(bool selected)
     return inputs;
 }
 
-// The view with the inputs applied and, once shown, some zoom steps and an optional drag in progress.
+// The view with the inputs applied and, once shown, some zoom steps (then the selected region brought to the
+// middle, as a user zooming in on it would) and an optional drag in progress.
 std::unique_ptr<QWidget> screenshotScene(StepsScreenshotViewInputs inputs,
                                          std::vector<StepsZoomRequest::Action> zooms,
                                          std::optional<std::pair<QPointF, QPointF>> drag)
@@ -88,6 +90,16 @@ std::unique_ptr<QWidget> screenshotScene(StepsScreenshotViewInputs inputs,
         for (StepsZoomRequest::Action action : zooms) {
             inputs.zoomRequest = {Uuid::random(), action};
             view->apply(inputs);
+        }
+        const auto selected = std::find_if(inputs.regions.begin(), inputs.regions.end(), [&](const auto& region) {
+            return inputs.selectedID && region.id == *inputs.selectedID;
+        });
+        if (!zooms.empty() && selected != inputs.regions.end()) {
+            const BrowserRect& rect = selected->rect;
+            const QPointF centre(rect.x + rect.width / 2.0, rect.y + rect.height / 2.0);
+            const QPointF offset = view->viewportPoint(centre) - QRectF(view->viewport()->rect()).center();
+            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + int(offset.x()));
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + int(offset.y()));
         }
         if (drag) {
             QTest::mousePress(view->viewport(), Qt::LeftButton, {}, view->viewportPoint(drag->first).toPoint());
@@ -130,7 +142,9 @@ const SceneRegistrar resizing{
 const SceneRegistrar creating{
     QStringLiteral("steps-screenshot-new-selection"),
     [] {
-        return screenshotScene(fixtureInputs(false), {}, std::pair<QPointF, QPointF>({120, 800}, {700, 1000}));
+        // Both ends inside the fitted view: a drag past its edge scrolls on for as long as the button is held, so
+        // the picture depended on when it was taken.
+        return screenshotScene(fixtureInputs(false), {}, std::pair<QPointF, QPointF>({140, 720}, {620, 860}));
     },
     QSize(720, 520)};
 
