@@ -64,6 +64,18 @@ BrowserClient::BrowserClient(BrowserProfileRepository& profileRepository,
     m_connections.setMessageHandler(
         [this](BrowserPeer& sender, BrowserMessage& message) { m_commands.handle(sender, message); });
     m_connections.setSelectedWelcomedHandler([this] { m_commands.followSelectedStatus(); });
+    for (const auto signal : {&BrowserClientState::profilesChanged,
+                              &BrowserClientState::selectedProfileIDChanged,
+                              &BrowserClientState::connectionStateChanged,
+                              &BrowserClientState::selectingProfileChanged,
+                              &BrowserClientState::statusChanged,
+                              &BrowserClientState::executionIDChanged,
+                              &BrowserClientState::workingChanged,
+                              &BrowserClientState::checkingStatusChanged,
+                              &BrowserClientState::finishingSessionChanged,
+                              &BrowserClientState::hasSelectedStatusChanged}) {
+        connect(&m_state, signal, &m_changes, &StepsBrowserChanges::notify);
+    }
 }
 
 BrowserClient::~BrowserClient()

@@ -78,6 +78,9 @@ public:
     bool isIdle() const override;
     std::string connectionState() const override;
     std::optional<std::string> connectionID() const override;
+
+    const StepsBrowserChanges& changes() const override { return m_changes; }
+
     QCoro::Task<void> startSession(std::string executionID,
                                    std::string url,
                                    std::optional<BrowserCaptureSettings> viewport,
@@ -101,6 +104,7 @@ private:
     const Options m_options;
     // Declared first, destroyed last: the parts below and the tasks they start hold it.
     BrowserClientState m_state;
+    StepsBrowserChanges m_changes;
     BrowserPendingCommands m_pending;
     BrowserConnections m_connections;
     BrowserCommands m_commands;

@@ -2,6 +2,7 @@
 
 #include "BrowserCaptureSettings.h"
 #include "BrowserSnapshot.h"
+#include "StepsBrowserChanges.h"
 
 #include <QCoroTask>
 
@@ -26,6 +27,8 @@ public:
     virtual std::string connectionState() const = 0;
     // The connection id of the selected profile's live connection.
     virtual std::optional<std::string> connectionID() const = 0;
+    // Tells when the four answers above may have changed: Chrome connecting or going, its status, a session.
+    virtual const StepsBrowserChanges& changes() const = 0;
 
     // Opens the URL in a temporary tab of a new session owned by executionID, at the viewport when one is given.
     // Throws BridgeFailure; CancelledError when stop is requested (the session is then stopped).

@@ -35,6 +35,8 @@ public:
 
     std::optional<std::string> connectionID() const override { return m_browser.connectionID(); }
 
+    const StepsBrowserChanges& changes() const override { return m_browser.changes(); }
+
     QCoro::Task<void> startSession(std::string executionID,
                                    std::string url,
                                    std::optional<BrowserCaptureSettings> viewport,

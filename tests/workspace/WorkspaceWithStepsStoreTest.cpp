@@ -44,6 +44,8 @@ public:
 
     std::optional<std::string> connectionID() const override { return std::nullopt; }
 
+    const StepsBrowserChanges& changes() const override { return m_changes; }
+
     QCoro::Task<void>
     startSession(std::string, std::string, std::optional<BrowserCaptureSettings>, std::stop_token) override
     {
@@ -56,6 +58,9 @@ public:
     }
 
     QCoro::Task<bool> finishSession(std::string, std::string) override { co_return false; }
+
+private:
+    StepsBrowserChanges m_changes;
 };
 
 // The workspace wired to the real steps store over the same workspace file.

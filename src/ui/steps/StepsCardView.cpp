@@ -315,6 +315,8 @@ void StepsCardView::refreshResults()
 void StepsCardView::reconcileModel()
 {
     reconcileStepModel(*m_step, stepsConfiguredModels(m_models));
+    // A blocker found while the models were loading ("not configured") goes once they are known.
+    refreshTestability();
 }
 
 void StepsCardView::testStep()

@@ -6,8 +6,10 @@
 #include "MonitorCheckStore.h"
 #include "MonitorWorkspace.h"
 #include "StartDetached.h"
+#include "StepsBrowser.h"
 #include "StepsDraft.h"
 #include "StepsExecutionMode.h"
+#include "StepsScreenshotCapturing.h"
 #include "StepsSession.h"
 #include "StepsStore.h"
 #include "TavlenButton.h"
@@ -78,6 +80,8 @@ MonitorControls::MonitorControls(Uuid monitorID, StepsStore& store, MonitorWorks
     connect(&state, &StepsStoreState::operationIDChanged, this, update);
     connect(&state, &StepsStoreState::isNavigatingChanged, this, update);
     connect(&state, &StepsStoreState::modelsChanged, this, update);
+    // Check now waits for Chrome: it follows Chrome connecting, going and becoming idle.
+    connect(&m_store.gate().captureService().browser().changes(), &StepsBrowserChanges::changed, this, update);
     connect(&m_store.results(), &MonitorCheckStore::storingResultsChanged, this, update);
     connect(&m_workspace, &MonitorWorkspaceState::changeActivityChanged, this, update);
     connect(&m_workspace, &MonitorWorkspaceState::changeDraftsChanged, this, update);

@@ -30,6 +30,11 @@ public:
 
     std::optional<std::string> connectionID() const override { return connection; }
 
+    const StepsBrowserChanges& changes() const override { return m_changes; }
+
+    // Tells the observers after the test changed connected, idle, state or connection.
+    void notifyChanged() { m_changes.notify(); }
+
     QCoro::Task<void> startSession(std::string executionID,
                                    std::string url,
                                    std::optional<BrowserCaptureSettings> viewport,
@@ -92,6 +97,7 @@ private:
     }
 
     const TimeSource& m_time;
+    StepsBrowserChanges m_changes;
 };
 
 } // namespace tavlen::test

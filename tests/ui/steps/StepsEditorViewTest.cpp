@@ -16,6 +16,7 @@
 #include "StepsWarningBanner.h"
 #include "TavlenButton.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -229,6 +230,66 @@ TEST_F(StepsEditorViewTest, whileTheWorkspaceSaves_everyControlOfTheTabIsDisable
     for (const QWidget* control : controls) {
         SCOPED_TRACE(control->objectName().toStdString());
         EXPECT_TRUE(control->isEnabled());
+    }
+}
+
+TEST_F(StepsEditorViewTest, theStepCardsFollowChrome_connectingGoingAndItsStatus)
+{
+    const auto session = loadSaved();
+    open();
+    ASSERT_NE(view->diagram(), nullptr);
+    ui::StepsCardView* page = view->diagram()->card(session->draft()->steps().front()->id());
+    ui::StepsCardView* read = view->diagram()->card(session->draft()->steps().back()->id());
+    ASSERT_TRUE(page && read);
+    const TavlenButton* pagePlay = page->testControl()->button();
+    const TavlenButton* readPlay = read->testControl()->button();
+    const auto* status = page->openPageCard()->findChild<QLabel*>(QStringLiteral("steps-capture-status"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(pagePlay->isEnabled());
+    ASSERT_FALSE(status->isVisible());
+
+    const struct
+    {
+        const char* name;
+        bool connected;
+        bool idle;
+        const char* state;
+        std::optional<QString> reason;
+    } rows[] = {
+        {"Chrome goes",
+         false,
+         false,
+         "Waiting for Chrome...",
+         u"Waiting for Chrome... Click the Chrome button in the toolbar to connect."_qs},
+        {"Chrome connects, its status not known yet",
+         true,
+         false,
+         "Connected to Chrome",
+         u"Chrome is busy or waiting for cleanup. Try again when it is idle."_qs},
+        {"Chrome is idle", true, true, "Connected to Chrome", std::nullopt},
+        {"Chrome goes again",
+         false,
+         false,
+         "Waiting for Chrome...",
+         u"Waiting for Chrome... Click the Chrome button in the toolbar to connect."_qs},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_browser.connected = row.connected;
+        m_browser.idle = row.idle;
+        m_browser.state = row.state;
+        m_browser.notifyChanged();
+        // Told at the next turn of the event loop, with nothing else changing.
+        EXPECT_TRUE(tavlen::test::waitUntil(
+            [&] { return pagePlay->isEnabled() == !row.reason && status->text() == row.reason.value_or(QString()); }));
+        EXPECT_EQ(readPlay->isEnabled(), !row.reason);
+        EXPECT_EQ(status->isVisible(), row.reason.has_value());
+        if (row.reason) {
+            EXPECT_EQ(status->text(), *row.reason);
+            EXPECT_EQ(pagePlay->toolTip(), *row.reason);
+            EXPECT_EQ(readPlay->toolTip(), *row.reason);
+        }
     }
 }
 

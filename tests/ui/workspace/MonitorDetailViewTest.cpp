@@ -10,6 +10,7 @@
 #include "StepsEditorView.h"
 #include "WorkspaceViewFixture.h"
 
+#include <QAbstractButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -59,6 +60,29 @@ TEST_F(MonitorDetailViewTest, theTabsComeOnlyAfterThePlaceholderWasPaintedAndThe
     ASSERT_TRUE(waitUntil([&] { return detail.isPresented(); }));
     EXPECT_EQ(detail.tabs(), (std::vector{Tab::steps, Tab::schedule, Tab::history, Tab::charts, Tab::details}));
     ASSERT_TRUE(waitUntil([&] { return m_store.session(m_monitor) != nullptr; }));
+}
+
+TEST_F(MonitorDetailViewTest, checkNowFollowsChrome_goingAndComingBackIdle)
+{
+    store(document({{numberField("Price")}}));
+    MonitorDetailView& detail = show(m_workspace.monitors().front(), Tab::steps);
+    auto* check = detail.findChild<QAbstractButton*>(QStringLiteral("monitor-check-button"));
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return check->isEnabled(); })) << check->toolTip().toStdString();
+
+    m_browser.connected = false;
+    m_browser.idle = false;
+    m_browser.state = "Waiting for Chrome...";
+    m_browser.notifyChanged();
+    EXPECT_TRUE(waitUntil([&] { return !check->isEnabled(); }));
+    EXPECT_TRUE(check->toolTip().contains(u"Waiting for Chrome... Click the Chrome button"_qs))
+        << check->toolTip().toStdString();
+
+    m_browser.connected = true;
+    m_browser.idle = true;
+    m_browser.state = "Connected to Chrome";
+    m_browser.notifyChanged();
+    EXPECT_TRUE(waitUntil([&] { return check->isEnabled(); })) << check->toolTip().toStdString();
 }
 
 TEST_F(MonitorDetailViewTest, aPresentationReportsOnceAndOnlyAfterAPaintWithSizeInAShownWindow)
