@@ -19,6 +19,11 @@ AppRig::AppRig(const QVariantMap& defaults, const std::function<void(TavlenAppEn
             stored.setValue(entry.key(), entry.value());
         }
     }
+    build(adjust);
+}
+
+void AppRig::build(const std::function<void(TavlenAppEnvironment&)>& adjust)
+{
     TavlenAppEnvironment environment;
     environment.bundleDirectory = m_bundle.root();
     // No clock, zone or wake watchers of the machine: the tests never change them.
@@ -30,6 +35,17 @@ AppRig::AppRig(const QVariantMap& defaults, const std::function<void(TavlenAppEn
 }
 
 AppRig::~AppRig()
+{
+    end();
+}
+
+void AppRig::relaunch(const std::function<void(TavlenAppEnvironment&)>& adjust)
+{
+    end();
+    build(adjust);
+}
+
+void AppRig::end()
 {
     try {
         if (m_app->appDelegate().hasFinishedLaunching() && !m_app->browser().isStopping()) {

@@ -24,6 +24,10 @@ public:
     AppRig(const AppRig&) = delete;
     AppRig& operator=(const AppRig&) = delete;
 
+    // Ends the app as the destructor does, then builds a new one over the same home, bundle and files: Tavlen
+    // started again. adjust works as the constructor's; defaults are those the first app left in their file.
+    void relaunch(const std::function<void(TavlenAppEnvironment&)>& adjust = {});
+
     TavlenApp& app() { return *m_app; }
 
     AppDelegate& delegate() { return m_app->appDelegate(); }
@@ -43,6 +47,9 @@ public:
     TestBundle m_bundle;
 
 private:
+    void build(const std::function<void(TavlenAppEnvironment&)>& adjust);
+    void end();
+
     std::unique_ptr<TavlenApp> m_app;
 };
 

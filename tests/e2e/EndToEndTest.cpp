@@ -18,6 +18,11 @@ EndToEndTest::EndToEndTest()
           std::make_shared<OpenAIHTTPTransport>(QUrl(QString::fromStdString(m_model.baseURL())))))
     , m_router(m_openAI, nullptr, nullptr, nullptr)
 {
+    buildTavlen();
+}
+
+void EndToEndTest::buildTavlen()
+{
     const BrowserBridgeResources resources = BrowserBridgeResources::load();
     BrowserClient::Options options;
     options.directory = m_bundle.rendezvous();
@@ -40,6 +45,11 @@ EndToEndTest::EndToEndTest()
 }
 
 EndToEndTest::~EndToEndTest()
+{
+    endTavlen();
+}
+
+void EndToEndTest::endTavlen()
 {
     try {
         waitBounded(m_store->waitUntilIdle(true), checkBound);
@@ -66,7 +76,7 @@ void EndToEndTest::SetUp()
     ASSERT_TRUE(
         std::filesystem::exists(userData / "NativeMessagingHosts" / (BrowserConfiguration::load().hostName + ".json")))
         << "the registration wrote no manifest for Chromium";
-    m_chromium = std::make_unique<ChromiumProcess>(userData, m_home / "chromium.log");
+    startChromium("chromium.log");
 
     const std::string profile = waitForProfile();
     ASSERT_FALSE(profile.empty()) << "Chromium's extension never said hello\n" << m_chromium->extensionLog();
@@ -93,6 +103,47 @@ void EndToEndTest::TearDown()
                       << m_chromium->logTail(40);
         }
     }
+}
+
+void EndToEndTest::restartTavlen()
+{
+    waitBounded(m_client->stop(), 30s);
+    endTavlen();
+    buildTavlen();
+    m_client->start();
+    ASSERT_TRUE(waitUntil([&] { return !m_client->state().isSettingUp(); }, connectBound));
+    ASSERT_EQ(m_client->state().connectionError(), std::nullopt);
+}
+
+void EndToEndTest::restartChromium()
+{
+    ASSERT_TRUE(m_chromium->stop()) << "Chromium left processes behind";
+    ASSERT_TRUE(waitUntil([&] { return m_client->state().profiles().empty(); }, connectBound))
+        << "the killed browser's connection stayed";
+    startChromium("chromium-again.log");
+}
+
+void EndToEndTest::startChromium(const std::string& logName)
+{
+    m_chromium = std::make_unique<ChromiumProcess>(m_home / "config" / "chromium", m_home / logName);
+}
+
+std::chrono::milliseconds EndToEndTest::waitUntilScheduledCheckCanStart()
+{
+    const auto started = Clock::now();
+    m_store->retainMonitors({m_monitor});
+    EXPECT_TRUE(waitUntil([&] { return m_store->canRunScheduledCheck(m_monitor); }, connectBound))
+        << "a scheduled check could not start: " << m_store->unavailableReason(m_monitor).value_or("no reason") << "\n"
+        << m_chromium->extensionLog();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+}
+
+void EndToEndTest::runScheduledCheck()
+{
+    const QueuedCheck check{Uuid::random(), m_monitor, 1, systemTime().date().milliseconds()};
+    ASSERT_TRUE(m_store->startScheduledCheck(check, []() -> QCoro::Task<bool> { co_return true; }, {}))
+        << "the scheduled check did not start";
+    settle();
 }
 
 std::string EndToEndTest::waitForProfile()

@@ -7,6 +7,7 @@
 #include "ModelServer.h"
 #include "MonitorCheckStore.h"
 #include "OpenAIReadingService.h"
+#include "QueuedCheck.h"
 #include "ReadingRouter.h"
 #include "SQLiteMonitorCheckRepository.h"
 #include "SQLiteProviderKeyStore.h"
@@ -74,8 +75,27 @@ protected:
     // Chromium's one profile, as the extension announced it; waits for it.
     std::string waitForProfile();
 
+    // Quits Tavlen's side (the client stops, the store and the executor go) and starts it again over the same
+    // workspace file and saved profile choice, Chromium left running. Sessions must be loaded again.
+    void restartTavlen();
+    // Kills Chromium, waits until the client has seen its connection go, and starts it again over the same
+    // profile folder.
+    void restartChromium();
+    // Waits until the scheduler could hand the monitor's scheduled check to the store (Chrome's selected profile
+    // connected and idle among the conditions) and says how long that took.
+    std::chrono::milliseconds waitUntilScheduledCheckCanStart();
+    // Runs a scheduled check of the monitor's saved steps as the scheduler starts it, and waits until it settled.
+    void runScheduledCheck();
+
     BrowserClient& client() { return *m_client; }
 
+private:
+    // The client, the capture service, the executor and the store, as the application builds them.
+    void buildTavlen();
+    void endTavlen();
+    void startChromium(const std::string& logName);
+
+protected:
     TemporaryDirectory m_home;
     ScopedEnvironment m_homeVariable{"HOME", m_home.path().c_str()};
     ScopedEnvironment m_configVariable{"XDG_CONFIG_HOME", (m_home / "config").c_str()};

@@ -63,12 +63,17 @@ class AppScenarioTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_rig = std::make_unique<AppRig>(QVariantMap{}, [this](TavlenAppEnvironment& environment) {
-            environment.providers.openAI = QUrl(QString::fromStdString(m_model.baseURL()));
-            m_schedulerTime.setDate(systemTime().date());
-            environment.scheduler.time = &m_schedulerTime;
-        });
+        m_schedulerTime.setDate(systemTime().date());
+        m_rig =
+            std::make_unique<AppRig>(QVariantMap{}, [this](TavlenAppEnvironment& environment) { adjust(environment); });
         m_scenes = std::make_unique<TavlenScenes>(m_rig->app());
+    }
+
+    // The model server on 127.0.0.1 and the scheduler's clock, which the test moves.
+    void adjust(TavlenAppEnvironment& environment)
+    {
+        environment.providers.openAI = QUrl(QString::fromStdString(m_model.baseURL()));
+        environment.scheduler.time = &m_schedulerTime;
     }
 
     void TearDown() override
@@ -532,6 +537,42 @@ protected:
         EXPECT_EQ(queryText("SELECT instr(workflow_json, '?edited') FROM monitor_steps"), "0");
     }
 
+    // Tavlen started again over the same files, Chromium still running: the profile chosen before is connected
+    // and idle again by itself, and the next scheduled check runs and stores its readings.
+    void startAgainAndCheckOnSchedule()
+    {
+        phase("start again");
+        // Building the application again is the test's own work, as its first start was.
+        m_watchdog->pause();
+        // The quit asked the application's event loop to end, as it does in the program; Qt then runs no event
+        // loop (nor the test's waits) until QCoreApplication::exec has run and returned once more.
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        QCoreApplication::exec();
+        m_scenes.reset();
+        m_rig->relaunch([this](TavlenAppEnvironment& environment) { adjust(environment); });
+        m_scenes = std::make_unique<TavlenScenes>(m_rig->app());
+        m_rig->delegate().applicationDidFinishLaunching(false);
+        m_watchdog->resume();
+        BrowserClient& browser = m_rig->app().browser();
+        const auto started = std::chrono::steady_clock::now();
+        expectSoon([&] { return browser.isIdle(); }, "Chrome's profile idle again", connectBound);
+        std::cout
+            << "After the restart Chrome's profile was idle in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+            << " ms\n";
+        EXPECT_EQ(browser.state().connectionState(), "Connected to Chrome");
+
+        phase("scheduled check after the restart");
+        m_schedulerTime.setDate(systemTime().date().addingSeconds(3 * 60 * 60));
+        expectSoon([&] { return std::stoi(queryText("SELECT count(*) FROM monitor_checks")) >= 3; },
+                   "the scheduled check after the restart",
+                   60s);
+        EXPECT_EQ(queryText("SELECT count(*) FROM monitor_checks WHERE error_code IS NOT NULL"), "0");
+        EXPECT_EQ(queryText("SELECT count(*) FROM check_readings WHERE number_value = 49.9"),
+                  queryText("SELECT count(*) FROM monitor_checks"));
+    }
+
     ModelServer m_model;
     VirtualTime m_schedulerTime;
     TestPages m_pages;
@@ -567,6 +608,7 @@ TEST_F(AppScenarioTest, aNewUserWatchesAPriceFromSettingsToScheduledChecks)
     chartsAndHistory();
     scheduledCheck();
     quitWithUnsavedEdit();
+    startAgainAndCheckOnSchedule();
 
     const auto wall =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - wallStart);
