@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QListWidget>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -22,14 +23,17 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace tavlen {
 namespace {
 
 constexpr int monitorCount = 100;
+constexpr int checksPerMonitor = 1'000;
 
-// Runs the event loop until done() holds or the limit passes; false on the limit.
-template <class Done> bool runUntil(Done done, int limitMs = 30000)
+// Runs the event loop until done() holds or the limit passes; false on the limit. done() is checked every
+// pollMs: 0 checks after every turn of the loop, for a measured wait that must not end up to a poll late.
+template <class Done> bool runUntil(Done done, int limitMs = 30000, int pollMs = 5)
 {
     if (done()) {
         return true;
@@ -42,7 +46,7 @@ template <class Done> bool runUntil(Done done, int limitMs = 30000)
             loop.quit();
         }
     });
-    poll.start(5);
+    poll.start(pollMs);
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     loop.exec();
     return done();
@@ -66,7 +70,8 @@ template <class T> T finish(QCoro::Task<T> task)
     }
 }
 
-// A home of its own with a workspace of 100 monitors whose schedules are on, and a bundle identifier of its own.
+// A home of its own with a workspace of 100 monitors whose schedules are on, 1,000 stored checks each (one reading
+// each, every tenth check failed), and a bundle identifier of its own.
 struct BenchHome
 {
     BenchHome()
@@ -86,9 +91,22 @@ struct BenchHome
         MonitorDatabase database(MonitorDatabase::defaultFileURL(identifier));
         finish(database.write([](SqliteConnection& connection) {
             for (int i = 0; i < monitorCount; ++i) {
+                const std::string id = Uuid::random().lowercaseString();
                 connection.execute(
-                    "INSERT INTO monitors (id, name, version, created_at_ms, schedule_enabled) VALUES ('" +
-                    Uuid::random().lowercaseString() + "', 'Monitor " + std::to_string(i) + "', 1, 1000, 1)");
+                    "INSERT INTO monitors (id, name, version, created_at_ms, schedule_enabled) VALUES ('" + id +
+                    "', 'Monitor " + std::to_string(i) + "', 1, 1000, 1)");
+                connection.execute(
+                    "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+                    std::to_string(checksPerMonitor) +
+                    ") INSERT INTO monitor_checks (id, monitor_id, started_at_ms, completed_at_ms, error_code, "
+                    "error_message) SELECT lower(printf('%08x-%04x-4000-8000-000000000000', k, " +
+                    std::to_string(i) + ")), '" + id +
+                    "', 1000 + k * 300000, 1900 + k * 300000, CASE WHEN k % 10 = 0 THEN 'failed' END, "
+                    "CASE WHEN k % 10 = 0 THEN 'Failed.' END FROM n");
+                connection.execute("INSERT INTO check_readings SELECT id, 0, '3e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', "
+                                   "'Price', 'number', k, NULL FROM (SELECT id, started_at_ms AS k FROM "
+                                   "monitor_checks WHERE monitor_id = '" +
+                                   id + "' AND error_code IS NULL)");
             }
         }));
     }
@@ -134,6 +152,34 @@ public:
     }
 };
 
+// Notes when the sidebar's list has been painted with every monitor listed: at the turn of the event loop after
+// that paint, so the paint itself counts.
+class ListedWatch : public QObject
+{
+public:
+    explicit ListedWatch(const QElapsedTimer& elapsed)
+        : m_elapsed(elapsed)
+    {}
+
+    std::optional<std::int64_t> listedAt;
+    QListWidget* list = nullptr;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && list != nullptr && list->count() == monitorCount && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] { listedAt = m_elapsed.nsecsElapsed(); });
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer& m_elapsed;
+    bool m_pending = false;
+};
+
+// Budget: from the start to the main window painted with its 100 monitors listed, at most 300 ms (the time column;
+// first_paint_ms is its first frame, which still says "Loading workspace…").
 void startToMainWindowPainted(benchmark::State& state)
 {
     overrideMainBundleDirectory(std::filesystem::path(TAVLEN_BUNDLE_DIR));
@@ -146,13 +192,33 @@ void startToMainWindowPainted(benchmark::State& state)
         ui::MainWindow* window = running->scenes.mainWindow();
         PaintCounter painted;
         window->installEventFilter(&painted);
-        if (!runUntil([&] { return painted.paints > 0; })) {
+        ListedWatch listed(elapsed);
+        if (!runUntil([&] { return painted.paints > 0; }, 30000, 0)) {
             state.SkipWithError("the main window was never painted");
         }
-        state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
-        runUntil([&] { return running->app.workspace().loadState().isReady(); });
-        state.counters["monitors"] = static_cast<double>(running->app.workspace().monitors().size());
+        state.counters["first_paint_ms"] = static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+        runUntil(
+            [&] {
+                if (listed.list == nullptr) {
+                    listed.list = window->findChild<QListWidget*>(QStringLiteral("monitor-list"));
+                    if (listed.list != nullptr) {
+                        listed.list->viewport()->installEventFilter(&listed);
+                        listed.list->viewport()->update();
+                    }
+                }
+                return listed.listedAt.has_value();
+            },
+            30000,
+            0);
+        if (!listed.listedAt) {
+            state.SkipWithError("the monitors were never listed");
+        }
+        state.SetIterationTime(static_cast<double>(listed.listedAt.value_or(0)) / 1e9);
+        state.counters["monitors"] = static_cast<double>(listed.list ? listed.list->count() : 0);
         window->removeEventFilter(&painted);
+        if (listed.list != nullptr) {
+            listed.list->viewport()->removeEventFilter(&listed);
+        }
         running.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -179,8 +245,9 @@ double cpuSeconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Idle: the resident size with the window open, then the processor's share over ten seconds with it hidden while
-// the scheduler's one-second passes run over 100 scheduled monitors.
+// Budget: idle, at most 80 MB resident with the window open (rss_window_open_MB) and under 0.5 % of a processor
+// with it hidden (cpu_window_hidden_percent): the resident size with the window open, then the processor's share
+// over ten seconds with it hidden while the scheduler's one-second passes run over 100 scheduled monitors.
 void idleWith100ScheduledMonitors(benchmark::State& state)
 {
     overrideMainBundleDirectory(std::filesystem::path(TAVLEN_BUNDLE_DIR));

@@ -1,5 +1,6 @@
 #include "ChartNumberChart.h"
 #include "ChartSeries.h"
+#include "FrameTimes.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -12,8 +13,10 @@
 #include <memory>
 
 // The number lane of a field over 100,000 checks (one a minute, every 97th failed, so the line breaks into dashed
-// segments): painting once its thinned drawing is built must fit a frame (16 ms), and moving the pointer to
-// another reading must update the hover within 2 ms. A panel of 3 such fields paints three of these lanes.
+// segments), at the screen's scale (QT_SCALE_FACTOR=2 for scale 2; the marks alone also at 1 and 2). Budgets: every
+// frame of the lane at most 16 ms, resizes included (p95_ms and max_ms of the paint and resize frames); a hover update,
+// moving the pointer to another reading and painting the lane again, at most 2 ms (p95_ms). A panel of 3 such fields
+// paints three of these lanes.
 namespace tavlen::ui {
 namespace {
 
@@ -68,21 +71,86 @@ std::unique_ptr<ChartNumberChart> drawnLane()
     return lane;
 }
 
+// A frame of the lane as the window paints it, at the lane's scale: into a target as large as the lane's widest
+// size.
+class LaneFrame
+{
+public:
+    LaneFrame(const ChartNumberChart& lane, int widest)
+        : m_target(QSize(widest, lane.height()) * lane.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied)
+    {
+        m_target.setDevicePixelRatio(lane.devicePixelRatioF());
+    }
+
+    void paint(ChartNumberChart& lane)
+    {
+        m_target.fill(Qt::transparent);
+        QPainter painter(&m_target);
+        lane.render(&painter);
+    }
+
+private:
+    QImage m_target;
+};
+
+// Whatever the lane's tasks have finished (a drawing or its marks drawn off the main thread) is taken in.
+void takeFinishedWork()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// The lane painted again, as on an expose, with its marks drawn for the scale.
 void BM_NumberLanePaint(benchmark::State& state)
 {
     const std::unique_ptr<ChartNumberChart> lane = drawnLane();
-    QImage target(lane->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        target.fill(Qt::transparent);
-        QPainter painter(&target);
-        lane->render(&painter);
+    LaneFrame frame(*lane, lane->width());
+    while (!lane->hasCurrentMarks()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    bench::FrameTimes frames(16);
+    for (auto _ : state) {
+        frames.start();
+        frame.paint(*lane);
+        frames.stop(state);
+    }
+    frames.report(state);
+    state.counters["scale"] = lane->devicePixelRatioF();
 }
 
-BENCHMARK(BM_NumberLanePaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NumberLanePaint)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The marks alone drawn afresh (areas, lines and dots), as the first paint after a new drawing, a new size or a
-// hovered reading put back on a thinned line draws them; at device scale range(0).
+// A window dragged wider and narrower by 8 points a frame: each frame is the lane's resize and its paint. The new
+// drawing and marks are made off the main thread meanwhile and taken in between frames, as the event loop would.
+void BM_NumberLaneResizeFrame(benchmark::State& state)
+{
+    const std::unique_ptr<ChartNumberChart> lane = drawnLane();
+    constexpr int narrowest = 900;
+    constexpr int widest = 1100;
+    LaneFrame frame(*lane, widest);
+    int width = narrowest;
+    int step = 8;
+    bench::FrameTimes frames(16);
+    for (auto _ : state) {
+        if (width + step > widest || width + step < narrowest) {
+            step = -step;
+        }
+        width += step;
+        frames.start();
+        lane->resize(width, lane->height());
+        frame.paint(*lane);
+        frames.stop(state);
+        takeFinishedWork();
+    }
+    frames.report(state);
+    state.counters["scale"] = lane->devicePixelRatioF();
+}
+
+BENCHMARK(BM_NumberLaneResizeFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(400);
+
+// The marks alone drawn afresh (areas, lines and dots), as the lane's drawing task draws them off the main thread
+// after a new drawing, a new size or a hovered reading put back on a thinned line; at device scale range(0). No
+// frame waits for it.
 void BM_NumberLaneMarksDrawnAfresh(benchmark::State& state)
 {
     const std::unique_ptr<ChartNumberChart> lane = drawnLane();
@@ -103,21 +171,30 @@ void BM_NumberLaneMarksDrawnAfresh(benchmark::State& state)
 
 BENCHMARK(BM_NumberLaneMarksDrawnAfresh)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A hover update: the pointer moved to another reading (the hover written, the labels placed again, the reading
+// put back on its line where the thinning dropped it) and the lane painted with it.
 void BM_NumberLaneHoverUpdate(benchmark::State& state)
 {
     const std::unique_ptr<ChartNumberChart> lane = drawnLane();
+    LaneFrame frame(*lane, lane->width());
     const QRectF plot = lane->plotRect();
     int step = 0;
+    bench::FrameTimes frames(2);
     for (auto _ : state) {
-        // A new reading under the pointer each time: the hover is written and the labels placed again.
         const QPointF at(plot.left() + std::fmod(step++ * 37.3, plot.width() - 1), plot.center().y());
         QMouseEvent move(QEvent::MouseMove, at, lane->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        frames.start();
         QCoreApplication::sendEvent(lane.get(), &move);
+        frame.paint(*lane);
+        frames.stop(state);
         benchmark::DoNotOptimize(lane->hover());
+        takeFinishedWork();
     }
+    frames.report(state);
+    state.counters["scale"] = lane->devicePixelRatioF();
 }
 
-BENCHMARK(BM_NumberLaneHoverUpdate)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_NumberLaneHoverUpdate)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
 
 } // namespace
 } // namespace tavlen::ui

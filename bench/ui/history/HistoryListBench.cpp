@@ -1,4 +1,5 @@
 #include "BenchWorkspace.h"
+#include "FrameTimes.h"
 #include "HistoryCheckList.h"
 #include "HistoryDataSource.h"
 #include "MonitorDatabase.h"
@@ -9,8 +10,6 @@
 #include "SqliteStatement.h"
 
 #include <QCoreApplication>
-#include <QImage>
-#include <QPainter>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -20,10 +19,11 @@
 #include <memory>
 
 // The History tab of a monitor with 100,000 stored checks (one a minute, every 7th failed, the others with three
-// readings, every 3rd with the usage of one Read step). Opening the tab (its first page read from a real workspace
-// file, the rows in view made and painted) must take at most 150 ms, and each frame of scrolling (the view moved
-// by a wheel step, rows coming into view made, the tab painted) at most 16 ms. The list makes only the rows in
-// view, so the scrolling figures hold with every one of the 100,000 checks paged into the model.
+// readings, every 3rd with the usage of one Read step). Budgets: opening the tab (its first page read from a real
+// workspace file, the rows in view made and painted) at most 150 ms (the time column); each frame of scrolling
+// (the view moved by a wheel step, rows coming into view made, the tab painted once) at most 16 ms, as p95_ms of
+// the frames. The list makes only the rows in view, so the scrolling figures hold with every one of the 100,000
+// checks paged into the model. Views paint at the platform's scale: run with QT_SCALE_FACTOR=2 for scale 2.
 namespace tavlen::ui {
 namespace {
 
@@ -203,12 +203,20 @@ MonitorHistory& fullHistory()
     return *history;
 }
 
-void paint(QWidget& view, QImage& target)
+// Counts the paints of a widget.
+class PaintCounter : public QObject
 {
-    QPainter painter(&target);
-    view.render(&painter);
-}
+public:
+    int paints = 0;
 
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Delivers what is posted, the paint of what changed included.
 void settle()
 {
     QCoreApplication::sendPostedEvents();
@@ -220,18 +228,21 @@ void BM_HistoryTabOpen(benchmark::State& state)
 {
     StoredHistory& stored = storedHistory();
     RepositorySource source(stored.database);
-    QImage target(tabSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         MonitorHistory model(stored.monitor, source);
         MonitorHistoryView view(0, model);
+        PaintCounter painted;
+        view.installEventFilter(&painted);
         view.resize(tabSize);
         view.show();
         while (!model.hasLoaded()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         settle();
-        paint(view, target);
         state.PauseTiming();
+        if (painted.paints == 0) {
+            state.SkipWithError("the tab was never painted");
+        }
         view.hide();
         settle();
         state.ResumeTiming();
@@ -244,14 +255,17 @@ BENCHMARK(BM_HistoryTabOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_HistoryTabOpenWithEveryCheckPagedIn(benchmark::State& state)
 {
     MonitorHistory& model = fullHistory();
-    QImage target(tabSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         MonitorHistoryView view(0, model);
+        PaintCounter painted;
+        view.installEventFilter(&painted);
         view.resize(tabSize);
         view.show();
         settle();
-        paint(view, target);
         state.PauseTiming();
+        if (painted.paints == 0) {
+            state.SkipWithError("the tab was never painted");
+        }
         view.hide();
         settle();
         state.ResumeTiming();
@@ -273,7 +287,7 @@ void BM_HistoryModelRefreshWithEveryCheckPagedIn(benchmark::State& state)
 BENCHMARK(BM_HistoryModelRefreshWithEveryCheckPagedIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One frame of scrolling through all 100,000 checks: a wheel step of 120 pixels, the rows coming into view made
-// (their readings answered at once), the tab painted.
+// (their readings answered at once), the tab painted once, as the event loop paints it.
 void BM_HistoryScrollFrame(benchmark::State& state)
 {
     MonitorHistory& model = fullHistory();
@@ -282,18 +296,24 @@ void BM_HistoryScrollFrame(benchmark::State& state)
     view.show();
     settle();
     QScrollBar* scroll = view.list()->verticalScrollBar();
-    QImage target(tabSize, QImage::Format_ARGB32_Premultiplied);
+    PaintCounter painted;
+    view.list()->viewport()->installEventFilter(&painted);
+    bench::FrameTimes frames(16);
     int value = 0;
     for (auto _ : state) {
         value = value + 120 > scroll->maximum() ? 0 : value + 120;
+        frames.start();
         scroll->setValue(value);
         settle();
-        paint(view, target);
+        frames.stop(state);
     }
+    frames.report(state);
     state.counters["rows"] = static_cast<double>(view.list()->rows().size());
+    state.counters["paints_per_frame"] = static_cast<double>(painted.paints) / static_cast<double>(state.iterations());
+    state.counters["scale"] = view.devicePixelRatioF();
 }
 
-BENCHMARK(BM_HistoryScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistoryScrollFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(600);
 
 // 100,000 listed checks and more in store: newer ones stored one at a time, older ones paged in 50 at a time.
 class GrowingSource final : public HistoryDataSource
@@ -400,13 +420,16 @@ void BM_HistoryPaintOnly(benchmark::State& state)
     settle();
     view.list()->verticalScrollBar()->setValue(view.list()->verticalScrollBar()->maximum() / 2);
     settle();
-    QImage target(tabSize, QImage::Format_ARGB32_Premultiplied);
+    bench::FrameTimes frames(16);
     for (auto _ : state) {
-        paint(view, target);
+        frames.start();
+        view.repaint();
+        frames.stop(state);
     }
+    frames.report(state);
 }
 
-BENCHMARK(BM_HistoryPaintOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistoryPaintOnly)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 } // namespace tavlen::ui

@@ -1,3 +1,4 @@
+#include "FrameTimes.h"
 #include "StepsCapture.h"
 #include "StepsScreenshotView.h"
 
@@ -13,7 +14,8 @@
 #include <memory>
 
 // The screenshot view over a long page captured at device scale 2: 1280 × 16000 CSS pixels, 2560 × 32000 image
-// pixels (320 MB decoded). A zoom step or a pan must repaint within a frame (16 ms). The view holds the capture
+// pixels (320 MB decoded). Budget: a zoom step or a pan repainted within a frame, 16 ms, at screen scale 2
+// (QT_SCALE_FACTOR=2): p95_ms of the frames (the time column is the mean frame). The view holds the capture
 // and a QImage over its pixels (no copy) and no scaled cache, so its own memory is the capture's. CPU time is the
 // whole process's, so painting work Qt hands to its own threads counts too; on a busy machine it is the figure to
 // read against the budget.
@@ -100,15 +102,20 @@ void BM_ScreenshotZoomStepRepaint(benchmark::State& state)
 {
     ShownView shown;
     bool zoomIn = true;
+    bench::FrameTimes frames(16);
     for (auto _ : state) {
+        frames.start();
         shown.zoom(zoomIn ? StepsZoomRequest::Action::zoomIn : StepsZoomRequest::Action::zoomOut);
         QCoreApplication::processEvents();
+        frames.stop(state);
         zoomIn = !zoomIn;
     }
+    frames.report(state);
     state.counters["magnification"] = shown.view.magnification();
+    state.counters["scale"] = shown.view.devicePixelRatioF();
 }
 
-BENCHMARK(BM_ScreenshotZoomStepRepaint)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotZoomStepRepaint)->MeasureProcessCPUTime()->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A pan of 120 points and its repaint, at magnification range(0) / 100.
 void BM_ScreenshotPanRepaint(benchmark::State& state)
@@ -124,18 +131,29 @@ void BM_ScreenshotPanRepaint(benchmark::State& state)
     }
     QScrollBar* bar = shown.view.verticalScrollBar();
     int step = 120;
+    bench::FrameTimes frames(16);
     for (auto _ : state) {
         if (bar->value() + step > bar->maximum() || bar->value() + step < 0) {
             step = -step;
         }
+        frames.start();
         bar->setValue(bar->value() + step);
         // The pending updates are painted and flushed as the event loop would.
         QCoreApplication::processEvents();
+        frames.stop(state);
     }
+    frames.report(state);
     state.counters["magnification"] = shown.view.magnification();
+    state.counters["scale"] = shown.view.devicePixelRatioF();
 }
 
-BENCHMARK(BM_ScreenshotPanRepaint)->Arg(51)->Arg(100)->Arg(195)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotPanRepaint)
+    ->Arg(51)
+    ->Arg(100)
+    ->Arg(195)
+    ->MeasureProcessCPUTime()
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The bare operation beside it: the visible part of the image drawn scaled into a viewport-sized image.
 void BM_BareScaledDrawOfTheVisiblePart(benchmark::State& state)

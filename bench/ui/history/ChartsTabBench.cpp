@@ -1,0 +1,146 @@
+#include "BenchWorkspace.h"
+#include "ChartNumberChart.h"
+#include "ChartPanel.h"
+#include "ChartSnapshotReader.h"
+#include "ChartsDataSource.h"
+#include "Date.h"
+#include "MonitorCharts.h"
+#include "MonitorChartsView.h"
+#include "MonitorDatabase.h"
+#include "SqliteConnection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+// The Charts tab of a monitor checked every five minutes for a year: 100,000 checks, every tenth failed, the others
+// with three readings (two numbers and a text), in a real workspace file. Budget: from the tab shown to its first
+// number lane drawn and painted at most 300 ms (the time column), for the whole range and for the last week.
+namespace tavlen::ui {
+namespace {
+
+constexpr int storedChecks = 100'000;
+constexpr std::int64_t fiveMinutes = 300'000;
+const std::string monitorID = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
+
+std::string seed(std::int64_t first)
+{
+    // Appended piece by piece: g++ 12 warns wrongly about a literal added to a temporary string.
+    std::string at("(");
+    at.append(std::to_string(first)).append(" + i * ").append(std::to_string(fiveMinutes)).append(")");
+    return "INSERT INTO monitors (id, name, version, created_at_ms) VALUES ('" + monitorID +
+           "', 'Prices', 1, 0);"
+           "INSERT INTO monitor_steps VALUES ('" +
+           monitorID +
+           "', 1, 1, '{\"steps\":[{\"content\":{\"openPage\":{\"delay\":1,\"url\":\"https://example.com/\","
+           "\"viewport\":{\"deviceScaleFactor\":2,\"height\":900,\"mobile\":false,\"width\":1280}}},"
+           "\"id\":\"9C5B2D61-0E4F-4B7A-8D3C-2A1F6E9B7C40\"},"
+           "{\"content\":{\"read\":{\"fields\":[{\"id\":\"3E8A6F12-7B9D-4C05-A1E4-5D2C8B9F0A63\",\"instruction\":\"\","
+           "\"name\":\"Price\",\"type\":\"number\"},{\"id\":\"4E8A6F12-7B9D-4C05-A1E4-5D2C8B9F0A63\",\"instruction\":"
+           "\"\",\"name\":\"Status\",\"type\":\"text\"},{\"id\":\"5E8A6F12-7B9D-4C05-A1E4-5D2C8B9F0A63\","
+           "\"instruction\":\"\",\"name\":\"Rating\",\"type\":\"number\"}],"
+           "\"modelID\":\"71D4C9B8-2A5E-4F36-9B1C-E0F7A3D65248\",\"timeoutSeconds\":60}},"
+           "\"id\":\"B2F71E3A-5C84-4D9E-A6B0-1C3D7E8F9A25\",\"region\":{\"height\":48,\"width\":220,\"x\":640,"
+           "\"y\":312.5},\"sourceID\":\"9C5B2D61-0E4F-4B7A-8D3C-2A1F6E9B7C40\"}]}');"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(storedChecks) +
+           ") INSERT INTO monitor_checks (id, monitor_id, started_at_ms, completed_at_ms, error_code, "
+           "error_message) SELECT lower(printf('%08x-0000-4000-8000-000000000000', i)), '" +
+           monitorID + "', " + at + ", " + at +
+           " + 900, CASE WHEN i % 10 = 0 THEN 'provider_http_500' END, "
+           "CASE WHEN i % 10 = 0 THEN 'The model provider failed.' END FROM n;"
+           "INSERT INTO check_readings SELECT id, 0, '3e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Price', 'number', "
+           "1000 + (started_at_ms / 300000) % 577, NULL FROM monitor_checks WHERE error_code IS NULL;"
+           "INSERT INTO check_readings SELECT id, 1, '4e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Status', 'text', NULL, "
+           "CASE WHEN started_at_ms % 7 = 0 THEN 'Sold out' ELSE 'In stock' END FROM monitor_checks "
+           "WHERE error_code IS NULL;"
+           "INSERT INTO check_readings SELECT id, 2, '5e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Rating', 'number', "
+           "(started_at_ms / 300000) % 50 / 10.0, NULL FROM monitor_checks WHERE error_code IS NULL";
+}
+
+// The snapshots straight from the reader, as the steps store reads them.
+class ReaderSource final : public ChartsDataSource
+{
+public:
+    explicit ReaderSource(MonitorDatabase& database)
+        : m_reader(database)
+    {}
+
+    QCoro::Task<ChartSnapshot> loadSnapshot(Uuid monitor, ChartRange range, std::stop_token token) override
+    {
+        return m_reader.chartSnapshot(monitor, range, std::move(token));
+    }
+
+private:
+    ChartSnapshotReader m_reader;
+};
+
+// The year of checks, ending a minute ago, in a workspace file made once.
+struct StoredYear
+{
+    StoredYear()
+    {
+        const std::int64_t first = Date::now().milliseconds() - 60'000 - storedChecks * fiveMinutes;
+        bench::finish(database.write([first](SqliteConnection& c) { c.execute(seed(first)); }));
+    }
+
+    bench::BenchDirectory directory;
+    MonitorDatabase database{directory.path() / "Tavlen.sqlite"};
+};
+
+StoredYear& storedYear()
+{
+    static StoredYear year;
+    return year;
+}
+
+// From a new model and tab shown to the first panel's number lane drawn and painted with its marks.
+void chartsTabToFirstLane(benchmark::State& state, ChartPreset preset)
+{
+    StoredYear& year = storedYear();
+    ReaderSource source(year.database);
+    const Uuid monitor = *Uuid::parse(monitorID);
+    for (auto _ : state) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        MonitorCharts model(monitor, source, preset);
+        MonitorChartsView view(0, model);
+        view.resize(900, 700);
+        view.show();
+        ChartNumberChart* lane = nullptr;
+        while (lane == nullptr || !lane->hasCurrentMarks()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const std::vector<ChartPanel*> panels = view.panels();
+            lane = panels.empty() ? nullptr : panels.front()->numberChart();
+            if (model.error()) {
+                state.SkipWithError(model.error()->c_str());
+                return;
+            }
+        }
+        // The marks are on screen once the paint they asked for has run.
+        lane->repaint();
+        state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
+        state.counters["series"] = static_cast<double>(model.series().size());
+        view.hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void BM_ChartsTabAllTimeToFirstLane(benchmark::State& state)
+{
+    chartsTabToFirstLane(state, ChartPreset::all);
+}
+
+void BM_ChartsTabLastWeekToFirstLane(benchmark::State& state)
+{
+    chartsTabToFirstLane(state, ChartPreset::week);
+}
+
+BENCHMARK(BM_ChartsTabAllTimeToFirstLane)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_ChartsTabLastWeekToFirstLane)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+} // namespace
+} // namespace tavlen::ui
