@@ -92,32 +92,66 @@ StepsRunGate::executionBlocker(const Uuid& monitorID, const Uuid& stepID, bool i
     if (target == steps.end()) {
         return std::nullopt;
     }
+    const std::vector<ConfiguredModel> configured = configuredModels();
     for (auto it = steps.begin(); it != std::next(target); ++it) {
         const Step& step = **it;
         if (!includeAll && it != target && step.execution().kind() == StepsExecutionState::Kind::succeeded) {
             continue;
         }
-        for (const StepsValidationIssue& issue : step.validationIssues()) {
-            if (blocksRun(issue.field.kind)) {
-                return issue.message;
-            }
-        }
-        if (step.content().openPageSettings()) {
-            if (auto reason = m_captureService.unavailableReason()) {
-                return reason;
-            }
-        } else if (const StepsReadSettings* read = step.content().readSettings()) {
-            const auto& models = m_state.models();
-            const auto configured = models ? (*models)() : std::vector<ConfiguredModel>{};
-            const bool found = std::any_of(configured.begin(), configured.end(), [&](const ConfiguredModel& model) {
-                return model.id == read->modelID();
-            });
-            if (!found) {
-                return std::string(execution_text::modelNotConfigured);
-            }
+        if (auto reason = ownBlocker(step, configured)) {
+            return reason;
         }
     }
     return std::nullopt;
+}
+
+std::map<Uuid, std::optional<std::string>> StepsRunGate::stepTestBlockers(const Uuid& monitorID) const
+{
+    Q_ASSERT(isMainThread());
+    const std::shared_ptr<StepsSession> session = m_state.session(monitorID);
+    if (!session || !session->draft()) {
+        return {};
+    }
+    const std::vector<ConfiguredModel> configured = configuredModels();
+    std::map<Uuid, std::optional<std::string>> blockers;
+    // The first reason of an earlier step that a test runs again (one that has not succeeded).
+    std::optional<std::string> earlier;
+    for (const auto& step : session->draft()->steps()) {
+        std::optional<std::string> own = ownBlocker(*step, configured);
+        blockers[step->id()] = earlier ? earlier : own;
+        if (!earlier && step->execution().kind() != StepsExecutionState::Kind::succeeded) {
+            earlier = std::move(own);
+        }
+    }
+    return blockers;
+}
+
+std::optional<std::string> StepsRunGate::ownBlocker(const Step& step,
+                                                    const std::vector<ConfiguredModel>& configured) const
+{
+    for (const StepsValidationIssue& issue : step.validationIssues()) {
+        if (blocksRun(issue.field.kind)) {
+            return issue.message;
+        }
+    }
+    if (step.content().openPageSettings()) {
+        return m_captureService.unavailableReason();
+    }
+    if (const StepsReadSettings* read = step.content().readSettings()) {
+        const bool found = std::any_of(configured.begin(), configured.end(), [&](const ConfiguredModel& model) {
+            return model.id == read->modelID();
+        });
+        if (!found) {
+            return std::string(execution_text::modelNotConfigured);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<ConfiguredModel> StepsRunGate::configuredModels() const
+{
+    const auto& models = m_state.models();
+    return models ? (*models)() : std::vector<ConfiguredModel>{};
 }
 
 std::optional<std::string> StepsRunGate::unavailableReason(const Uuid& monitorID) const

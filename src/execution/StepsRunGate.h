@@ -1,14 +1,18 @@
 #pragma once
 
+#include "ConfiguredModel.h"
 #include "StepsExecutionProgress.h"
 #include "Uuid.h"
 
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavlen {
 
 class MonitorCheckStore;
+class Step;
 class StepsExecutor;
 class StepsScreenshotCapturing;
 class StepsStoreState;
@@ -38,6 +42,9 @@ public:
     // The first reason why the session's steps cannot run through the given step. Only the steps up to it count;
     // unless includeAll, earlier steps that succeeded are passed over (a step test reuses them).
     std::optional<std::string> executionBlocker(const Uuid& monitorID, const Uuid& stepID, bool includeAll) const;
+    // Why a test of each step of the session cannot start now, by step id: what executionBlocker gives for each
+    // step, from one walk that checks each step once. Empty without a draft.
+    std::map<Uuid, std::optional<std::string>> stepTestBlockers(const Uuid& monitorID) const;
     // The first reason why a manual check of the monitor cannot start now.
     std::optional<std::string> unavailableReason(const Uuid& monitorID) const;
     // Whether the scheduler may start any check now.
@@ -49,6 +56,11 @@ public:
     bool isChromeReadyForScheduledCheck() const;
 
 private:
+    // The step's own reason not to run: an input problem the executor cannot work around, Chrome's reason for an
+    // Open page step, a model that is not configured for a Read step.
+    std::optional<std::string> ownBlocker(const Step& step, const std::vector<ConfiguredModel>& configured) const;
+    std::vector<ConfiguredModel> configuredModels() const;
+
     const StepsStoreState& m_state;
     const MonitorCheckStore& m_results;
     const StepsExecutor& m_executor;

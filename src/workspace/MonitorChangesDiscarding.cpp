@@ -72,7 +72,7 @@ QCoro::Task<bool> discard(QPointer<MonitorWorkspace> self, Uuid monitorID)
     if (!self || self->isBusy()) {
         co_return false;
     }
-    self->setChangeActivity(WorkspaceChangeActivity::discardingChanges(monitorID));
+    writableState(*self).setChangeActivity(WorkspaceChangeActivity::discardingChanges(monitorID));
     if (needsStorageRetry(*self, monitorID)) {
         auto retrying = self->retryStorage(monitorID);
         co_await std::move(retrying);
@@ -80,15 +80,15 @@ QCoro::Task<bool> discard(QPointer<MonitorWorkspace> self, Uuid monitorID)
             co_return false;
         }
         if (needsStorageRetry(*self, monitorID)) {
-            self->setChangeActivity(std::nullopt);
+            writableState(*self).setChangeActivity(std::nullopt);
             co_return false;
         }
     }
     if (self->isBusy()) {
-        self->setChangeActivity(std::nullopt);
+        writableState(*self).setChangeActivity(std::nullopt);
         co_return false;
     }
-    self->setIsBusy(true);
+    writableState(*self).setIsBusy(true);
     if (const std::shared_ptr<WorkspaceStepsStore> store = self->stepsStore()) {
         auto discarding = store->discardChanges(monitorID);
         co_await std::move(discarding);
@@ -99,8 +99,8 @@ QCoro::Task<bool> discard(QPointer<MonitorWorkspace> self, Uuid monitorID)
     if (const std::shared_ptr<MonitorChangesDraft> draft = self->changeDraft(monitorID)) {
         resetDraft(*draft);
     }
-    self->setIsBusy(false);
-    self->setChangeActivity(std::nullopt);
+    writableState(*self).setIsBusy(false);
+    writableState(*self).setChangeActivity(std::nullopt);
     co_return true;
 }
 

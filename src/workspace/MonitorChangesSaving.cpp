@@ -191,8 +191,8 @@ QCoro::Task<bool> MonitorChangesSaving::saveChanges(const Uuid& monitorID)
     draft->setAttemptedSchedule(request.changes.schedule ? std::optional(request.changes.schedule->preferences)
                                                          : std::nullopt);
     draft->setAttemptedScheduleInput(request.changes.schedule ? std::optional(draft->schedule()) : std::nullopt);
-    workspace.setIsBusy(true);
-    workspace.setChangeActivity(WorkspaceChangeActivity::saving(monitorID));
+    writableState(workspace).setIsBusy(true);
+    writableState(workspace).setChangeActivity(WorkspaceChangeActivity::saving(monitorID));
     TaskHandle<bool> write([self = QPointer<MonitorWorkspace>(&workspace),
                             request = std::move(request)](std::stop_token) { return runWrite(self, request); });
     workspace.setChangeOperation(write);
@@ -211,14 +211,14 @@ void MonitorChangesSaving::focusMonitor(const Uuid& monitorID, std::optional<Mon
         const std::shared_ptr<MonitorChangesDraft> draft = m_workspace.changeDraft(monitorID);
         tab = draft && draft->saveError() ? draft->errorTab() : MonitorDetailTab::steps;
     }
-    m_workspace.setSelection(monitorID);
-    m_workspace.setEditFocus(MonitorEditFocus{Uuid::random(), monitorID, *tab});
+    writableState(m_workspace).setSelection(monitorID);
+    writableState(m_workspace).setEditFocus(MonitorEditFocus{Uuid::random(), monitorID, *tab});
 }
 
 void MonitorChangesSaving::finishChange()
 {
-    m_workspace.setIsBusy(false);
-    m_workspace.setChangeActivity(std::nullopt);
+    writableState(m_workspace).setIsBusy(false);
+    writableState(m_workspace).setChangeActivity(std::nullopt);
     m_workspace.setChangeOperation(std::nullopt);
 }
 

@@ -23,7 +23,7 @@ void failCreate(MonitorWorkspace& workspace, MonitorEditorSession& editor, std::
     qCWarning(workspaceLog) << "Creating a monitor failed:" << error.what();
     editor.setSaveError(error);
     applyWorkspaceFailureRule(workspace, error);
-    workspace.setIsBusy(false);
+    writableState(workspace).setIsBusy(false);
 }
 
 QCoro::Task<void>
@@ -58,11 +58,11 @@ create(QPointer<MonitorWorkspace> self, std::shared_ptr<MonitorEditorSession> ed
         co_return;
     }
     self->syncChangeDrafts(monitors, false);
-    self->setMonitors(std::move(monitors));
+    writableState(*self).setMonitors(std::move(monitors));
     self->applyMonitor(created);
-    self->setSelection(created.id);
+    writableState(*self).setSelection(created.id);
     self->setEditor(nullptr);
-    self->setIsBusy(false);
+    writableState(*self).setIsBusy(false);
 }
 
 } // namespace
@@ -105,7 +105,7 @@ void MonitorCreation::saveNewMonitor()
     }
     std::string name = editor->name();
     editor->setSaveError(std::nullopt);
-    m_workspace.setIsBusy(true);
+    writableState(m_workspace).setIsBusy(true);
     m_workspace.setOperation(
         TaskHandle<void>([self = QPointer<MonitorWorkspace>(&m_workspace), editor, name](
                              std::stop_token) -> QCoro::Task<void> { return create(self, editor, name); }));

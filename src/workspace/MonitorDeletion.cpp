@@ -30,11 +30,11 @@ void forget(MonitorWorkspace& workspace, WorkspaceStepsStore* store, const Uuid&
     }
     const auto index = static_cast<std::size_t>(listed - monitors.begin());
     monitors.erase(listed);
-    workspace.setMonitorsChangedInPlace(monitors);
+    writableState(workspace).setMonitorsChangedInPlace(monitors);
     workspace.renewSummaryRequest();
     MonitorWorkspace::SidebarSummaries summaries = workspace.sidebarSummaries();
     summaries.erase(monitorID);
-    workspace.setSidebarSummaries(std::move(summaries));
+    writableState(workspace).setSidebarSummaries(std::move(summaries));
     // Drops the monitor's draft (its unsaved edits go with it) and its chart range; the others stay as they are.
     workspace.syncChangeDrafts(monitors, false);
     if (store) {
@@ -46,8 +46,8 @@ void forget(MonitorWorkspace& workspace, WorkspaceStepsStore* store, const Uuid&
     }
     workspace.notifySchedulesChanged();
     if (workspace.selection() == monitorID) {
-        workspace.setSelection(monitors.empty() ? std::nullopt
-                                                : std::optional(monitors[std::min(index, monitors.size() - 1)].id));
+        writableState(workspace).setSelection(
+            monitors.empty() ? std::nullopt : std::optional(monitors[std::min(index, monitors.size() - 1)].id));
     }
 }
 
@@ -82,14 +82,14 @@ QCoro::Task<void> runDelete(QPointer<MonitorWorkspace> self, Uuid monitorID)
         }
         self->setActionError(error);
         applyWorkspaceFailureRule(*self, error);
-        self->setIsBusy(false);
+        writableState(*self).setIsBusy(false);
         co_return;
     }
     forget(*self, store.get(), monitorID);
     if (store) {
         store->endDeletingMonitor(monitorID);
     }
-    self->setIsBusy(false);
+    writableState(*self).setIsBusy(false);
 }
 
 } // namespace
@@ -101,7 +101,7 @@ void MonitorDeletion::deleteMonitor(const Uuid& monitorID)
         return;
     }
     m_workspace.setDeletionCandidate(std::nullopt);
-    m_workspace.setIsBusy(true);
+    writableState(m_workspace).setIsBusy(true);
     m_workspace.setOperation(TaskHandle<void>([self = QPointer<MonitorWorkspace>(&m_workspace),
                                                monitorID](std::stop_token) { return runDelete(self, monitorID); }));
 }

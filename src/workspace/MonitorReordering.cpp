@@ -33,11 +33,11 @@ QCoro::Task<void> writeOrder(QPointer<MonitorWorkspace> self, std::vector<Uuid> 
     if (failure) {
         const MonitorStoreError error = MonitorStoreError::from(failure);
         qCWarning(workspaceLog) << "Storing the monitor order failed:" << error.what();
-        self->setMonitors(std::move(previous));
+        writableState(*self).setMonitors(std::move(previous));
         self->setActionError(error);
         applyWorkspaceFailureRule(*self, error);
     }
-    self->setIsBusy(false);
+    writableState(*self).setIsBusy(false);
     self->setReorderOperation(std::nullopt);
 }
 
@@ -85,9 +85,9 @@ void MonitorReordering::moveMonitors(const std::set<std::size_t>& offsets, std::
         reordered.push_back(*std::find_if(
             previous.begin(), previous.end(), [&id](const Monitor& monitor) { return monitor.id == id; }));
     }
-    m_workspace.setMonitors(std::move(reordered));
+    writableState(m_workspace).setMonitors(std::move(reordered));
     m_workspace.setActionError(std::nullopt);
-    m_workspace.setIsBusy(true);
+    writableState(m_workspace).setIsBusy(true);
     m_workspace.setReorderOperation(
         TaskHandle<void>([self = QPointer<MonitorWorkspace>(&m_workspace), ids = std::move(*order), previous](
                              std::stop_token) { return writeOrder(self, ids, previous); }));

@@ -161,6 +161,21 @@ public:
     }
 
 private:
+    // The state is written by the workspace and its operations (through writableState), never by the views, which
+    // call the operations above; deletionCandidate, actionError and editor stay open to the window's alerts and
+    // sheet, which answer them.
+    using Base::putChangeDraft;
+    using Base::setChangeActivity;
+    using Base::setChangeDrafts;
+    using Base::setEditFocus;
+    using Base::setIsBusy;
+    using Base::setLoadState;
+    using Base::setMonitors;
+    using Base::setMonitorsChangedInPlace;
+    using Base::setSelection;
+    using Base::setSidebarError;
+    using Base::setSidebarSummaries;
+
     QCoro::Task<void> runLoad(std::shared_ptr<MonitorEditorSession> editor);
     void applyLoadedList(const std::vector<Monitor>& monitors);
 
@@ -176,5 +191,12 @@ private:
     bool m_hasStarted = false;
     std::optional<TaskHandle<void>> m_operation;
 };
+
+// The workspace's state with all its setters: for the workspace's own operations (saving, discarding, creating,
+// deleting, reordering, the storage retry) and for tests that stand in for them.
+inline MonitorWorkspaceState& writableState(MonitorWorkspace& workspace)
+{
+    return workspace;
+}
 
 } // namespace tavlen

@@ -30,7 +30,7 @@ QCoro::Task<void> reload(QPointer<MonitorWorkspace> self, Uuid monitorID, bool d
     if (!self || self->isBusy()) {
         co_return;
     }
-    self->setIsBusy(true);
+    writableState(*self).setIsBusy(true);
     const std::shared_ptr<MonitorRepository> repository = self->sharedRepository();
     const std::shared_ptr<WorkspaceStepsStore> store = self->stepsStore();
     if (discardsEdits && store) {
@@ -50,17 +50,17 @@ QCoro::Task<void> reload(QPointer<MonitorWorkspace> self, Uuid monitorID, bool d
         if (const std::shared_ptr<MonitorChangesDraft> draft = self->changeDraft(monitorID)) {
             draft->setSaveError(*read.error);
         }
-        self->setIsBusy(false);
+        writableState(*self).setIsBusy(false);
         co_return;
     }
     const std::vector<Monitor>& monitors = read.monitors;
 
     // The drafts first, as in a load: whoever observes the list finds every listed monitor's draft.
     self->syncChangeDrafts(monitors, true);
-    self->setMonitors(monitors);
+    writableState(*self).setMonitors(monitors);
     const std::optional<Monitor> stored = findMonitor(monitors, monitorID);
     if (discardsEdits && stored) {
-        self->putChangeDraft(monitorID, std::make_shared<MonitorChangesDraft>(*stored));
+        writableState(*self).putChangeDraft(monitorID, std::make_shared<MonitorChangesDraft>(*stored));
         if (store) {
             auto loading = store->loadSteps(monitorID, true);
             co_await std::move(loading);
@@ -87,17 +87,17 @@ QCoro::Task<void> reload(QPointer<MonitorWorkspace> self, Uuid monitorID, bool d
 
     const std::vector<Monitor>& listed = self->monitors();
     if (listed.empty()) {
-        self->setSelection(std::nullopt);
+        writableState(*self).setSelection(std::nullopt);
     } else if (!self->selection() || !findMonitor(listed, *self->selection())) {
-        self->setSelection(listed.front().id);
+        writableState(*self).setSelection(listed.front().id);
     }
-    self->setLoadState(WorkspaceLoadState::ready());
+    writableState(*self).setLoadState(WorkspaceLoadState::ready());
     self->setActionError(std::nullopt);
     self->notifySchedulesChanged();
     auto refreshing = self->refreshSidebarSummaries();
     co_await std::move(refreshing);
     if (self) {
-        self->setIsBusy(false);
+        writableState(*self).setIsBusy(false);
     }
 }
 

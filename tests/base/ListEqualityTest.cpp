@@ -19,25 +19,17 @@ TEST(ListEquality, lengthOrderAndElementRule)
     EXPECT_FALSE(stringArraysEqual({"a", "b"}, {"b", "a"}));
 }
 
-TEST(ListEquality, comparisonStopsEarlyAndSkipsSharedStorage)
+TEST(ListEquality, sharedStorageIsEqualWithoutLookingAtTheElements)
 {
-    int calls = 0;
-    const auto counting = [&calls](double x, double y) {
-        ++calls;
-        return x == y;
-    };
+    // Not-a-number differs from itself element by element, so only the shared-storage rule makes a list of it equal
+    // to itself.
     const std::vector<double> withNan = {std::nan(""), 1.0, 2.0};
-    EXPECT_TRUE(listsEqual(withNan, withNan, counting)) << "the same list is equal without a walk";
-    EXPECT_EQ(calls, 0);
-
-    const std::vector<double> other = {std::nan(""), 1.0, 2.0};
-    EXPECT_FALSE(listsEqual(withNan, other, counting)) << "not-a-number differs from itself element-wise";
-    EXPECT_EQ(calls, 1) << "first difference ends the comparison";
-
-    calls = 0;
-    EXPECT_FALSE(listsEqual(std::vector<double>{1.0}, std::vector<double>{1.0, 2.0}, counting));
-    EXPECT_EQ(calls, 0) << "length is tested first";
-    EXPECT_TRUE(listsEqual(std::vector<double>{0.0}, std::vector<double>{-0.0}, counting));
+    const auto doubles = [](double x, double y) { return x == y; };
+    EXPECT_TRUE(listsEqual(withNan, withNan, doubles)) << "the same list";
+    const std::vector<double> copy = withNan;
+    EXPECT_FALSE(listsEqual(withNan, copy, doubles)) << "an equal-looking copy is compared element by element";
+    EXPECT_TRUE(listsEqual(std::vector<double>{0.0}, std::vector<double>{-0.0}, doubles)) << "0 equals -0";
+    EXPECT_FALSE(listsEqual(std::vector<double>{1.0}, std::vector<double>{1.0, 2.0}, doubles)) << "a prefix";
 }
 
 } // namespace

@@ -244,6 +244,40 @@ TEST_F(StepsStoreGateDetailTest, executionBlocker_examinesTheStepsUpToTheTarget)
     EXPECT_EQ(m_store.executionBlocker(Uuid::random(), page, true), std::nullopt) << "no session";
 }
 
+TEST_F(StepsStoreGateDetailTest, stepTestBlockers_giveEveryStepWhatItsOwnTestWouldBeToldInOneWalk)
+{
+    store(document({{numberField("Price")}, {numberField("Stock")}, {numberField("Rate")}}));
+    const auto session = load();
+    // In the draft's order.
+    const auto expectSameAsEachTest = [&] {
+        std::map<Uuid, std::optional<std::string>> each;
+        std::vector<std::optional<std::string>> ordered;
+        for (const auto& step : session->draft()->steps()) {
+            each[step->id()] = m_store.executionBlocker(m_monitor, step->id(), false);
+            ordered.push_back(each[step->id()]);
+        }
+        EXPECT_EQ(m_store.gate().stepTestBlockers(m_monitor), each);
+        return ordered;
+    };
+    const std::optional<std::string> none;
+    const std::optional<std::string> noModel = text(execution_text::modelNotConfigured);
+
+    EXPECT_EQ(expectSameAsEachTest(), (std::vector{none, none, none, none}));
+    readSettings(session, 2).setModelID(Uuid::random());
+    EXPECT_EQ(expectSameAsEachTest(), (std::vector{none, none, noModel, noModel})) << "later steps run it again";
+    step(session, 2)->setExecution(StepsExecutionState::succeeded({}));
+    EXPECT_EQ(expectSameAsEachTest(), (std::vector{none, none, noModel, none})) << "a succeeded step is reused";
+    readSettings(session, 1).setModelID(Uuid::random());
+    EXPECT_EQ(expectSameAsEachTest(), (std::vector{none, noModel, noModel, noModel}));
+    pageSettings(session).setViewportWidthText("0");
+    const std::vector<std::optional<std::string>> blockers = expectSameAsEachTest();
+    ASSERT_EQ(blockers.size(), 4U);
+    EXPECT_EQ(blockers[0], "Enter a whole number from 1 to 8,000,000 CSS pixels.");
+    EXPECT_EQ(blockers[3], blockers[0]) << "the first reason of the steps a test runs";
+
+    EXPECT_TRUE(m_store.gate().stepTestBlockers(Uuid::random()).empty()) << "no session";
+}
+
 TEST_F(StepsStoreGateDetailTest, modelSettings_answerWhichModelsAreConfigured)
 {
     loadSaved();

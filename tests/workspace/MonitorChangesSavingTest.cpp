@@ -217,7 +217,7 @@ TEST_F(MonitorChangesSavingTest, aWriteThatReachedStorageUpdatesTheWorkspaceAfte
     auto saving = m_workspace->saveChanges(monitor.id);
     ASSERT_TRUE(waitUntil([&] { return m_scripted->saveGate.arrived() == 1; }));
     const auto replacement = std::make_shared<MonitorChangesDraft>(monitor);
-    m_workspace->putChangeDraft(monitor.id, replacement);
+    writableState(*m_workspace).putChangeDraft(monitor.id, replacement);
 
     m_scripted->saveGate.open();
     EXPECT_FALSE(finish(std::move(saving)));

@@ -302,16 +302,16 @@ TEST_F(MonitorWorkspaceLoadTest, trackedPropertiesReportOnlyChangesExceptDraftsA
     QSignalSpy selectionSpy(m_workspace.get(), &MonitorWorkspaceState::selectionChanged);
     QSignalSpy errorSpy(m_workspace.get(), &MonitorWorkspaceState::actionErrorChanged);
 
-    m_workspace->setLoadState(WorkspaceLoadState::loading());
-    m_workspace->setLoadState(WorkspaceLoadState::failed(MonitorStoreError::validation("One.")));
-    m_workspace->setLoadState(WorkspaceLoadState::failed(MonitorStoreError::validation("Two.")));
-    m_workspace->setLoadState(WorkspaceLoadState::failed(MonitorStoreError::storage()));
-    m_workspace->setLoadState(WorkspaceLoadState::failed(MonitorStoreError::storage()));
+    writableState(*m_workspace).setLoadState(WorkspaceLoadState::loading());
+    writableState(*m_workspace).setLoadState(WorkspaceLoadState::failed(MonitorStoreError::validation("One.")));
+    writableState(*m_workspace).setLoadState(WorkspaceLoadState::failed(MonitorStoreError::validation("Two.")));
+    writableState(*m_workspace).setLoadState(WorkspaceLoadState::failed(MonitorStoreError::storage()));
+    writableState(*m_workspace).setLoadState(WorkspaceLoadState::failed(MonitorStoreError::storage()));
     EXPECT_EQ(loadSpy.count(), 3);
 
-    m_workspace->setChangeDrafts({});
+    writableState(*m_workspace).setChangeDrafts({});
     m_workspace->setEditor(nullptr);
-    m_workspace->setSelection(std::nullopt);
+    writableState(*m_workspace).setSelection(std::nullopt);
     m_workspace->setActionError(std::nullopt);
     m_workspace->setActionError(MonitorStoreError::staleEdit());
     m_workspace->setActionError(MonitorStoreError::staleEdit());

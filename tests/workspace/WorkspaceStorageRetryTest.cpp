@@ -139,7 +139,8 @@ TEST_F(WorkspaceStorageRetryTest, aRetryWhileBusyDoesNothing)
 {
     const Monitor monitor = addMonitor("Prices");
     load();
-    m_workspace->setIsBusy(true);
+    // As while another workspace operation runs (discarding waits for a running save, so one cannot stand in).
+    writableState(*m_workspace).setIsBusy(true);
     const int reads = m_repository->monitorReads;
     finish(m_workspace->retryStorage(monitor.id));
     finish(m_workspace->discardAndReload(monitor.id));

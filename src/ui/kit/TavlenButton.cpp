@@ -103,6 +103,12 @@ void TavlenButton::setSymbolName(const QString& symbolName)
     update();
 }
 
+void TavlenButton::setSymbolTrails(bool trails)
+{
+    m_symbolTrails = trails;
+    update();
+}
+
 void TavlenButton::setBusy(bool busy)
 {
     if (busy == isBusy()) {
@@ -127,7 +133,7 @@ void TavlenButton::setContrast(Contrast contrast)
 
 TavlenButtonLabel TavlenButton::label() const
 {
-    return {text(), m_symbolName, isBusy()};
+    return {text(), m_symbolName, isBusy(), m_symbolTrails};
 }
 
 QSize TavlenButton::sizeHint() const

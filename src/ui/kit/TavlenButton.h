@@ -34,6 +34,8 @@ public:
 
     QString symbolName() const { return m_symbolName; }
 
+    bool symbolTrails() const { return m_symbolTrails; }
+
     bool isBusy() const;
     // The state the look is computed from right now.
     TavlenButtonState currentState() const;
@@ -44,6 +46,8 @@ public:
     void setRole(ButtonRole role);
     // A kit symbol shown before the title; an empty name shows none. Takes the place of QAbstractButton's icon.
     void setSymbolName(const QString& symbolName);
+    // The symbol after the title rather than before it (a menu button's chevron).
+    void setSymbolTrails(bool trails);
     // While busy, a spinner takes the symbol's place (the caller changes the title to one ending in "…").
     void setBusy(bool busy);
     // Qt has no system setting for increased contrast; screenshots and tests set it.
@@ -68,6 +72,7 @@ private:
     ButtonRole m_role = ButtonRole::none;
     Contrast m_contrast = Contrast::standard;
     QString m_symbolName;
+    bool m_symbolTrails = false;
     bool m_hovered = false;
     double m_hoverProgress = 0; // 0 = not (hovered and enabled), 1 = hovered and enabled
     QVariantAnimation* m_hoverAnimation;

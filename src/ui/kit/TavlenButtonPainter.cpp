@@ -90,26 +90,37 @@ QRect paintTavlenButton(QPainter& painter,
     const int available = frame.width() - 2 * metrics.horizontalPadding;
     int x = frame.left() + metrics.horizontalPadding +
             std::max(0, (available - labelWidth(metrics, label, fontMetrics)) / 2);
-    QRect symbolRect;
-    if (label.hasSymbol()) {
-        const int side = symbolSide(metrics);
-        symbolRect = QRect(x, frame.top() + (frame.height() - side) / 2, side, side);
+    const int side = label.hasSymbol() ? symbolSide(metrics) : 0;
+    const int symbolRoom = label.hasSymbol() ? side + TavlenButtonMetrics::iconTitleSpacing : 0;
+    const auto drawSymbol = [&](int left) {
+        const QRect place(left, frame.top() + (frame.height() - side) / 2, side, side);
         if (!label.symbolName.isEmpty() && !label.reservesSymbol) {
             const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-            painter.drawPixmap(symbolRect.topLeft(),
-                               kitIconPixmap(label.symbolName, look.foreground, symbolRect.size(), ratio));
+            painter.drawPixmap(place.topLeft(), kitIconPixmap(label.symbolName, look.foreground, place.size(), ratio));
         }
-        x += side + TavlenButtonMetrics::iconTitleSpacing;
+        return place;
+    };
+    QRect symbolRect;
+    const bool trails = label.symbolTrails && !label.title.isEmpty();
+    if (label.hasSymbol() && !trails) {
+        symbolRect = drawSymbol(x);
+        x += symbolRoom;
     }
     if (!label.title.isEmpty()) {
-        // Elided only when the button was made narrower than its label asks for.
-        const int textWidth = std::max(0, frame.right() + 1 - metrics.horizontalPadding - x);
+        // Elided only when the button was made narrower than its label asks for; a trailing symbol keeps its room.
+        const int textWidth =
+            std::max(0, frame.right() + 1 - metrics.horizontalPadding - x - (trails ? symbolRoom : 0));
         const bool fits = fontMetrics.horizontalAdvance(label.title) <= textWidth + 1;
         painter.setFont(font);
         painter.setPen(look.foreground);
         painter.drawText(QRect(x, frame.top(), textWidth + (fits ? 2 : 0), frame.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          fits ? label.title : fontMetrics.elidedText(label.title, Qt::ElideRight, textWidth));
+        if (trails) {
+            const int shown = static_cast<int>(
+                std::ceil(std::min<double>(fontMetrics.horizontalAdvance(label.title), double(textWidth))));
+            symbolRect = drawSymbol(x + shown + TavlenButtonMetrics::iconTitleSpacing);
+        }
     }
     painter.restore();
     return symbolRect;

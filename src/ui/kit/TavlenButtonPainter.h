@@ -11,12 +11,14 @@ class QPainter;
 namespace tavlen::ui {
 
 // What a styled button shows: an optional kit symbol and a title, either may be empty. A button whose symbol
-// place is taken by something else (a spinner) sets reservesSymbol.
+// place is taken by something else (a spinner) sets reservesSymbol. The symbol comes before the title unless it
+// trails it (a menu button's chevron).
 struct TavlenButtonLabel
 {
     QString title;
     QString symbolName;
     bool reservesSymbol = false;
+    bool symbolTrails = false;
 
     bool hasSymbol() const { return reservesSymbol || !symbolName.isEmpty(); }
 };

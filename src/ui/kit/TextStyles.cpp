@@ -1,5 +1,7 @@
 #include "TextStyles.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -13,6 +15,27 @@ QFont systemFont(double points, QFont::Weight weight)
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(points))));
     font.setWeight(weight);
     return font;
+}
+
+QFont withEqualWidthDigits(const QFont& base)
+{
+    const QFontMetricsF metrics(base);
+    const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    bool equal = true;
+    for (char digit = '1'; digit <= '9' && equal; ++digit) {
+        equal = std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) < 0.01;
+    }
+    if (equal) {
+        return base;
+    }
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (base.pixelSize() > 0) {
+        fixed.setPixelSize(base.pixelSize());
+    } else {
+        fixed.setPointSizeF(base.pointSizeF());
+    }
+    fixed.setWeight(base.weight());
+    return fixed;
 }
 
 QFont textStyleFont(TextStyle style)

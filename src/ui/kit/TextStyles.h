@@ -20,5 +20,9 @@ enum class TextStyle
 QFont textStyleFont(TextStyle style);
 // "The system font of N points" in a weight.
 QFont systemFont(double points, QFont::Weight weight = QFont::Normal);
+// The font with digits of one width, so a number that changes keeps its place and its neighbours theirs: the font
+// itself when its ten digits already share one advance (as most fonts' do), else the fixed-pitch system font at its
+// size and weight. Qt 6.4 cannot ask a font for its tabular figures.
+QFont withEqualWidthDigits(const QFont& base);
 
 } // namespace tavlen::ui

@@ -4,6 +4,7 @@
 #include "KitColors.h"
 #include "ReadingResultsText.h"
 #include "StepsEditorText.h"
+#include "TextStyles.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -19,7 +20,7 @@ ExecutionDurationLabel::ExecutionDurationLabel(std::chrono::nanoseconds duration
 {
     setObjectName(QStringLiteral("executionDuration"));
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setFont(font);
+    m_text->setFont(withEqualWidthDigits(font));
     setFont(font);
     const QString help = text::runningTimePrefix() + m_text->text();
     setToolTip(help);

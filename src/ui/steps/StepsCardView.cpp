@@ -1,6 +1,7 @@
 #include "StepsCardView.h"
 
 #include "Accessibility.h"
+#include "AccessibleTraits.h"
 #include "Icons.h"
 #include "KitColors.h"
 #include "KitDivider.h"
@@ -109,7 +110,14 @@ StepsCardView::StepsCardView(Uuid monitorID,
         m_layout->addWidget(m_fields);
         m_results = new StepsReadingResults(true, this);
         m_layout->addWidget(m_results);
-        connect(m_step.get(), &Step::executionChanged, this, &StepsCardView::refreshResults);
+        connect(m_step.get(), &Step::executionChanged, this, [this] {
+            refreshResults();
+            const StepsExecutionState::Kind kind = m_step->execution().kind();
+            if (m_revealsResults && kind != StepsExecutionState::Kind::running) {
+                m_revealsResults = false;
+                Q_EMIT testResultsShown();
+            }
+        });
         connect(m_step.get(), &Step::executionDurationChanged, this, &StepsCardView::refreshResults);
         refreshCrop();
         refreshResults();
@@ -129,11 +137,9 @@ StepsCardView::StepsCardView(Uuid monitorID,
     }
 
     // Each input reaches only what depends on it: an edit or a drag move touches every card, and the order checks
-    // and the test blocker walk the steps.
+    // walk the steps. Why the step cannot be tested comes from the diagram, which asks once for every card.
     connect(m_draft.get(), &StepsDraft::selectedIDChanged, this, &StepsCardView::refreshSelection);
     connect(m_draft.get(), &StepsDraft::stepsChanged, this, &StepsCardView::refresh);
-    // Any edit may change why the step cannot be tested.
-    connect(m_draft.get(), &StepsDraft::revisionChanged, this, &StepsCardView::refreshTestability);
     connect(&m_store.state(), &StepsStoreState::sessionsChanged, this, &StepsCardView::refresh);
     connect(&m_diagram, &StepsDiagramState::dragChanged, this, &StepsCardView::refreshDrag);
     connect(&m_diagram, &StepsDiagramState::configurationStepIDChanged, this, &StepsCardView::refresh);
@@ -153,6 +159,7 @@ void StepsCardView::buildHeader()
     const QString kindTitle = isRead() ? text::readStepKind() : text::openPageStepKind();
     if (isRead()) {
         m_number = new QLabel(m_header);
+        m_number->setFont(withEqualWidthDigits(m_number->font()));
         setTextColor(m_number, &secondaryColor);
         m_headerLayout->addWidget(m_number);
     }
@@ -276,11 +283,14 @@ void StepsCardView::refreshDrag()
     }
 }
 
+void StepsCardView::setTestBlocker(const std::optional<std::string>& reason)
+{
+    m_testControl->setUnavailableReason(reason ? std::optional<QString>(toQString(*reason)) : std::nullopt);
+}
+
 void StepsCardView::refreshTestability()
 {
     m_testControl->setExecuting(m_store.isBusy());
-    const std::optional<std::string> blocker = m_store.executionBlocker(m_monitorID, m_step->id(), false);
-    m_testControl->setUnavailableReason(blocker ? std::optional<QString>(toQString(*blocker)) : std::nullopt);
 }
 
 void StepsCardView::refreshSelection()
@@ -289,6 +299,10 @@ void StepsCardView::refreshSelection()
     if (m_crop) {
         m_crop->setSelected(selected);
     }
+    // Only Read steps are selected; the Open page card is a plain group.
+    setAccessibleTraits(this,
+                        isRead() ? AccessibleTraits::selectable(QAccessible::Grouping, selected)
+                                 : AccessibleTraits::of(QAccessible::Grouping));
     // The border shows the selection; other inputs leave the painting as it is.
     if (selected != m_borderSelected) {
         m_borderSelected = selected;
@@ -322,6 +336,8 @@ void StepsCardView::reconcileModel()
 void StepsCardView::testStep()
 {
     m_store.startExecution(m_monitorID, StepsExecutionMode::testStep(m_step->id()));
+    // The user asked for this step's results; they are brought into view when they come.
+    m_revealsResults = isRead() && isRunningSteps();
 }
 
 void StepsCardView::appendedStep(const Uuid& stepID)

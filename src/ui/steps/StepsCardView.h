@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QHBoxLayout;
 class QLabel;
@@ -63,6 +64,9 @@ public:
 
     void setIndex(int index);
 
+    // Why the step cannot be tested now (none: it can); the diagram gives every card its reason at once.
+    void setTestBlocker(const std::optional<std::string>& reason);
+
     // The header row's rectangle in the card's coordinates.
     QRect headerGeometry() const;
 
@@ -80,6 +84,10 @@ public:
     bool hasHeightForWidth() const override { return true; }
 
     int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    // A test of this Read step that the card started has ended and its results show.
+    void testResultsShown();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -114,6 +122,7 @@ private:
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
     bool m_borderSelected = false;
+    bool m_revealsResults = false;
     QVBoxLayout* m_layout;
     QWidget* m_header;
     QHBoxLayout* m_headerLayout;

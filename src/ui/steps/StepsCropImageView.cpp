@@ -1,5 +1,6 @@
 #include "StepsCropImageView.h"
 
+#include "AccessibleTraits.h"
 #include "KitColors.h"
 #include "StepsEditorText.h"
 
@@ -20,7 +21,7 @@ StepsCropImageView::StepsCropImageView(QWidget* parent)
     : QWidget(parent)
 {
     setAccessibleName(text::cropPreviewAccessibleName());
-    setAccessibleDescription(text::notSelectedValue());
+    setAccessibleTraits(this, AccessibleTraits::selectable(QAccessible::Graphic, false, text::notSelectedValue()));
     setToolTip(text::cropPreviewHelp());
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     setMaximumSize(int(cropPreviewMaximumWidth), int(cropPreviewMaximumHeight));
@@ -33,7 +34,10 @@ void StepsCropImageView::configure(const QImage& image, bool isNewSource, bool i
     if (!isNewSource && !selectionChanged) {
         return;
     }
-    setAccessibleDescription(isSelected ? text::selectedValue() : text::notSelectedValue());
+    setAccessibleTraits(this,
+                        AccessibleTraits::selectable(QAccessible::Graphic,
+                                                     isSelected,
+                                                     isSelected ? text::selectedValue() : text::notSelectedValue()));
     if (isNewSource) {
         m_image = image;
         m_panOrigin.reset();

@@ -1,6 +1,7 @@
 #include "StepsDiagramView.h"
 
 #include "KitColors.h"
+#include "ModelSettings.h"
 #include "Sleep.h"
 #include "Step.h"
 #include "StepsCardView.h"
@@ -8,12 +9,17 @@
 #include "StepsDiagramState.h"
 #include "StepsDraft.h"
 #include "StepsFocusRegistry.h"
+#include "StepsReadingResults.h"
 #include "StepsSession.h"
+#include "StepsStore.h"
+#include "StepsStoreObservation.h"
 #include "StepsValidationFocus.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 
@@ -125,6 +131,16 @@ StepsDiagramView::StepsDiagramView(Uuid monitorID,
     connect(m_session.get(), &StepsSession::submissionChanged, this, [this] {
         m_focusTask.setKey(m_session->submission());
     });
+    // Whatever may change why a step cannot be tested: its inputs and the earlier steps' (an edit), the steps'
+    // outcomes (a succeeded step is not run again by a later step's test), the configured models, the run state.
+    const auto testability = [this] { refreshTestability(); };
+    connect(m_draft.get(), &StepsDraft::revisionChanged, this, testability);
+    connect(&m_store.state(), &StepsStoreState::sessionsChanged, this, testability);
+    connect(&m_store.state(), &StepsStoreState::modelsChanged, this, testability);
+    if (m_models) {
+        connect(m_models, &ModelSettings::registryChanged, this, testability);
+    }
+    observeStepsRunState(m_store, this, testability);
     syncCards();
     m_focusTask.setKey(m_session->submission());
 }
@@ -178,6 +194,8 @@ void StepsDiagramView::syncCards()
                                      m_manageModels,
                                      m_column);
             view->show();
+            connect(step.get(), &Step::executionChanged, view, [this] { refreshTestability(); });
+            connect(view, &StepsCardView::testResultsShown, this, [this, view] { revealResults(view); });
         }
         m_cards.erase(step->id());
         view->setIndex(int(index));
@@ -191,7 +209,17 @@ void StepsDiagramView::syncCards()
         view->hide();
     }
     m_cards = std::move(kept);
+    refreshTestability();
     layoutColumn();
+}
+
+void StepsDiagramView::refreshTestability()
+{
+    const std::map<Uuid, std::optional<std::string>> blockers = m_store.gate().stepTestBlockers(m_monitorID);
+    for (const auto& [stepID, view] : m_cards) {
+        const auto found = blockers.find(stepID);
+        view->setTestBlocker(found == blockers.end() ? std::nullopt : found->second);
+    }
 }
 
 void StepsDiagramView::layoutColumn()
@@ -271,12 +299,45 @@ QCoro::Task<void> StepsDiagramView::focusFirstIssue(std::stop_token stop)
         break;
     case StepsValidationFocus::Action::focusField:
         m_state->setFocusedField(focus->field);
+        centerControl(focus->field);
         break;
     case StepsValidationFocus::Action::closeConfigurationThenFocus:
         m_state->setFocusAfterConfiguration(focus->field);
         m_state->setConfigurationStepID(std::nullopt);
+        centerControl(focus->field);
         break;
     }
+}
+
+void StepsDiagramView::revealResults(StepsCardView* view)
+{
+    // Once the card has grown to hold them: the rows and the running time that come with the results are shown a
+    // turn after they are added, and then lay out a level at a time.
+    const auto reveal = [this, card = QPointer<StepsCardView>(view)] {
+        if (!card || !card->readingResults()) {
+            return;
+        }
+        for (int level = 0; level < 4; ++level) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        layoutColumn();
+        m_scrollAnimation->stop();
+        ensureWidgetVisible(card->readingResults(), 0, int(stepsDiagram::slotRowHeight));
+    };
+    QMetaObject::invokeMethod(
+        this, [this, reveal] { QMetaObject::invokeMethod(this, reveal, Qt::QueuedConnection); }, Qt::QueuedConnection);
+}
+
+void StepsDiagramView::centerControl(const StepsField& field)
+{
+    QWidget* control = m_focus->control(field);
+    if (!control) {
+        return;
+    }
+    // Also when the input is already in view: the user's eye goes to the middle.
+    const int middle = control->mapTo(m_column, control->rect().center()).y();
+    m_scrollAnimation->stop();
+    verticalScrollBar()->setValue(middle - viewport()->height() / 2);
 }
 
 } // namespace tavlen::ui

@@ -3,6 +3,7 @@
 #ifndef Q_MOC_RUN
 #include "KeyedViewTask.h"
 #include "StepsDragGeometry.h"
+#include "StepsField.h"
 #include "Uuid.h"
 #endif
 
@@ -65,9 +66,16 @@ private:
     friend class StepsDiagramColumn;
 
     void syncCards();
+    // Gives every card why its step cannot be tested, from one walk over the steps.
+    void refreshTestability();
     void layoutColumn();
     void scrollToRequestedCard();
     void scrollToCard(const Uuid& stepID, bool animated);
+    // Brings the reading results of a Read step's test into view once they show.
+    void revealResults(StepsCardView* view);
+    // Scrolls, without animation, so that the field's input lies in the middle of the visible area (as far as the
+    // column allows).
+    void centerControl(const StepsField& field);
     QCoro::Task<void> focusFirstIssue(std::stop_token stop);
 
     Uuid m_monitorID;

@@ -13,9 +13,11 @@
 #include "StepsModelReconciliation.h"
 #include "StepsOpenPageEditing.h"
 #include "StepsScreenshotCapturing.h"
+#include "StepsScreenshotFrame.h"
 #include "StepsScreenshotView.h"
 #include "StepsStore.h"
 #include "StepsStoreObservation.h"
+#include "SymbolLabel.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 
@@ -96,7 +98,7 @@ StepsOpenPageCard::StepsOpenPageCard(Uuid monitorID,
     , m_zoomRequest{Uuid::random(), StepsZoomRequest::Action::fit}
     , m_url(new QLineEdit(this))
     , m_status(new QLabel(this))
-    , m_failure(new QLabel(this))
+    , m_failure(new SymbolLabel(QStringLiteral("exclamationmark.circle"), kitColorRule(KitColor::red), this))
     , m_toolbar(new QWidget(this))
     , m_imageSize(new QLabel(m_toolbar))
     , m_screenshot(new StepsScreenshotView(this))
@@ -123,8 +125,6 @@ StepsOpenPageCard::StepsOpenPageCard(Uuid monitorID,
     layout->addWidget(m_status);
 
     m_failure->setFont(textStyleFont(TextStyle::callout));
-    m_failure->setWordWrap(true);
-    setTextColor(m_failure, kitColorRule(KitColor::red));
     setIdentifier(m_failure, QStringLiteral("steps-page-failure"));
     layout->addWidget(m_failure);
 
@@ -158,18 +158,19 @@ StepsOpenPageCard::StepsOpenPageCard(Uuid monitorID,
         toolbar->addWidget(button);
     }
     toolbar->addStretch(1);
-    // The default fonts' digits are of equal width already.
-    m_imageSize->setFont(textStyleFont(TextStyle::caption));
+    m_imageSize->setFont(withEqualWidthDigits(textStyleFont(TextStyle::caption)));
     setSecondary(m_imageSize);
     setIdentifier(m_imageSize, QStringLiteral("steps-image-size"));
     toolbar->addWidget(m_imageSize);
     layout->addWidget(m_toolbar);
 
-    m_screenshot->setFixedHeight(300);
-    layout->addWidget(m_screenshot);
+    auto* screenshotFrame = new StepsScreenshotFrame(m_screenshot, this);
+    screenshotFrame->setFixedHeight(300);
+    layout->addWidget(screenshotFrame);
     layout->addWidget(m_placeholder);
 
     m_addStep->setSymbolName(QStringLiteral("chevron.down"));
+    m_addStep->setSymbolTrails(true);
     setIdentifier(m_addStep, itemIdentifier(text::addStepIdentifierPrefix(), m_step->id()));
     QAction* read = m_menu->addAction(kitIcon(QStringLiteral("eye")), text::readStepKind());
     QAction* anything = m_menu->addAction(kitIcon(QStringLiteral("sparkles")), text::doAnythingComingSoon());
@@ -278,7 +279,7 @@ void StepsOpenPageCard::refresh()
 
     const bool hasScreenshot = settings.screenshot() != nullptr;
     m_toolbar->setVisible(hasScreenshot);
-    m_screenshot->setVisible(hasScreenshot);
+    m_screenshot->parentWidget()->setVisible(hasScreenshot);
     m_placeholder->setVisible(!hasScreenshot);
     if (hasScreenshot) {
         const RgbaImage& image = settings.screenshot()->image();

@@ -27,6 +27,7 @@ namespace tavlen::ui {
 
 class StepsAddStepHint;
 class StepsScreenshotView;
+class SymbolLabel;
 class TavlenButton;
 
 // The body of the Open page step's card: the page address, the capture's status line, the last run's failure,
@@ -84,7 +85,7 @@ private:
     StepsZoomRequest m_zoomRequest;
     QLineEdit* m_url;
     QLabel* m_status;
-    QLabel* m_failure;
+    SymbolLabel* m_failure;
     QWidget* m_toolbar;
     QLabel* m_imageSize;
     StepsScreenshotView* m_screenshot;

@@ -1,5 +1,6 @@
 #include "StepsScreenshotView.h"
 
+#include "AccessibleTraits.h"
 #include "KitColors.h"
 #include "RegionGeometry.h"
 #include "ScreenshotPainting.h"
@@ -43,6 +44,7 @@ StepsScreenshotView::StepsScreenshotView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(text::screenshotAccessibleName());
+    setAccessibleTraits(this, AccessibleTraits::of(QAccessible::Graphic));
     viewport()->setCursor(Qt::CrossCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     horizontalScrollBar()->setSingleStep(wheelLineStep);

@@ -51,7 +51,8 @@ MonitorDetailHeader::MonitorDetailHeader(
     row->addLayout(identity, 1);
     row->addWidget(m_status, 0, Qt::AlignTop);
     layout->addLayout(row);
-    layout->addWidget(m_controls, 0, Qt::AlignLeft);
+    // The full width: Save and Discard changes sit at the trailing edge.
+    layout->addWidget(m_controls);
 
     m_name->setText(toQString(m_monitor.name));
     m_status->setQueued(facts.isQueued);

@@ -6,18 +6,6 @@
 
 namespace tavlen::ui {
 
-std::vector<MonitorDetailTab> presentDetailTabs(bool hasChangesDraft)
-{
-    std::vector<MonitorDetailTab> tabs;
-    for (const MonitorDetailTab tab : allMonitorDetailTabs) {
-        const bool editsDraft = tab == MonitorDetailTab::schedule || tab == MonitorDetailTab::details;
-        if (hasChangesDraft || !editsDraft) {
-            tabs.push_back(tab);
-        }
-    }
-    return tabs;
-}
-
 MonitorDetailTab shownDetailTab(MonitorDetailTab remembered, const std::vector<MonitorDetailTab>& present)
 {
     if (present.empty() || std::find(present.begin(), present.end(), remembered) != present.end()) {

@@ -9,18 +9,24 @@
 #include "MonitorWorkspace.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
+#include "SymbolLabel.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 #include "WorkspaceViewText.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavlen::ui {
 
@@ -34,20 +40,8 @@ QFrame* divider(QWidget* parent)
     return new KitDivider(parent);
 }
 
-// A symbol before a text in one colour.
-QWidget* symbolLabel(const QString& symbol, QLabel* textLabel, TextColorRule color, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* icon = new QLabel(row);
-    const int side = textLabel->fontMetrics().height();
-    setSymbol(icon, symbol, QSize(side, side), std::move(color));
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    layout->addWidget(textLabel, 1);
-    return row;
-}
+// The tallest the sheet grows, for a very long error sentence.
+constexpr int maximumContentHeight = 820;
 
 bool offersRetry(const MonitorStoreError& error)
 {
@@ -62,9 +56,10 @@ MonitorEditorView::MonitorEditorView(std::shared_ptr<MonitorEditorSession> sessi
     , m_actions(std::move(actions))
     , m_form(new QWidget(this))
     , m_name(new QLineEdit(m_form))
-    , m_validation(new QLabel(text::enterName, m_form))
+    , m_validationRow(
+          new SymbolLabel(QStringLiteral("exclamationmark.circle.fill"), kitColorRule(KitColor::red), m_form))
     , m_errorBox(new QWidget(this))
-    , m_errorLabel(new QLabel(m_errorBox))
+    , m_errorRow(new SymbolLabel(QStringLiteral("exclamationmark.triangle"), kitColorRule(KitColor::red), m_errorBox))
     , m_retryButton(new TavlenButton(text::retryStorage, standardStyle, m_errorBox))
     , m_spinner(new ProgressSpinner(ProgressSpinner::Size::small, this))
     , m_cancelButton(new TavlenButton(text::cancel, standardStyle, this))
@@ -73,9 +68,10 @@ MonitorEditorView::MonitorEditorView(std::shared_ptr<MonitorEditorSession> sessi
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(text::newMonitor);
-    setMinimumSize(520, 320);
-    setMaximumSize(680, 820);
-    resize(560, 350);
+    // 520 to 680 points wide; as tall as the content, which grows when an error shows (see fitHeight).
+    setMinimumWidth(520);
+    setMaximumWidth(680);
+    resize(560, 0);
     setIdentifier(this, QStringLiteral("new-monitor-sheet"));
 
     auto* layout = new QVBoxLayout(this);
@@ -98,28 +94,22 @@ MonitorEditorView::MonitorEditorView(std::shared_ptr<MonitorEditorSession> sessi
     form->addRow(text::name, m_name);
     setIdentifier(m_name, QStringLiteral("new-monitor-name"));
     m_name->setAccessibleName(text::name);
-    m_validation->setFont(textStyleFont(TextStyle::caption));
-    setTextColor(m_validation, kitColorRule(KitColor::red));
-    auto* validationRow =
-        symbolLabel(QStringLiteral("exclamationmark.circle.fill"), m_validation, kitColorRule(KitColor::red), m_form);
-    setIdentifier(validationRow, QStringLiteral("new-monitor-name-validation"));
-    form->addRow(QString(), validationRow);
+    m_validationRow->setText(text::enterName);
+    m_validationRow->setFont(textStyleFont(TextStyle::caption));
+    setIdentifier(m_validationRow, QStringLiteral("new-monitor-name-validation"));
+    form->addRow(QString(), m_validationRow);
     layout->addWidget(m_form);
 
     auto* errorLayout = new QVBoxLayout(m_errorBox);
     errorLayout->setContentsMargins(20, 0, 20, 12);
     errorLayout->setSpacing(8);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setFont(textStyleFont(TextStyle::callout));
-    setIdentifier(m_errorLabel, QStringLiteral("new-monitor-error"));
+    m_errorRow->setFont(textStyleFont(TextStyle::callout));
     // Red, as the same sentence is in the monitor's save-error panel.
-    setTextColor(m_errorLabel, kitColorRule(KitColor::red));
-    errorLayout->addWidget(
-        symbolLabel(QStringLiteral("exclamationmark.triangle"), m_errorLabel, kitColorRule(KitColor::red), m_errorBox));
+    setIdentifier(m_errorRow->textLabel(), QStringLiteral("new-monitor-error"));
+    errorLayout->addWidget(m_errorRow);
     errorLayout->addWidget(m_retryButton, 0, Qt::AlignLeft);
     setIdentifier(m_retryButton, QStringLiteral("new-monitor-retry-storage"));
     layout->addWidget(m_errorBox);
-    layout->addStretch(1);
     layout->addWidget(divider(this));
 
     auto* buttons = new QHBoxLayout;
@@ -137,11 +127,6 @@ MonitorEditorView::MonitorEditorView(std::shared_ptr<MonitorEditorSession> sessi
 
     connect(
         m_name, &QLineEdit::textEdited, this, [this](const QString& name) { m_session->setName(fromQString(name)); });
-    connect(m_name, &QLineEdit::returnPressed, this, [this] {
-        if (m_createButton->isEnabled()) {
-            create();
-        }
-    });
     connect(m_createButton, &QAbstractButton::clicked, this, &MonitorEditorView::create);
     connect(m_cancelButton, &QAbstractButton::clicked, this, &MonitorEditorView::cancel);
     connect(m_retryButton, &QAbstractButton::clicked, this, [this] {
@@ -209,7 +194,44 @@ void MonitorEditorView::closeEvent(QCloseEvent* event)
 void MonitorEditorView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    fitHeight();
     m_name->setFocus(Qt::OtherFocusReason);
+}
+
+void MonitorEditorView::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (event->oldSize().width() != width()) {
+        fitHeight(); // wrapped sentences take another height at another width
+    }
+}
+
+void MonitorEditorView::keyPressEvent(QKeyEvent* event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!isReturn || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Return is the default action wherever the focus is, except on a button, which it presses.
+    if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button->isEnabled()) {
+        button->click();
+    } else if (m_createButton->isEnabled()) {
+        create();
+    }
+    event->accept();
+}
+
+void MonitorEditorView::fitHeight()
+{
+    QLayout* content = layout();
+    content->invalidate();
+    const int height =
+        content->hasHeightForWidth() ? content->totalHeightForWidth(width()) : content->totalSizeHint().height();
+    const int fitted = std::clamp(height, content->totalMinimumSize().height(), maximumContentHeight);
+    if (fitted != this->height() || minimumHeight() != fitted) {
+        setFixedHeight(fitted);
+    }
 }
 
 void MonitorEditorView::setConfirmsDiscard(bool confirms)
@@ -239,17 +261,18 @@ void MonitorEditorView::refresh()
         m_name->setText(name);
     }
     m_form->setEnabled(!m_isBusy);
-    m_validation->parentWidget()->setVisible(m_showsValidation && !m_session->hasValidName());
+    m_validationRow->setVisible(m_showsValidation && !m_session->hasValidName());
     const auto& error = m_session->saveError();
     m_errorBox->setVisible(error.has_value());
     if (error) {
-        m_errorLabel->setText(toQString(error->errorDescription()));
+        m_errorRow->setText(toQString(error->errorDescription()));
         m_retryButton->setVisible(offersRetry(*error));
     }
     m_retryButton->setEnabled(!m_isBusy);
     m_spinner->setVisible(m_isBusy);
     m_cancelButton->setEnabled(!m_isBusy);
     m_createButton->setEnabled(m_canSave && !m_isBusy);
+    fitHeight();
 }
 
 MonitorEditorView* openMonitorEditor(MonitorWorkspace& workspace, QWidget* parent)

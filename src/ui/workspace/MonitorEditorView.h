@@ -18,6 +18,7 @@ namespace tavlen::ui {
 
 class AlertPresenter;
 class ProgressSpinner;
+class SymbolLabel;
 class TavlenButton;
 
 // The new-monitor sheet: a window-modal dialog asking for a name. It decides when the name is acceptable and when
@@ -55,9 +56,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();
+    // The height of the content at the sheet's width: no empty band under one field.
+    void fitHeight();
     void setConfirmsDiscard(bool confirms);
 
     std::shared_ptr<MonitorEditorSession> m_session;
@@ -68,9 +73,9 @@ private:
     bool m_confirmsDiscard = false;
     QWidget* m_form;
     QLineEdit* m_name;
-    QLabel* m_validation;
+    SymbolLabel* m_validationRow;
     QWidget* m_errorBox;
-    QLabel* m_errorLabel;
+    SymbolLabel* m_errorRow;
     TavlenButton* m_retryButton;
     ProgressSpinner* m_spinner;
     TavlenButton* m_cancelButton;

@@ -90,10 +90,20 @@ void MonitorSaveErrorView::setConfirmsReload(bool confirms)
                                                        }}}});
 }
 
+void MonitorSaveErrorView::setShownElsewhere(std::optional<QString> sentence)
+{
+    if (sentence != m_shownElsewhere) {
+        m_shownElsewhere = std::move(sentence);
+        refresh();
+    }
+}
+
 void MonitorSaveErrorView::refresh()
 {
     const auto& error = m_draft->saveError();
-    setVisible(error.has_value());
+    const bool repeats = error && error->kind() == MonitorStoreError::Kind::validation &&
+                         m_shownElsewhere == toQString(error->errorDescription());
+    setVisible(error.has_value() && !repeats);
     if (!error) {
         // The confirmation belongs to the error: it goes with it.
         setConfirmsReload(false);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -37,6 +38,10 @@ public:
 
     bool confirmsReload() const { return m_confirmsReload; }
 
+    // A sentence the tab already shows beside the control at fault (the schedule's validation line): a validation
+    // error saying the same is not repeated here.
+    void setShownElsewhere(std::optional<QString> sentence);
+
 private:
     void refresh();
     void setConfirmsReload(bool confirms);
@@ -46,6 +51,7 @@ private:
     MonitorWorkspace& m_workspace;
     StepsStore& m_store;
     bool m_confirmsReload = false;
+    std::optional<QString> m_shownElsewhere;
     QLabel* m_message;
     TavlenButton* m_reload;
     TavlenButton* m_retry;

@@ -15,6 +15,8 @@
 #include "ScheduleEditorFields.h"
 #include "StartDetached.h"
 #include "StepsStore.h"
+#include "StepsStoreObservation.h"
+#include "SymbolLabel.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 #include "WorkspaceViewText.h"
@@ -79,7 +81,7 @@ MonitorScheduleView::MonitorScheduleView(Monitor monitor,
     m_editor = new ScheduleEditorFields(m_draft->schedule(), page);
     layout->addWidget(m_editor);
     layout->addWidget(secondaryText(text::saveToApplySchedule, page));
-    m_statusNote = new QLabel(page);
+    m_statusNote = new SymbolLabel(QString(), &primaryColor, page);
     setIdentifier(m_statusNote, QStringLiteral("schedule-status-note"));
     layout->addWidget(m_statusNote);
     m_storeError = new QWidget(page);
@@ -93,7 +95,8 @@ MonitorScheduleView::MonitorScheduleView(Monitor monitor,
     storeError->addWidget(m_storeErrorText);
     storeError->addWidget(m_retryResults, 0, Qt::AlignLeft);
     layout->addWidget(m_storeError);
-    layout->addWidget(new MonitorSaveErrorView(m_monitor.id, m_draft, m_workspace, m_store, page));
+    m_saveError = new MonitorSaveErrorView(m_monitor.id, m_draft, m_workspace, m_store, page);
+    layout->addWidget(m_saveError);
     layout->addStretch(1);
 
     connect(m_editor, &ScheduleEditorFields::draftEdited, this, [this](const ScheduleDraft& edited) {
@@ -113,11 +116,10 @@ MonitorScheduleView::MonitorScheduleView(Monitor monitor,
         connect(&m_workspace, signal, this, update);
     }
     connect(m_draft.get(), &MonitorChangesDraft::saveErrorChanged, this, update);
-    connect(&m_store.state(), &StepsStoreState::isNavigatingChanged, this, update);
-    connect(&m_store.state(), &StepsStoreState::activeMonitorIDChanged, this, update);
+    // Whether the store is busy and whether the monitor's steps run decide what may be edited and retried.
+    observeStepsRunState(m_store, this, update);
     connect(&m_store.state(), &StepsStoreState::sessionsChanged, this, update);
     connect(&m_store.results(), &MonitorCheckStore::resultStorageErrorsChanged, this, update);
-    connect(&m_store.results(), &MonitorCheckStore::storingResultsChanged, this, update);
     if (m_scheduler) {
         connect(m_scheduler, &MonitorScheduler::snapshotChanged, this, update);
         connect(m_scheduler, &MonitorScheduler::timeZoneChanged, m_editor, &ScheduleEditorFields::refreshPreview);
@@ -141,10 +143,12 @@ void MonitorScheduleView::refresh()
     m_editor->setShowsErrors(m_draft->showsScheduleValidation());
     m_editor->setRuntimeState(scheduleRuntimeState(m_draft->schedule(), m_monitor, snapshot));
     m_editor->setEnabled(m_workspace.canEditChanges(m_monitor.id));
+    m_saveError->setShownElsewhere(m_editor->validationMessage());
 
     const auto note = scheduleStatusNote(snapshot, m_monitor.id);
     m_statusNote->setVisible(note.has_value());
     if (note) {
+        m_statusNote->setSymbolName(note->symbol);
         m_statusNote->setText(note->text);
         m_statusNote->setToolTip(note->text);
     }
@@ -232,8 +236,7 @@ MonitorDetailsView::MonitorDetailsView(Monitor monitor,
                               &MonitorWorkspaceState::changeDraftsChanged}) {
         connect(&m_workspace, signal, this, update);
     }
-    connect(&m_store.state(), &StepsStoreState::isNavigatingChanged, this, update);
-    connect(&m_store.state(), &StepsStoreState::activeMonitorIDChanged, this, update);
+    observeStepsRunState(m_store, this, update);
     connect(&m_store.state(), &StepsStoreState::sessionsChanged, this, update);
     connect(&m_workspace, &MonitorWorkspaceState::editFocusChanged, this, &MonitorDetailsView::followEditFocus);
     refresh();

@@ -20,7 +20,9 @@ class StepsStore;
 
 namespace tavlen::ui {
 
+class MonitorSaveErrorView;
 class ScheduleEditorFields;
+class SymbolLabel;
 class TavlenButton;
 
 // The Schedule tab: the schedule editor over the monitor's changes draft, and notes on what the scheduler and the
@@ -52,10 +54,11 @@ private:
     StepsStore& m_store;
     MonitorScheduler* m_scheduler;
     ScheduleEditorFields* m_editor;
-    QLabel* m_statusNote;
+    SymbolLabel* m_statusNote;
     QWidget* m_storeError;
     QLabel* m_storeErrorText;
     TavlenButton* m_retryResults;
+    MonitorSaveErrorView* m_saveError;
 };
 
 // The Details tab: the monitor's name (into the draft) and the danger zone with "Delete monitor…".

@@ -126,11 +126,15 @@ QPixmap MonitorSidebarRow::dragPreview()
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(card)), previewCornerRadius, previewCornerRadius);
-    painter.fillPath(shape, palette().color(QPalette::Window));
     painter.setClipPath(shape);
     // The row's own widgets draw their content (grabbed on their own: a graphics effect, such as the schedule
-    // indicator's fade, is drawn at the wrong place when rendered through an offset painter).
+    // indicator's fade, is drawn at the wrong place when rendered through an offset painter). A selected row's
+    // texts are drawn in the primary colour for the card, as an unselected row's, not in the selection's.
+    const bool highlighted = m_highlighted;
+    setHighlighted(false);
+    painter.fillPath(shape, palette().color(QPalette::Window));
     painter.drawPixmap(QPoint(previewSideMargin, previewTopMargin), grab(QRect(QPoint(0, 0), content)));
+    setHighlighted(highlighted);
     return pixmap;
 }
 

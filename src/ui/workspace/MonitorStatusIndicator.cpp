@@ -1,8 +1,10 @@
 #include "MonitorStatusIndicator.h"
 
 #include "Accessibility.h"
+#include "AccessibleTraits.h"
 #include "Icons.h"
 #include "KitColors.h"
+#include "KitTextColor.h"
 #include "MonitorCheckStore.h"
 #include "MonitorProgressRing.h"
 #include "MonitorWorkspace.h"
@@ -59,6 +61,9 @@ MonitorStatusIndicator::MonitorStatusIndicator(
     auto* stack = new QStackedLayout(m_symbolBox);
     stack->setStackingMode(QStackedLayout::StackAll);
     m_symbol->setAlignment(Qt::AlignCenter);
+    // The box is the one element; what it holds is drawing.
+    setAccessibleTraits(m_symbol, AccessibleTraits::hiddenElement(QAccessible::Graphic));
+    setAccessibleTraits(m_ring, AccessibleTraits::hiddenElement(QAccessible::ProgressBar));
     stack->addWidget(m_symbol);
     stack->addWidget(m_ring);
     stack->setAlignment(m_ring, Qt::AlignCenter);
@@ -70,12 +75,10 @@ MonitorStatusIndicator::MonitorStatusIndicator(
 
     if (size == Size::detail) {
         m_caption = new QLabel(this);
-        // Qt 6.4 cannot ask a font for tabular digits; the caption keeps its natural width instead.
-        m_caption->setFont(textStyleFont(TextStyle::caption));
-        QPalette captionPalette = m_caption->palette();
-        captionPalette.setColor(QPalette::WindowText, secondaryColor(palette()));
-        m_caption->setPalette(captionPalette);
-        m_caption->setAccessibleName({});
+        m_caption->setFont(withEqualWidthDigits(textStyleFont(TextStyle::caption)));
+        setTextColor(m_caption, &secondaryColor);
+        // The symbol box already says the title.
+        setAccessibleTraits(m_caption, AccessibleTraits::hiddenElement(QAccessible::StaticText));
         m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(m_caption, 0, Qt::AlignHCenter);
     } else {
@@ -158,18 +161,21 @@ void MonitorStatusIndicator::refresh()
 
     m_ring->setVisible(ring);
     m_symbol->setVisible(!ring);
+    // One element for the box: a progress element while the ring shows, else the image of the status symbol.
+    AccessibleTraits traits = AccessibleTraits::of(QAccessible::Graphic);
     if (ring) {
-        m_ring->setFractionCompleted(monitorProgressFraction(m_facts.progress));
-        m_symbolBox->setAccessibleDescription(m_facts.progress ? monitorProgressDescription(*m_facts.progress)
-                                                               : statusTitle);
+        const double fraction = monitorProgressFraction(m_facts.progress);
+        m_ring->setFractionCompleted(fraction);
+        traits = AccessibleTraits::progressElement(
+            fraction, m_facts.progress ? monitorProgressDescription(*m_facts.progress) : statusTitle);
     } else {
         const qreal ratio = devicePixelRatioF();
         m_symbol->setPixmap(kitIconPixmap(monitorStatusSymbol(m_status),
                                           primaryColor(palette()),
                                           QSize(metrics.symbolSize, metrics.symbolSize),
                                           ratio));
-        m_symbolBox->setAccessibleDescription({});
     }
+    setAccessibleTraits(m_symbolBox, traits);
     m_symbolBox->setAccessibleName(statusTitle + text::forMonitor + monitorName);
     m_symbolBox->setToolTip(monitorStatusHelpText(m_status, m_facts, currentSummary));
 

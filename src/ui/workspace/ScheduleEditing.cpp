@@ -2,6 +2,7 @@
 
 #include "Formatting.h"
 #include "QtText.h"
+#include "Utf8.h"
 #include "WorkspaceViewText.h"
 
 #include <QTime>
@@ -90,6 +91,20 @@ std::optional<QString> scheduleValidationLine(const ScheduleDraft& draft)
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> scheduleValidationLine(const ScheduleDraft& draft, bool showsErrors)
+{
+    if (showsErrors) {
+        return scheduleValidationLine(draft);
+    }
+    // A typed amount that is no interval empties the preview: the line says why at once. An empty amount waits
+    // for a save, so choosing "Custom interval" is not answered with an error.
+    if (trimWhitespaceAndNewlines(draft.customInterval).empty()) {
+        return std::nullopt;
+    }
+    const auto message = draft.validationMessage(ScheduleDraft::Field::customInterval);
+    return message ? std::optional(toQString(*message)) : std::nullopt;
 }
 
 std::optional<ScheduleRule> previewRule(const ScheduleDraft& draft)

@@ -53,6 +53,9 @@ bool limitsInitiallyExpanded(const ScheduleDraft& draft);
 
 // The one validation line: the custom amount's message, else the rule's; none while the form is valid.
 std::optional<QString> scheduleValidationLine(const ScheduleDraft& draft);
+// The line as shown: every message once errors are shown (after a save); before that only a typed custom amount
+// that is no usable interval, as it is typed.
+std::optional<QString> scheduleValidationLine(const ScheduleDraft& draft, bool showsErrors);
 
 // The rule the preview shows: valid, at-times ascending; none otherwise.
 std::optional<ScheduleRule> previewRule(const ScheduleDraft& draft);

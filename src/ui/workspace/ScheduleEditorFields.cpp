@@ -339,9 +339,9 @@ void ScheduleEditorFields::refresh()
     rebuildTimeRows();
     m_addTime->setEnabled(m_draft.atTimes.size() < 1440);
 
-    const auto message = m_showsErrors ? scheduleValidationLine(m_draft) : std::nullopt;
-    m_validationLine->setVisible(message.has_value());
-    m_validationText->setText(message.value_or(QString()));
+    m_validationMessage = scheduleValidationLine(m_draft, m_showsErrors);
+    m_validationLine->setVisible(m_validationMessage.has_value());
+    m_validationText->setText(m_validationMessage.value_or(QString()));
     m_preview->setSchedule(previewRule(m_draft), m_draft.scheduleEnabled, m_runtimeState);
 }
 
@@ -360,7 +360,6 @@ void ScheduleEditorFields::rebuildTimeRows()
             item->widget()->deleteLater();
             delete item;
         }
-        const auto calculator = ScheduleCalculator::inCurrentZone();
         for (const ScheduleTimeDraft& time : m_draft.atTimes) {
             auto* picker = new MinutePicker(text::time, false);
             picker->setMinute(time.minute);
@@ -370,7 +369,6 @@ void ScheduleEditorFields::rebuildTimeRows()
             remove->setSymbolName(QStringLiteral("minus.circle"));
             remove->setRole(ButtonRole::destructive);
             remove->setToolTip(text::removeTime);
-            remove->setAccessibleName(text::removePrefix + toQString(calculator.timeOfDayLabel(time.minute)));
             setIdentifier(remove, itemIdentifier(QStringLiteral("schedule-remove-time-"), time.id));
             const Uuid id = time.id;
             connect(picker, &MinutePicker::minuteEdited, this, [this, id](int minute) {
@@ -388,10 +386,16 @@ void ScheduleEditorFields::rebuildTimeRows()
             m_timeRows->addWidget(row(m_atSection, {picker, remove}));
         }
     }
+    if (m_draft.atTimes.empty()) {
+        return;
+    }
+    // The rows' buttons name their times as they are now, after an edit of the time too.
+    const auto calculator = ScheduleCalculator::inCurrentZone();
     for (int index = 0; index < m_timeRows->count(); ++index) {
-        if (auto* remove = m_timeRows->itemAt(index)->widget()->findChild<TavlenButton*>()) {
-            remove->setEnabled(m_draft.atTimes.size() != 1);
-        }
+        auto* remove = m_timeRows->itemAt(index)->widget()->findChild<TavlenButton*>();
+        const int minute = m_draft.atTimes.at(static_cast<std::size_t>(index)).minute;
+        remove->setEnabled(m_draft.atTimes.size() != 1);
+        remove->setAccessibleName(text::removePrefix + toQString(calculator.timeOfDayLabel(minute)));
     }
 }
 

@@ -38,6 +38,9 @@ public:
 
     bool limitsExpanded() const { return m_limitsExpanded; }
 
+    // The sentence the validation line shows, or none while it is hidden.
+    const std::optional<QString>& validationMessage() const { return m_validationMessage; }
+
     // The control a field is scrolled to, and the control that takes the focus for it.
     QWidget* fieldWidget(ScheduleDraft::Field field) const;
     void focusField(ScheduleDraft::Field field);
@@ -67,6 +70,7 @@ private:
     bool m_limitsExpanded = false;
     bool m_limitsDecided = false;
     std::optional<ScheduleState> m_runtimeState;
+    std::optional<QString> m_validationMessage;
     std::vector<Uuid> m_rowIDs;
 
     QCheckBox* m_enabled;

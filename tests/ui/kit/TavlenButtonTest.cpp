@@ -1,12 +1,15 @@
 #include "TavlenButton.h"
 
 #include "Icons.h"
+#include "TavlenButtonPainter.h"
 #include "WaitUntil.h"
 
 #include <QApplication>
 #include <QDirIterator>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
@@ -163,6 +166,27 @@ TEST_F(TavlenButtonTest, theWholeFrameTakesClicks)
     QSignalSpy clicked(primary, &QAbstractButton::clicked);
     QTest::mouseClick(primary, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(clicked.count(), 1) << "the corner outside the capsule";
+}
+
+TEST(TavlenButtonPainterTest, theSymbolLeadsTheTitleUnlessItTrailsIt)
+{
+    const TavlenButtonStyle style{Variant::standard, Size::compact};
+    const int padding = tavlenButtonMetrics(style).horizontalPadding;
+    const QFont font = QGuiApplication::font();
+    for (const bool trails : {false, true}) {
+        SCOPED_TRACE(trails ? "trailing" : "leading");
+        const TavlenButtonLabel label{QStringLiteral("Add step"), QStringLiteral("chevron.down"), false, trails};
+        const QSize size = tavlenButtonSize(style, label, font);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        const QRect symbol = paintTavlenButton(painter, image.rect(), style, TavlenButtonAppearance{}, label, font);
+        if (trails) {
+            EXPECT_EQ(symbol.right(), size.width() - padding - 1) << "the chevron ends the label";
+        } else {
+            EXPECT_EQ(symbol.left(), padding) << "the symbol starts the label";
+        }
+    }
 }
 
 TEST(KitIconsTest, everySymbolRendersInItsColour)

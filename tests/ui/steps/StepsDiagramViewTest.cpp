@@ -1,8 +1,10 @@
 #include "StepsDiagramView.h"
 
 #include "Accessibility.h"
+#include "AccessibleTraits.h"
 #include "ReadingPill.h"
 #include "StepsCardView.h"
+#include "StepsCropImageView.h"
 #include "StepsCropPreview.h"
 #include "StepsDiagramState.h"
 #include "StepsEditorText.h"
@@ -14,8 +16,10 @@
 #include "StepsScreenshotView.h"
 #include "StepsStoreWorld.h"
 #include "StepsTestControl.h"
+#include "SymbolLabel.h"
 #include "TavlenButton.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -298,6 +302,68 @@ TEST_F(StepsDiagramViewTest, testingSteps_showsTheCaptureDrawsARegionAddsAStepAn
     EXPECT_TRUE(diagram().card(added)->cropPreview()->isVisible());
 }
 
+TEST_F(StepsDiagramViewTest, theSelectedReadStep_isToldToAssistiveToolsOnItsCardAndItsCropPreview)
+{
+    open(1);
+    QTest::mouseClick(card(0).testControl()->button(), Qt::LeftButton);
+    advanceUntil(
+        [&] { return !m_store.isBusy() && card(1).cropPreview()->isVisible() && !card(1).cropPreview()->isLoading(); });
+    QAccessibleInterface* readCard = QAccessible::queryAccessibleInterface(&card(1));
+    QAccessibleInterface* crop = QAccessible::queryAccessibleInterface(card(1).cropPreview()->imageView());
+    QAccessibleInterface* pageCard = QAccessible::queryAccessibleInterface(&card(0));
+    QAccessibleInterface* screenshot = QAccessible::queryAccessibleInterface(card(0).openPageCard()->screenshotView());
+    ASSERT_TRUE(readCard && crop && pageCard && screenshot);
+    EXPECT_EQ(screenshot->role(), QAccessible::Graphic);
+    EXPECT_EQ(screenshot->text(QAccessible::Name), text::screenshotAccessibleName());
+    EXPECT_EQ(crop->role(), QAccessible::Graphic);
+    EXPECT_FALSE(pageCard->state().selectable) << "only Read steps are selected";
+
+    const auto expectSelected = [&](bool selected) {
+        EXPECT_TRUE(readCard->state().selectable);
+        EXPECT_EQ(bool(readCard->state().selected), selected);
+        EXPECT_EQ(bool(crop->state().selected), selected);
+        EXPECT_EQ(crop->text(QAccessible::Value), selected ? text::selectedValue() : text::notSelectedValue());
+    };
+    expectSelected(false);
+    session->draft()->toggleReadStepSelection(order()[1]);
+    expectSelected(true);
+    session->draft()->toggleReadStepSelection(order()[1]);
+    expectSelected(false);
+}
+
+TEST_F(StepsDiagramViewTest, theOpenPageCard_showsItsFailureWithItsSymbolAndClipsTheScreenshotToARoundedBorder)
+{
+    open(1);
+    StepsOpenPageCard* page = card(0).openPageCard();
+    EXPECT_EQ(page->addStepButton()->text(), QStringLiteral("Add step"));
+    EXPECT_EQ(page->addStepButton()->symbolName(), QStringLiteral("chevron.down"));
+    EXPECT_TRUE(page->addStepButton()->symbolTrails()) << "the label reads \"Add step\", then the chevron";
+    auto* failure = page->findChild<SymbolLabel*>(QStringLiteral("steps-page-failure"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(failure->isVisible());
+    step(session, 0)->setExecution(StepsExecutionState::failed("Chrome closed the tab."));
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(failure->text(), QStringLiteral("Chrome closed the tab."));
+    EXPECT_EQ(failure->symbolName(), QStringLiteral("exclamationmark.circle"));
+    EXPECT_FALSE(failure->findChild<QLabel*>()->pixmap().isNull());
+    step(session, 0)->setExecution(StepsExecutionState::unexecuted());
+    EXPECT_FALSE(failure->isVisible());
+
+    QTest::mouseClick(card(0).testControl()->button(), Qt::LeftButton);
+    advanceUntil([&] { return !m_store.isBusy() && page->screenshotView()->isVisible(); });
+    QWidget* frame = page->screenshotView()->parentWidget();
+    ASSERT_EQ(frame->height(), 300);
+    EXPECT_EQ(frame->width(), page->width()) << "as wide as the card";
+    const QImage drawn = card(0).grab().toImage();
+    const QPoint origin = frame->mapTo(&card(0), QPoint(0, 0));
+    const QColor cardColour = drawn.pixelColor(origin + QPoint(frame->width() / 2, -4));
+    EXPECT_EQ(drawn.pixelColor(origin), cardColour) << "a rounded corner shows the card";
+    const QColor edge = drawn.pixelColor(origin + QPoint(frame->width() / 2, 0));
+    const QColor inside = drawn.pixelColor(origin + QPoint(frame->width() / 2, 2));
+    EXPECT_NE(edge, inside) << "a hairline border";
+    EXPECT_NE(edge, cardColour);
+}
+
 TEST_F(StepsDiagramViewTest, aFieldAddedToAReadStep_isReadByItsNextTestAndShownAsAPill)
 {
     open(1);
@@ -419,6 +485,32 @@ TEST_F(StepsDiagramViewTest, aReadStepAddedFromTheScreenshot_isScrolledIntoView)
     EXPECT_TRUE(tavlen::test::waitUntil(inView));
 }
 
+TEST_F(StepsDiagramViewTest, aReadStepsTestResults_areBroughtIntoViewWhenTheyArrive)
+{
+    open(3);
+    view->resize(700, 600);
+    QCoreApplication::processEvents();
+    // The user has scrolled the last card's header to the bottom of the view and presses its test button.
+    StepsCardView& last = card(3);
+    QScrollBar* scroll = diagram().verticalScrollBar();
+    const QRect header = last.headerGeometry().translated(last.pos());
+    scroll->setValue(header.bottom() + 8 - diagram().viewport()->height());
+    const auto inView = [&](const QWidget* widget) {
+        const QRect place(widget->mapTo(diagram().viewport(), QPoint(0, 0)), widget->size());
+        return diagram().viewport()->rect().contains(place);
+    };
+    ASSERT_TRUE(inView(last.testControl()->button()));
+    QTest::mouseClick(last.testControl()->button(), Qt::LeftButton);
+    advanceUntil([&] {
+        return !m_store.isBusy() && step(session, 3)->execution().kind() == StepsExecutionState::Kind::succeeded;
+    });
+
+    EXPECT_TRUE(tavlen::test::waitUntil([&] {
+        return last.readingResults()->isVisible() && last.readingResults()->height() > 0 &&
+               inView(last.readingResults());
+    }));
+}
+
 TEST_F(StepsDiagramViewTest, refusedSave_movesTheFocusToTheFirstInvalidInput)
 {
     open(2);
@@ -438,6 +530,25 @@ TEST_F(StepsDiagramViewTest, refusedSave_movesTheFocusToTheFirstInvalidInput)
     readSettings(session, 1).setModelID(std::nullopt);
     EXPECT_FALSE(save());
     advanceUntil([&] { return diagram().state().configurationStepID() == order()[1]; });
+}
+
+TEST_F(StepsDiagramViewTest, refusedSave_centresTheFirstInvalidInputAlsoWhenItWasInViewAlready)
+{
+    open(4);
+    view->resize(700, 500);
+    QCoreApplication::processEvents();
+    std::vector<ReadingField> fields = readSettings(session, 1).fields();
+    fields.front().name.clear();
+    readSettings(session, 1).setFields(fields);
+
+    EXPECT_FALSE(save());
+    const StepsField name{order()[1], StepsField::Kind::fieldName(fields.front().id)};
+    advanceUntil([&] { return diagram().state().focusedField() == name; });
+    QCoreApplication::processEvents();
+    QLineEdit* input = card(1).findChild<StepsReadFields*>()->rows().front()->nameEdit();
+    const int middle = input->mapTo(diagram().viewport(), input->rect().center()).y();
+    ASSERT_GT(diagram().verticalScrollBar()->value(), 0) << "room to scroll either way";
+    EXPECT_NEAR(middle, diagram().viewport()->height() / 2, 1);
 }
 
 TEST_F(StepsDiagramViewTest, theFocusedInputIsTheStatesFocusedField)

@@ -81,6 +81,52 @@ TEST_F(MonitorEditorViewTest, theFootersButtonsStandApart)
     EXPECT_GE(create.left() - (cancel.right() + 1), 8) << "Cancel and Create monitor do not touch";
 }
 
+TEST_F(MonitorEditorViewTest, returnCreatesWhereverTheFocusIsButOnAButtonWhichItPresses)
+{
+    type(QStringLiteral("Prices"));
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+
+    // On the Cancel button, Return presses it: the typed name makes it ask first.
+    find<QWidget>("new-monitor-cancel")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(m_view->confirmsDiscard());
+    QTest::keyClick(openAlert(), Qt::Key_Escape); // "Keep editing"
+    ASSERT_FALSE(m_view->confirmsDiscard());
+
+    // With the focus on nothing in particular, Return creates.
+    m_view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m_view, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(waitUntil([this] { return closed(); }));
+    EXPECT_EQ(queryText("SELECT name FROM monitors"), "Prices");
+}
+
+TEST_F(MonitorEditorViewTest, theSheetIsAsTallAsItsContentAndGrowsToShowAnError)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view));
+    const auto top = [this](const char* name) { return find<QWidget>(name)->mapTo(m_view, QPoint(0, 0)).y(); };
+    const auto bottom = [this](const char* name) {
+        QWidget* widget = find<QWidget>(name);
+        return widget->mapTo(m_view, QPoint(0, widget->height())).y();
+    };
+    EXPECT_GE(m_view->width(), 520);
+    EXPECT_LE(m_view->width(), 680);
+    // Below the field only the form's margin, the divider and the button row's margin.
+    EXPECT_LE(top("new-monitor-create") - bottom("new-monitor-name"), 12 + 1 + 16 + 4);
+    EXPECT_LE(m_view->height() - bottom("new-monitor-create"), 16);
+    const int before = m_view->height();
+
+    execute("CREATE TRIGGER refuse_monitors BEFORE INSERT ON monitors BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    type(QStringLiteral("Prices"));
+    QTest::mouseClick(find<QWidget>("new-monitor-create"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return m_workspace.editor()->saveError().has_value() && !m_workspace.isBusy(); }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(m_view->height(), before);
+    EXPECT_LE(bottom("new-monitor-error"), top("new-monitor-retry-storage"));
+    EXPECT_LT(bottom("new-monitor-retry-storage"), top("new-monitor-create")) << "the error is not cut off";
+    EXPECT_LE(m_view->height() - bottom("new-monitor-create"), 16);
+}
+
 TEST_F(MonitorEditorViewTest, aBlankNameIsRefusedBeforeAnythingIsCalled)
 {
     QWidget* message = find<QWidget>("new-monitor-name-validation");

@@ -62,9 +62,6 @@ TEST(MonitorReorderDropTest, aDropIsTakenOnlyWhileActionsMayStartNoLeaveQuestion
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(acceptsMonitorDrop(row.arrival), row.accepted);
-        EXPECT_EQ(canReorderMonitors(row.arrival.canStartAction, row.arrival.isNavigating),
-                  row.arrival.canStartAction && !row.arrival.isNavigating)
-            << "a drag carries the payload under the same condition";
     }
 }
 

@@ -2,11 +2,18 @@
 
 #include "BoundedWait.h"
 #include "MonitorChangesDraft.h"
+#include "MonitorScheduler.h"
 #include "MonitorWorkspace.h"
+#include "QtText.h"
+#include "QueuedCheck.h"
 #include "SQLiteMonitorRepository.h"
+#include "SQLiteScheduleRepository.h"
 #include "ScheduleEditorFields.h"
 #include "ScriptedMonitorRepository.h"
+#include "StepsExecutionMode.h"
 #include "StepsStoreWorld.h"
+#include "SymbolLabel.h"
+#include "TavlenButton.h"
 #include "WorkspaceViewText.h"
 
 #include <QAbstractButton>
@@ -76,7 +83,8 @@ protected:
 
     std::shared_ptr<test::ScriptedMonitorRepository> m_monitors = std::make_shared<test::ScriptedMonitorRepository>(
         std::make_shared<SQLiteMonitorRepository>(m_database, m_clock));
-    MonitorWorkspace m_workspace{m_monitors};
+    std::shared_ptr<WorkspaceStepsStore> m_sharedStore{std::shared_ptr<void>(), &m_store};
+    MonitorWorkspace m_workspace{m_monitors, m_sharedStore};
     std::shared_ptr<MonitorChangesDraft> m_draft;
 };
 
@@ -201,6 +209,80 @@ TEST_F(MonitorPanesTest, anInvalidScheduleSaveFocusesTheFieldInTheMiddleOfThePan
     EXPECT_TRUE(m_workspace.hasUnsavedChanges(m_monitor));
 }
 
+TEST_F(MonitorPanesTest, anAmountThatIsNoIntervalIsToldAsItIsTypedAndOnceAfterASave)
+{
+    const auto pane = schedule();
+    ScheduleDraft custom = m_draft->schedule();
+    custom.scheduleMode = ScheduleMode::every;
+    custom.intervalPreset = IntervalPreset::custom;
+    custom.customInterval = "";
+    m_draft->setSchedule(custom);
+    QCoreApplication::sendPostedEvents();
+    auto* line = find<QWidget>(pane.get(), "scheduleRule");
+    EXPECT_FALSE(line->isVisible()) << "choosing a custom interval is not answered with an error";
+
+    QTest::keyClicks(find<QLineEdit>(pane.get(), "schedule-custom-amount"), QStringLiteral("abc"));
+    const QString sentence = QStringLiteral("Enter a positive whole number within the supported range.");
+    EXPECT_TRUE(line->isVisible()) << "the preview is gone, and the line says why";
+    const auto shown = [&] {
+        int times = 0;
+        for (const QLabel* label : pane->findChildren<QLabel*>()) {
+            times += label->isVisible() && label->text() == sentence ? 1 : 0;
+        }
+        return times;
+    };
+    EXPECT_EQ(shown(), 1);
+
+    EXPECT_FALSE(save());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(m_draft->saveError());
+    EXPECT_EQ(toQString(m_draft->saveError()->errorDescription()), sentence);
+    EXPECT_EQ(shown(), 1) << "the sentence is not repeated under the form";
+}
+
+TEST_F(MonitorPanesTest, theStatusNoteSaysWhatTheSchedulerHoldsForTheMonitorWithItsSymbol)
+{
+    execute("UPDATE monitors SET schedule_enabled = 1");
+    SQLiteScheduleRepository schedules(m_database);
+    MonitorSchedulerEnvironment environment;
+    environment.time = &m_clock;
+    environment.timeZone = [] { return std::string("America/New_York"); };
+    environment.zoneFile = m_directory / "localtime";
+    environment.watchClockAndWake = false;
+    MonitorScheduler scheduler(
+        schedules, m_store, [] { return true; }, std::move(environment));
+    auto pane = show(
+        std::make_unique<MonitorScheduleView>(m_workspace.monitors()[0], m_draft, m_workspace, m_store, &scheduler));
+    auto* note = find<SymbolLabel>(pane.get(), "schedule-status-note");
+    const auto symbolShown = [&] {
+        const QLabel* symbol = note->findChild<QLabel*>();
+        return symbol->isVisible() && !symbol->pixmap().isNull();
+    };
+    finish(scheduler.runCheckPass());
+    EXPECT_FALSE(note->isVisible()) << "nothing due yet";
+
+    // A check that comes due while none may start waits in the queue.
+    m_store.setIsNavigating(true);
+    m_clock.setDate(Date::fromMilliseconds(m_clock.date().milliseconds() + 2 * 3600 * 1000));
+    finish(scheduler.runCheckPass());
+    ASSERT_FALSE(scheduler.snapshot().queue.empty());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Scheduled check queued"));
+    EXPECT_EQ(note->symbolName(), QStringLiteral("clock"));
+    EXPECT_TRUE(symbolShown());
+
+    // Saved steps that read with a model no longer configured pause the schedule, queued or not.
+    store(priceReads(1));
+    execute("DELETE FROM configured_models");
+    finish(scheduler.runCheckPass());
+    ASSERT_TRUE(scheduler.snapshot().modelsUnavailable.contains(m_monitor));
+    EXPECT_EQ(note->text(), QStringLiteral("Schedule paused \u2014 select a model in every Read step and save."));
+    EXPECT_EQ(note->symbolName(), QStringLiteral("pause.circle"));
+    EXPECT_TRUE(symbolShown());
+    pane.reset(); // before the scheduler it watches
+    m_store.setIsNavigating(false);
+}
+
 TEST_F(MonitorPanesTest, thePreviewFollowsAChangeOfTheSystemZone)
 {
     const QByteArray zone = qgetenv("TZ");
@@ -219,6 +301,74 @@ TEST_F(MonitorPanesTest, thePreviewFollowsAChangeOfTheSystemZone)
     zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
     EXPECT_NE(after, before);
     EXPECT_TRUE(after.endsWith(QStringLiteral("Asia/Kolkata"))) << after.toStdString();
+}
+
+TEST_F(MonitorPanesTest, aResultThatCouldNotBeStoredIsOfferedForRetryWhileTheStoreIsIdle)
+{
+    const auto session = loadSaved();
+    const auto pane = schedule();
+    auto* waiting = find<QLabel>(pane.get(), "schedule-waiting-to-store");
+    auto* retry = find<QAbstractButton>(pane.get(), "schedule-retry-saving-results");
+    EXPECT_FALSE(waiting->isVisible());
+    EXPECT_FALSE(retry->isVisible());
+
+    execute("CREATE TRIGGER refuse BEFORE INSERT ON monitor_checks BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    m_store.startExecution(m_monitor, StepsExecutionMode::manualCheck());
+    settle();
+    ASSERT_TRUE(m_store.results().resultStorageErrors().contains(m_monitor));
+    ASSERT_FALSE(m_store.isBusy());
+    EXPECT_TRUE(waiting->isVisible());
+    EXPECT_EQ(waiting->text().toStdString(),
+              "Waiting to store results. " + m_store.results().resultStorageErrors().at(m_monitor).errorDescription());
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_TRUE(retry->isEnabled()) << "the store is idle once the write has failed";
+
+    // While a test of the steps runs, the retry waits for it.
+    m_reader.hold = true;
+    m_store.startExecution(m_monitor, StepsExecutionMode::testStep(step(session, 1)->id()));
+    advanceUntil([&] { return !m_reader.calls.empty(); });
+    EXPECT_FALSE(retry->isEnabled());
+    m_store.cancelExecution(m_monitor);
+    settle();
+    EXPECT_TRUE(retry->isEnabled());
+
+    EXPECT_TRUE(waiting->isVisible()) << "the result still waits to be stored";
+}
+
+TEST_F(MonitorPanesTest, aScheduledCheckLeavesNameAndScheduleEditableWhileATestOfTheStepsLocksThem)
+{
+    const auto session = loadSaved();
+    const auto detailsPane = details();
+    const auto schedulePane = schedule();
+    auto* name = find<QLineEdit>(detailsPane.get(), "monitor-name-field");
+    const auto editable = [&] {
+        EXPECT_EQ(name->isEnabled(), schedulePane->editor()->isEnabled());
+        return name->isEnabled();
+    };
+    ASSERT_TRUE(editable());
+
+    // A scheduled check works on a copy of the saved steps: the edits go on.
+    m_reader.hold = true;
+    m_reader.answersAfter = std::chrono::seconds(2);
+    const auto claimed = []() -> QCoro::Task<bool> { co_return true; };
+    ASSERT_TRUE(m_store.startScheduledCheck(QueuedCheck{Uuid::random(), m_monitor, 1, 1000}, claimed, {}));
+    advanceUntil([&] { return !m_reader.calls.empty(); });
+    ASSERT_TRUE(m_store.isBusy());
+    EXPECT_TRUE(editable());
+    QTest::keyClicks(name, QStringLiteral("!"));
+    EXPECT_EQ(m_draft->name(), "Prices!");
+    settle();
+    EXPECT_TRUE(editable());
+
+    // A test of the monitor's own steps locks them until it ends.
+    m_reader.answersAfter.reset();
+    m_reader.calls.clear();
+    m_store.startExecution(m_monitor, StepsExecutionMode::testStep(step(session, 1)->id()));
+    advanceUntil([&] { return !m_reader.calls.empty(); });
+    EXPECT_FALSE(editable());
+    m_store.cancelExecution(m_monitor);
+    settle();
+    EXPECT_TRUE(editable());
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "BoundedWait.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorWorkspace.h"
+#include "QtText.h"
 #include "SQLiteMonitorRepository.h"
+#include "ScheduleCalculator.h"
 #include "WorkspaceFixture.h"
 
 #include <QAbstractButton>
@@ -109,6 +111,25 @@ TEST_F(ScheduleEditorFieldsTest, everyControlWritesTheDraftAtOnceAndKeepsTheOthe
     click(QStringLiteral("schedule-mode-every"));
     EXPECT_EQ(m_edited.customInterval, " 45 ") << "switching the kind clears nothing";
     EXPECT_TRUE(m_edited.windowEnabled);
+}
+
+TEST_F(ScheduleEditorFieldsTest, aTimesRemoveButtonIsNamedForTheTimeAsItIsNow)
+{
+    ScheduleDraft draft;
+    draft.scheduleMode = ScheduleMode::at;
+    draft.atTimes = {{Uuid::random(), 540}, {Uuid::random(), 1020}};
+    open(draft);
+    const QString id = QString::fromStdString(draft.atTimes[0].id.uppercaseString());
+    auto* remove = find<QWidget>(QStringLiteral("schedule-remove-time-") + id);
+    const auto calculator = ScheduleCalculator::inCurrentZone();
+    const auto named = [&](int minute) {
+        return QStringLiteral("Remove ") + toQString(calculator.timeOfDayLabel(minute));
+    };
+    EXPECT_EQ(remove->accessibleName(), named(540));
+
+    find<QTimeEdit>(QStringLiteral("schedule-time-") + id)->setTime(QTime(14, 30));
+    ASSERT_EQ(m_edited.atTimes[0].minute, 870);
+    EXPECT_EQ(remove->accessibleName(), named(870));
 }
 
 TEST_F(ScheduleEditorFieldsTest, theDaysPickerShowsNamedSetsAndTogglesMondayFirst)

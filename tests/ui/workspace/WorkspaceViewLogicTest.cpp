@@ -57,33 +57,27 @@ TEST(SidebarPageLineTest, aSummaryWithoutDomainAndAMissingSummaryBothGiveNone)
     EXPECT_EQ(summaryDomain(summaries, Uuid::random()), std::nullopt);
 }
 
-TEST(MonitorDetailTabsTest, scheduleAndDetailsArePresentOnlyWithAChangesDraft)
-{
-    EXPECT_EQ(presentDetailTabs(true),
-              (std::vector{Tab::steps, Tab::schedule, Tab::history, Tab::charts, Tab::details}));
-    EXPECT_EQ(presentDetailTabs(false), (std::vector{Tab::steps, Tab::history, Tab::charts}));
-    EXPECT_EQ(detailTabLabel(Tab::steps), QStringLiteral("Steps"));
-    EXPECT_EQ(detailTabLabel(Tab::details), QStringLiteral("Details"));
-}
-
 TEST(MonitorDetailTabsTest, anAbsentRememberedTabShowsTheFirstPresentTab)
 {
+    const std::vector<Tab> all{Tab::steps, Tab::schedule, Tab::history, Tab::charts, Tab::details};
+    const std::vector<Tab> withoutDraft{Tab::steps, Tab::history, Tab::charts};
+
     const struct
     {
         const char* name;
         Tab remembered;
-        bool hasDraft;
+        const std::vector<Tab>& present;
         Tab shown;
     } rows[] = {
-        {"history is always there", Tab::history, false, Tab::history},
-        {"schedule with a draft", Tab::schedule, true, Tab::schedule},
-        {"schedule without a draft", Tab::schedule, false, Tab::steps},
-        {"details without a draft", Tab::details, false, Tab::steps},
+        {"history is always there", Tab::history, withoutDraft, Tab::history},
+        {"schedule with a draft", Tab::schedule, all, Tab::schedule},
+        {"schedule without a draft", Tab::schedule, withoutDraft, Tab::steps},
+        {"details without a draft", Tab::details, withoutDraft, Tab::steps},
     };
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(shownDetailTab(row.remembered, presentDetailTabs(row.hasDraft)), row.shown);
+        EXPECT_EQ(shownDetailTab(row.remembered, row.present), row.shown);
     }
 }
 

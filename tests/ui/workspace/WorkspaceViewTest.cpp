@@ -1,3 +1,4 @@
+#include "AppearanceFollowing.h"
 #include "ContentUnavailableView.h"
 #include "ElidedLabel.h"
 #include "MonitorChangesDraft.h"
@@ -204,6 +205,11 @@ TEST_F(WorkspaceViewTest, droppingADraggedRowStoresTheNewOrderAndRefusedDropsCha
 
     m_workspace.beginNewMonitor();
     EXPECT_FALSE(row(0)->makeDragData()->hasText()) << "nothing droppable while the sheet is open";
+    m_workspace.setEditor(nullptr);
+    m_store.setIsNavigating(true);
+    EXPECT_FALSE(row(0)->makeDragData()->hasText()) << "nor while a leave question runs";
+    m_store.setIsNavigating(false);
+    EXPECT_TRUE(row(0)->makeDragData()->hasText());
 }
 
 TEST_F(WorkspaceViewTest, deletingTheSelectedMonitorWhileItsCheckRunsCancelsItAndEmptiesTheWindow)
@@ -259,13 +265,14 @@ TEST_F(WorkspaceViewTest, editFocusOfTheSelectedMonitorPicksTheTabAndTheTabCarri
     MonitorDetailView* detail = presentedDetail();
     EXPECT_EQ(detail->currentTab(), MonitorDetailTab::steps);
 
-    m_workspace.setEditFocus(MonitorEditFocus{Uuid::random(), m_monitor, MonitorDetailTab::history});
+    m_workspace.focusMonitor(m_monitor, MonitorDetailTab::history);
     EXPECT_EQ(detail->currentTab(), MonitorDetailTab::history);
     detail->tabWidget()->setCurrentIndex(0); // the user goes back to Steps
     EXPECT_EQ(m_view->selectedTab(), MonitorDetailTab::steps);
-    m_workspace.setEditFocus(MonitorEditFocus{Uuid::random(), m_monitor, MonitorDetailTab::history});
+    m_workspace.focusMonitor(m_monitor, MonitorDetailTab::history);
     EXPECT_EQ(detail->currentTab(), MonitorDetailTab::history) << "a repeated request is a new one";
-    m_workspace.setEditFocus(MonitorEditFocus{Uuid::random(), other, MonitorDetailTab::details});
+    // A focus request naming a monitor that is not selected.
+    writableState(m_workspace).setEditFocus(MonitorEditFocus{Uuid::random(), other, MonitorDetailTab::details});
     EXPECT_EQ(m_view->selectedTab(), MonitorDetailTab::history) << "another monitor's focus changes nothing";
 
     click(1);
@@ -330,6 +337,19 @@ TEST_F(WorkspaceViewTest, theDragPreviewIsTheRowOnARoundedCardOfItsLastMeasuredW
     const QImage image = preview.toImage();
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "a rounded corner";
     EXPECT_EQ(image.pixelColor(3, image.height() / 2), shown->palette().color(QPalette::Window)) << "the card";
+
+    // The selected row is dragged as it would look unselected on the card: the selection's text colour is for the
+    // selection's background, which the card does not have.
+    click(0);
+    ASSERT_EQ(m_workspace.selection(), m_monitor);
+    const QColor selectedText = shown->palette().color(QPalette::WindowText);
+    ASSERT_EQ(selectedText, shown->palette().color(QPalette::HighlightedText)) << "the row shows its selection";
+    const QImage selected = shown->dragPreview().toImage();
+    const QColor text = m_view->list()->palette().color(QPalette::WindowText);
+    EXPECT_TRUE(holdsColour(selected, text, 8)) << "the name in the primary colour";
+    EXPECT_FALSE(holdsColour(selected.copy(QRect(20, 0, selected.width() - 60, selected.height())), selectedText, 8))
+        << "no text in the selection's colour";
+    EXPECT_EQ(shown->palette().color(QPalette::WindowText), selectedText) << "the row itself stays selected";
 }
 
 TEST_F(WorkspaceViewTest, retrySchedulingClearsTheErrorRunsAPassAndTheRowsShowItsSchedule)
