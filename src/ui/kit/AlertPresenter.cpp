@@ -2,9 +2,13 @@
 
 #include "TextStyles.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace tavlen::ui {
 
@@ -41,6 +45,46 @@ constexpr const char* buttonIndexProperty = "tavlenAlertButton";
 QString okTitle()
 {
     return QStringLiteral("OK");
+}
+
+// Without an icon the box still keeps a column for it (a fixed spacer and the grid's spacing beside it) and indents
+// its texts by that much. The alert lays the same items out again without that column, so its title and message
+// start at the content margin.
+void removeIconColumn(QMessageBox* box)
+{
+    auto* old = qobject_cast<QGridLayout*>(box->layout());
+    if (!old) {
+        return;
+    }
+
+    struct Cell
+    {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+
+    std::vector<Cell> cells;
+    while (old->count() > 0) {
+        Cell cell{nullptr, 0, 0, 0, 0};
+        old->getItemPosition(0, &cell.row, &cell.column, &cell.rowSpan, &cell.columnSpan);
+        cell.item = old->takeAt(0);
+        if (cell.column == 0 && cell.columnSpan == 1 && cell.item->spacerItem()) {
+            delete cell.item; // the icon's indent
+            continue;
+        }
+        cells.push_back(cell);
+    }
+    const int spacing = old->spacing();
+    const QLayout::SizeConstraint constraint = old->sizeConstraint();
+    delete old;
+    auto* grid = new QGridLayout(box);
+    grid->setSpacing(spacing);
+    grid->setSizeConstraint(constraint);
+    for (const Cell& cell : cells) {
+        const int column = std::max(0, cell.column - 1);
+        const int span = cell.column == 0 ? std::max(1, cell.columnSpan - 1) : cell.columnSpan;
+        grid->addItem(cell.item, cell.row, column, cell.rowSpan, span, cell.item->alignment());
+    }
 }
 
 } // namespace
@@ -81,6 +125,7 @@ QMessageBox* makeAlertBox(const AlertContent& content, QWidget* parent)
     if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         title->setFont(textStyleFont(TextStyle::headline));
     }
+    removeIconColumn(box);
     return box;
 }
 

@@ -2,6 +2,8 @@
 
 #include "WaitUntil.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -121,6 +123,25 @@ TEST_F(AlertPresenterTest, eachWayOfAnsweringRunsItsButtonAndClearsTheState)
         EXPECT_EQ(cancels, row.cancels);
         EXPECT_EQ(deletes, row.deletes);
     }
+}
+
+TEST_F(AlertPresenterTest, titleAndTextStartAtTheContentMarginWithNoIconColumn)
+{
+    setPending(true);
+    QMessageBox* box = presenter.messageBox();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(text, nullptr);
+    const int margin = box->layout()->contentsMargins().left();
+    const auto leftEdge = [box](QLabel* label) {
+        return label->mapTo(box, QPoint(label->contentsRect().left(), 0)).x();
+    };
+    EXPECT_EQ(leftEdge(title), margin);
+    EXPECT_EQ(leftEdge(text), margin);
+    // The title reads as a heading: larger or bolder than the text below it.
+    EXPECT_GT(title->font().weight(), text->font().weight());
 }
 
 TEST_F(AlertPresenterTest, theSameContentAgainKeepsTheShownBox)
