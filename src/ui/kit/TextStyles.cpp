@@ -1,7 +1,5 @@
 #include "TextStyles.h"
 
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -19,23 +17,7 @@ QFont systemFont(double points, QFont::Weight weight)
 
 QFont withEqualWidthDigits(const QFont& base)
 {
-    const QFontMetricsF metrics(base);
-    const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    bool equal = true;
-    for (char digit = '1'; digit <= '9' && equal; ++digit) {
-        equal = std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) < 0.01;
-    }
-    if (equal) {
-        return base;
-    }
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (base.pixelSize() > 0) {
-        fixed.setPixelSize(base.pixelSize());
-    } else {
-        fixed.setPointSizeF(base.pointSizeF());
-    }
-    fixed.setWeight(base.weight());
-    return fixed;
+    return base;
 }
 
 QFont textStyleFont(TextStyle style)

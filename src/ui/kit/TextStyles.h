@@ -20,9 +20,9 @@ enum class TextStyle
 QFont textStyleFont(TextStyle style);
 // "The system font of N points" in a weight.
 QFont systemFont(double points, QFont::Weight weight = QFont::Normal);
-// The font with digits of one width, so a number that changes keeps its place and its neighbours theirs: the font
-// itself when its ten digits already share one advance (as most fonts' do), else the fixed-pitch system font at its
-// size and weight. Qt 6.4 cannot ask a font for its tabular figures.
+// The font for a text with figures in it (a duration, a size, a status caption): the font itself. Most interface
+// fonts draw their digits at one width already, and Qt 6.4 cannot switch on a font's tabular figures; a fixed-pitch
+// family instead would set the whole text apart from the text around it. Figures in columns use UniformDigits.h.
 QFont withEqualWidthDigits(const QFont& base);
 
 } // namespace tavlen::ui

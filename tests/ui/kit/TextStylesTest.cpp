@@ -1,6 +1,8 @@
 #include "TextStyles.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QStringList>
 
@@ -24,23 +26,28 @@ bool digitsShareOneWidth(const QFont& font)
     return true;
 }
 
-TEST(TextStylesTest, numbersThatChangeKeepTheirPlaceInEveryInstalledFamily)
+// A duration, a size or a status caption keeps the application font's family, whichever it is: never the
+// fixed-pitch font, which sets the whole text apart. The test font draws its digits at one width in every style.
+TEST(TextStylesTest, textsWithFiguresKeepTheApplicationFontsFamily)
 {
+    const QFont application = QApplication::font();
     int proportional = 0;
     for (const QString& family : QFontDatabase::families()) {
         SCOPED_TRACE(family.toStdString());
-        QFont font(family);
-        font.setPixelSize(10);
-        proportional += digitsShareOneWidth(font) ? 0 : 1;
-        const QFont equal = withEqualWidthDigits(font);
-        EXPECT_TRUE(digitsShareOneWidth(equal));
-        EXPECT_EQ(equal.pixelSize(), 10);
-        if (digitsShareOneWidth(font)) {
-            EXPECT_EQ(equal, font) << "a font whose digits already line up is kept";
-        }
+        QApplication::setFont(QFont(family, 10));
+        const QFont caption = withEqualWidthDigits(textStyleFont(TextStyle::caption));
+        EXPECT_EQ(QFontInfo(caption).family().toStdString(), QFontInfo(QApplication::font()).family().toStdString());
+        EXPECT_EQ(caption.pixelSize(), 10);
+        proportional += digitsShareOneWidth(caption) ? 0 : 1;
     }
+    QApplication::setFont(application);
     std::cout << proportional << " of " << QFontDatabase::families().size()
               << " installed families have digits of differing widths\n";
+    for (const TextStyle style : {TextStyle::caption, TextStyle::callout, TextStyle::body, TextStyle::headline}) {
+        const QFont font = withEqualWidthDigits(textStyleFont(style));
+        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(application).family());
+        EXPECT_TRUE(digitsShareOneWidth(font)) << font.toString().toStdString();
+    }
 }
 
 } // namespace
