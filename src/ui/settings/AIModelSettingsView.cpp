@@ -67,7 +67,7 @@ AIModelSettingsView::AIModelSettingsView(ModelSettings& settings, QWidget* paren
     picker->addRow(settings_text::defaultModel, m_defaultModel);
     defaults->addLayout(picker);
     defaults->addWidget(
-        makeSettingsLabel({}, SettingsLabelKind::secondary, TextStyle::caption, settings_text::defaultFooter));
+        makeSettingsLabel({}, SettingsLabelKind::secondary, TextStyle::callout, settings_text::defaultFooter));
     sections->addWidget(m_defaultSection);
 
     auto* configured = new QGroupBox(settings_text::configuredHeader);
@@ -190,13 +190,13 @@ void AIModelSettingsView::rebuildModels()
         texts->addWidget(name);
         texts->addWidget(makeSettingsLabel(QStringLiteral("model-provider"),
                                            SettingsLabelKind::secondary,
-                                           TextStyle::caption,
+                                           TextStyle::callout,
                                            providerLabel(model.selection)));
         line->addLayout(texts, 1);
         if (registry.defaultID == model.id) {
             line->addWidget(makeSettingsLabel(QStringLiteral("model-default"),
                                               SettingsLabelKind::secondary,
-                                              TextStyle::caption,
+                                              TextStyle::callout,
                                               settings_text::defaultMark));
         }
         auto* remove = new TavlenButton(standard);

@@ -22,7 +22,7 @@ KeepAwakeSettingsSection::KeepAwakeSettingsSection(KeepAwakeSettings& settings, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_toggle);
     layout->addWidget(
-        makeSettingsLabel({}, SettingsLabelKind::secondary, TextStyle::caption, settings_text::keepAwakeNote));
+        makeSettingsLabel({}, SettingsLabelKind::secondary, TextStyle::callout, settings_text::keepAwakeNote));
     layout->addWidget(m_error);
     connect(m_toggle, &QCheckBox::clicked, this, [this](bool on) {
         m_settings.setEnabled(on);

@@ -28,7 +28,7 @@ LoginItemSettingsSection::LoginItemSettingsSection(LoginItemSettings& settings, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_toggle);
     layout->addWidget(
-        makeSettingsLabel({}, SettingsLabelKind::secondary, TextStyle::caption, settings_text::startAtLoginNote));
+        makeSettingsLabel({}, SettingsLabelKind::secondary, TextStyle::callout, settings_text::startAtLoginNote));
     layout->addWidget(m_statusNote);
     layout->addWidget(m_openSettings, 0, Qt::AlignLeft);
     layout->addWidget(m_error);

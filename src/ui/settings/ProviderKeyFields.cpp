@@ -36,7 +36,7 @@ ProviderKeyFields::ProviderKeyFields(ProviderKeySettings& settings, QWidget* par
     , m_remove(new TavlenButton(settings_text::removeKey, standard))
     , m_spinner(new ProgressSpinner(ProgressSpinner::Size::small))
     , m_activity(
-          makeSettingsLabel(QStringLiteral("api-key-activity"), SettingsLabelKind::secondary, TextStyle::caption))
+          makeSettingsLabel(QStringLiteral("api-key-activity"), SettingsLabelKind::secondary, TextStyle::callout))
     , m_error(makeSettingsLabel(QStringLiteral("api-key-error"), SettingsLabelKind::error, TextStyle::callout))
     , m_retry(new TavlenButton(settings_text::retry, standard))
 {

@@ -16,6 +16,10 @@ QLabel* makeSettingsLabel(const QString& identifier,
     label->setObjectName(identifier);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Notes read at one size below the text they explain, never in a caption too small to read at a glance.
+    if (!style && kind == SettingsLabelKind::secondary) {
+        style = TextStyle::callout;
+    }
     if (style) {
         label->setFont(textStyleFont(*style));
     }

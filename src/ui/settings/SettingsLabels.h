@@ -10,7 +10,8 @@ class QLabel;
 
 namespace tavlen::ui {
 
-// The label kinds the settings panes show: notes in the secondary colour, failures in red, both wrapping.
+// The label kinds the settings panes show: notes in the secondary colour (in the callout style unless another is
+// given), failures in red, both wrapping.
 enum class SettingsLabelKind
 {
     plain,

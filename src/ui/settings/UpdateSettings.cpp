@@ -37,7 +37,7 @@ UpdateSettings::UpdateSettings(AppUpdater& updater, QWidget* parent)
     m_automatic->setObjectName(QStringLiteral("automatic-updates-toggle"));
     layout->addWidget(m_automatic);
     layout->addWidget(
-        makeSettingsLabel({}, SettingsLabelKind::secondary, TextStyle::caption, settings_text::automaticUpdatesNote));
+        makeSettingsLabel({}, SettingsLabelKind::secondary, TextStyle::callout, settings_text::automaticUpdatesNote));
     m_check = new TavlenButton(settings_text::checkForUpdates,
                                {TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::regular});
     m_check->setObjectName(QStringLiteral("check-for-updates"));
