@@ -54,19 +54,39 @@ CheckReadingsColumn::CheckReadingsColumn(MonitorCheck check, MonitorHistory& mod
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_content = readingsColumnOf(m_check,
-                                 entryOf(m_model.readings(), m_check.id),
-                                 entryOf(m_model.readingErrors(), m_check.id),
-                                 m_model.checksWithExpandedReadings().contains(m_check.id));
+    const std::vector<Reading>* readings = entryOf(m_model.readings(), m_check.id);
+    const std::string* error = entryOf(m_model.readingErrors(), m_check.id);
+    const bool showAll = m_model.checksWithExpandedReadings().contains(m_check.id);
+    m_shownInputs = Inputs::of(readings, error, showAll);
+    m_content = readingsColumnOf(m_check, readings, error, showAll);
     rebuild();
+}
+
+CheckReadingsColumn::Inputs
+CheckReadingsColumn::Inputs::of(const std::vector<Reading>* readings, const std::string* error, bool showAll)
+{
+    return {readings ? std::optional(*readings) : std::nullopt, error ? std::optional(*error) : std::nullopt, showAll};
+}
+
+bool CheckReadingsColumn::Inputs::matches(const std::vector<Reading>* readings,
+                                          const std::string* error,
+                                          bool showAll) const
+{
+    const auto same = [](const auto& kept, const auto* now) { return kept ? now && *now == *kept : !now; };
+    return this->showAll == showAll && same(this->readings, readings) && same(this->error, error);
 }
 
 void CheckReadingsColumn::refresh()
 {
-    ReadingsColumn content = readingsColumnOf(m_check,
-                                              entryOf(m_model.readings(), m_check.id),
-                                              entryOf(m_model.readingErrors(), m_check.id),
-                                              m_model.checksWithExpandedReadings().contains(m_check.id));
+    // Every row hears every change of the model: a row whose own entries are as they were does nothing more.
+    const std::vector<Reading>* readings = entryOf(m_model.readings(), m_check.id);
+    const std::string* error = entryOf(m_model.readingErrors(), m_check.id);
+    const bool showAll = m_model.checksWithExpandedReadings().contains(m_check.id);
+    if (m_check.failure || m_shownInputs.matches(readings, error, showAll)) {
+        return;
+    }
+    m_shownInputs = Inputs::of(readings, error, showAll);
+    ReadingsColumn content = readingsColumnOf(m_check, readings, error, showAll);
     if (content == m_content) {
         return;
     }

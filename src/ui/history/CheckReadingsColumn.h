@@ -6,6 +6,10 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 class QVBoxLayout;
 
 namespace tavlen {
@@ -29,11 +33,23 @@ public:
     void refresh();
 
 private:
+    // The model's entries for the check that the content was made from.
+    struct Inputs
+    {
+        std::optional<std::vector<Reading>> readings;
+        std::optional<std::string> error;
+        bool showAll = false;
+
+        static Inputs of(const std::vector<Reading>* readings, const std::string* error, bool showAll);
+        bool matches(const std::vector<Reading>* readings, const std::string* error, bool showAll) const;
+    };
+
     void rebuild();
     QWidget* makeReadings();
 
     MonitorCheck m_check;
     MonitorHistory& m_model;
+    Inputs m_shownInputs;
     ReadingsColumn m_content;
     QVBoxLayout* m_layout;
     QWidget* m_shown = nullptr;

@@ -51,7 +51,9 @@ HistoryCheckList::HistoryCheckList(MonitorHistory& model, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setAutoFillBackground(false);
+    // An opaque viewport lets a scroll move the pixels already drawn, so a frame paints only what comes into view.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
     m_footer->setObjectName(QStringLiteral("history-footer"));
     auto* footerLayout = new QVBoxLayout(m_footer);
     footerLayout->setContentsMargins(16, 16, 16, 16);
@@ -109,12 +111,14 @@ void HistoryCheckList::resizeEvent(QResizeEvent* event)
     layoutRows();
 }
 
-void HistoryCheckList::scrollContentsBy(int, int)
+void HistoryCheckList::scrollContentsBy(int dx, int dy)
 {
     if (m_layingOut) {
         return;
     }
     takeAnchorFromScroll();
+    // The rows move with their pixels; the layout then finds them in place and adds the rows coming into view.
+    viewport()->scroll(dx, dy);
     layoutRows();
 }
 

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 namespace tavlen::ui {
 namespace {
@@ -36,6 +38,21 @@ QString oneLine(QString text)
         }
     }
     return text;
+}
+
+// The green capsule filling bounds, with its outline stroked inside the edge.
+void paintCapsule(QPainter& painter, const QRectF& bounds, const QColor& green)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = bounds.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(green, fillOpacity));
+    painter.drawRoundedRect(bounds, radius, radius);
+    // The pen's centre runs half a line width in.
+    const QRectF stroke = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withOpacity(green, strokeOpacity), 1));
+    painter.drawRoundedRect(stroke, stroke.height() / 2, stroke.height() / 2);
 }
 
 } // namespace
@@ -65,18 +82,22 @@ ReadingPill::ReadingPill(const Reading& reading, QWidget* parent)
 void ReadingPill::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    const double ratio = painter.device()->devicePixelRatioF();
     const QColor green = kitColor(KitColor::green, palette());
-    const QRectF bounds = QRectF(rect());
-    const double radius = bounds.height() / 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(green, fillOpacity));
-    painter.drawRoundedRect(bounds, radius, radius);
-    // Stroked inside the edge: the pen's centre runs half a line width in.
-    const QRectF stroke = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withOpacity(green, strokeOpacity), 1));
-    painter.drawRoundedRect(stroke, stroke.height() / 2, stroke.height() / 2);
+    // Filling an antialiased capsule costs far more than copying one: a list of pills draws each size once.
+    const QString key =
+        QStringLiteral("tavlen-reading-pill-%1x%2@%3-%4").arg(width()).arg(height()).arg(ratio).arg(green.rgba());
+    QPixmap capsule;
+    if (!QPixmapCache::find(key, &capsule)) {
+        capsule = QPixmap(QSizeF(size() * ratio).toSize());
+        capsule.setDevicePixelRatio(ratio);
+        capsule.fill(Qt::transparent);
+        QPainter capsulePainter(&capsule);
+        paintCapsule(capsulePainter, QRectF(rect()), green);
+        capsulePainter.end();
+        QPixmapCache::insert(key, capsule);
+    }
+    painter.drawPixmap(0, 0, capsule);
 }
 
 void ReadingPill::changeEvent(QEvent* event)

@@ -23,11 +23,14 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tavlen::ui {
@@ -241,6 +244,60 @@ TEST_F(MonitorHistoryViewTest, scrollingToTheFooterPagesInEveryCheckWhileOnlyThe
     }
     // Only rows that were shown asked for theirs: those at the footer on each page, and these.
     EXPECT_LT(m_history.readings().size(), static_cast<std::size_t>(storedChecks / 4));
+}
+
+// Collects what a widget is asked to paint.
+class PaintedRegion : public QObject
+{
+public:
+    QRegion region;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+TEST_F(MonitorHistoryViewTest, aWheelStepPaintsOnlyWhatComesIntoViewAndShowsWhatAWholePaintShows)
+{
+    show();
+    QWidget* viewport = list().viewport();
+    const int start = scroll().maximum() / 3;
+    const auto loadedInView = [&] {
+        return std::ranges::all_of(list().rows(), [&](CheckRow* row) {
+            return row->check().failure || m_history.readings().contains(row->check().id);
+        });
+    };
+    // The rows that will come into view have their readings, so none of them grows after it came.
+    for (const int value : {start + 120, start}) {
+        scroll().setValue(value);
+        ASSERT_TRUE(waitUntil(loadedInView));
+        QCoreApplication::processEvents();
+    }
+    const auto shown = [&] {
+        const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+        return viewport->screen()
+            ->grabWindow(viewport->window()->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage();
+    };
+
+    PaintedRegion painted;
+    viewport->installEventFilter(&painted);
+    scroll().setValue(start + 120);
+    waitUntil([&] { return !painted.region.isEmpty(); });
+    QCoreApplication::processEvents();
+    viewport->removeEventFilter(&painted);
+    EXPECT_TRUE(QRect(0, viewport->height() - 120, viewport->width(), 120).contains(painted.region.boundingRect()))
+        << "painted " << painted.region.boundingRect().height() << " of " << viewport->height() << " rows of pixels";
+    expectRowsWhereTheirChecksAre();
+
+    // What the moved pixels and the new strip show is what painting the whole view shows.
+    const QImage moved = shown();
+    viewport->repaint();
+    EXPECT_EQ(moved, shown());
 }
 
 TEST_F(MonitorHistoryViewTest, textsAndSymbolsFollowTheAppearance)

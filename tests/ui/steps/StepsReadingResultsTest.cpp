@@ -1,11 +1,13 @@
 #include "StepsReadingResults.h"
 
 #include "ExecutionDurationLabel.h"
+#include "KitColors.h"
 #include "ProgressSpinner.h"
 #include "ReadingPill.h"
 #include "Step.h"
 #include "StepsTestControl.h"
 #include "TavlenButton.h"
+#include "WidgetTestEnvironment.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -133,6 +135,34 @@ TEST(StepsReadingResultsTest, paddingAndTintFollowTheOutcomeAndTheBackground)
         const QColor corner = image.pixelColor(image.width() / 2, 3);
         EXPECT_EQ(corner != shown.window.palette().color(QPalette::Window), row.tinted) << corner.name().toStdString();
     }
+}
+
+TEST(StepsReadingResultsTest, pillsOfOneSizeShowTheGreenCapsuleOfTheAppearanceTheyAreIn)
+{
+    using tavlen::test::WidgetTestAppearance;
+    for (const WidgetTestAppearance appearance : {WidgetTestAppearance::light, WidgetTestAppearance::dark}) {
+        SCOPED_TRACE(appearance == WidgetTestAppearance::dark ? "dark" : "light");
+        tavlen::test::switchWidgetTestAppearance(appearance);
+        ShownResults shown(false, 600);
+        // Alike pills: the second and third draw what the first drew, and each window a capsule of its palette.
+        shown.results->setExecution(StepsExecutionState::succeeded({readings(1)[0], readings(1)[0], readings(1)[0]}),
+                                    std::nullopt);
+        shown.settle();
+        const QList<ReadingPill*> pills = shown.results->findChildren<ReadingPill*>();
+        ASSERT_EQ(pills.size(), 3);
+        const QColor background = shown.window.palette().color(QPalette::Window);
+        const QColor green = kitColor(KitColor::green, shown.window.palette());
+        const auto blend = [](double under, double over) { return under + (over - under) * 0.14; };
+        for (ReadingPill* pill : pills) {
+            const QImage image = pill->grab().toImage();
+            // Inside the outline, left of the texts.
+            const QColor fill = image.pixelColor(6, image.height() / 2);
+            EXPECT_NEAR(fill.red(), blend(background.red(), green.red()), 2) << fill.name().toStdString();
+            EXPECT_NEAR(fill.green(), blend(background.green(), green.green()), 2) << fill.name().toStdString();
+            EXPECT_NEAR(fill.blue(), blend(background.blue(), green.blue()), 2) << fill.name().toStdString();
+        }
+    }
+    tavlen::test::switchWidgetTestAppearance(WidgetTestAppearance::light);
 }
 
 TEST(StepsReadingResultsTest, aFailureWrapsItsMessageAndNothingShowsBeforeAnOutcome)
