@@ -1,8 +1,8 @@
 # make run: set up, build the release bundle and start Tavlen.
 # make test: set up, build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test.
-# make test-optimised: set up, build RelWithDebInfo with the tests and the benchmarks (warnings the optimiser finds
-#   are errors too), run the tests but the end-to-end ones, then the whole-application scenario. The benchmarks
-#   are built, not run.
+# make test-optimised: set up, build optimised (-O2, no debug information) with the tests and the benchmarks
+#   (warnings the optimiser finds are errors too), run the tests but the end-to-end ones, then the
+#   whole-application scenario. The benchmarks are built, not run.
 # make bench: set up, build the benchmarks in release mode and run them.
 # make screenshots: build the screenshots program in the test build and render every registered view into
 #   build-screenshots/, light and dark, at scale 1 and 2. SCENES="kit- steps-" renders only those.
@@ -38,11 +38,12 @@ test: setup
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
-# An optimised build (RelWithDebInfo, -O2) with every test and benchmark built, warnings as errors; runs all but
-# the e2e and scenario labels, then the whole-application scenario on its own, where its main-thread stall limit
-# holds at full speed.
+# An optimised build (-O2) with every test and benchmark built, warnings as errors; runs all but the e2e and
+# scenario labels, then the whole-application scenario on its own, where its main-thread stall limit holds at full
+# speed. Without debug information, which took a third of its compile time.
 test-optimised: setup
-	cmake -S . -B $(OPTIMISED_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVLEN_BENCH=ON
+	cmake -S . -B $(OPTIMISED_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+		-DTAVLEN_BENCH=ON
 	cmake --build $(OPTIMISED_DIR) -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) --output-on-failure -j $(JOBS) -LE "e2e|scenario"
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) --output-on-failure -L scenario
