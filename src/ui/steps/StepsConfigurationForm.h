@@ -2,17 +2,23 @@
 
 #include "QtText.h"
 #include "StepsFieldEnvironment.h"
+#include "StepsFormLabel.h"
 
 #include <QLineEdit>
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 
+class QBoxLayout;
 class QLabel;
 class QWidget;
 
 namespace tavlen::ui {
+
+class StepsFieldWrapper;
 
 // Small pieces the configuration forms share.
 
@@ -47,6 +53,14 @@ QLineEdit* makeBoundLineEdit(Settings& settings,
 QLabel* makeFormLabel(const QString& text, bool secondary, QWidget* parent);
 // A hint under the inputs: caption font, wrapping, secondary or red.
 QLabel* makeFormHint(const QString& text, bool red, QWidget* parent);
+// A labelled row of a form: the label in the form's label column, its text on the line of the field's; the field
+// and the widgets after it; under them, as wide as the rest of the row, the field's message and the widgets below.
+QBoxLayout* makeFormRow(const std::shared_ptr<StepsFormLabel::Column>& labels,
+                        const QString& label,
+                        StepsFieldWrapper* field,
+                        std::initializer_list<QWidget*> after,
+                        std::initializer_list<QWidget*> below,
+                        QWidget* parent);
 // The editor is showing validation messages: a context whose session shows them.
 bool isShowingValidation(const StepsFieldEnvironment& environment);
 

@@ -20,6 +20,7 @@ StepsFieldWrapper::StepsFieldWrapper(QWidget* control,
     , m_control(control)
     , m_environment(environment)
     , m_message(new QLabel(this))
+    , m_description(control->accessibleDescription())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -56,6 +57,15 @@ QString StepsFieldWrapper::message() const
     return m_message->isHidden() ? QString() : m_message->text();
 }
 
+QLabel* StepsFieldWrapper::releaseMessageLabel(QWidget* parent)
+{
+    layout()->removeWidget(m_message);
+    // A new parent hides a widget; a message is shown again.
+    m_message->setParent(parent);
+    m_message->setVisible(!m_message->text().isEmpty());
+    return m_message;
+}
+
 void StepsFieldWrapper::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange) {
@@ -70,6 +80,7 @@ void StepsFieldWrapper::refresh()
         fieldMessage(m_environment.validation->session->showsValidation(), *m_environment.step, m_field->kind);
     m_message->setText(message ? toQString(*message) : QString());
     m_message->setVisible(message.has_value());
+    m_control->setAccessibleDescription(message ? m_message->text() : m_description);
 }
 
 void StepsFieldWrapper::applyColors()

@@ -12,8 +12,9 @@ namespace tavlen::ui {
 
 // Wraps every input of a step: the control takes part in the context's focus under its field (the step's id and
 // the kind), and while the session shows validation the message of the first issue for that field shows under
-// it in the caption font and red, wrapping, 3 points below. Without a step, a context or a kind the control is
-// shown plainly. The message follows each edit of the step and each change of showsValidation.
+// it in the caption font and red, wrapping, 3 points below, and is the control's accessible description. Without
+// a step, a context or a kind the control is shown plainly. The message follows each edit of the step and each
+// change of showsValidation.
 class StepsFieldWrapper : public QWidget
 {
     Q_OBJECT
@@ -36,6 +37,10 @@ public:
     // The label that shows the message (hidden while there is none).
     QLabel* messageLabel() const { return m_message; }
 
+    // Hands the message label to the parent, whose layout places it, so that a narrow control's message can use
+    // the width of its row rather than the control's. The wrapper keeps its text and visibility.
+    QLabel* releaseMessageLabel(QWidget* parent);
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -47,6 +52,8 @@ private:
     std::optional<StepsField> m_field;
     StepsFieldEnvironment m_environment;
     QLabel* m_message;
+    // The control's own description, shown while it has no message.
+    QString m_description;
 };
 
 } // namespace tavlen::ui

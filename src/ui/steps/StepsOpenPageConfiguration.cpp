@@ -10,7 +10,6 @@
 #include "StepsOpenPageSettings.h"
 #include "StepsViewportFields.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -36,24 +35,22 @@ StepsOpenPageConfiguration::StepsOpenPageConfiguration(StepsOpenPageSettings& se
                                 delayFieldWidth))
     , m_stepper(new StepsDelayStepper(settings, this))
     , m_hint(makeFormHint(QString(), false, this))
-    , m_viewport(new StepsViewportFields(settings, environment, this))
 {
     setObjectName(QStringLiteral("stepsOpenPageConfiguration"));
     m_delay->setObjectName(QStringLiteral("screenshotDelay"));
     m_hint->setObjectName(QStringLiteral("screenshotDelayHint"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    auto* delayRow = new QHBoxLayout;
-    delayRow->setSpacing(8);
-    delayRow->addWidget(makeFormLabel(text::screenshotDelayLabel(), false, this), 0, Qt::AlignTop);
-    delayRow->addWidget(new StepsFieldWrapper(m_delay, StepsField::Kind::delay(), environment, this), 0, Qt::AlignTop);
-    delayRow->addWidget(m_stepper, 0, Qt::AlignTop);
-    delayRow->addWidget(makeFormLabel(text::secondsUnit(), true, this), 0, Qt::AlignTop);
-    delayRow->addStretch();
-    column->addLayout(delayRow);
-    column->addWidget(m_hint);
-    column->addSpacing(8);
+    column->setSpacing(12);
+    // The delay's field and the viewport's start at the same x.
+    const auto labels = std::make_shared<StepsFormLabel::Column>();
+    column->addLayout(makeFormRow(labels,
+                                  text::screenshotDelayLabel(),
+                                  new StepsFieldWrapper(m_delay, StepsField::Kind::delay(), environment, this),
+                                  {m_stepper, makeFormLabel(text::secondsUnit(), true, this)},
+                                  {m_hint},
+                                  this));
+    m_viewport = new StepsViewportFields(settings, environment, labels, this);
     column->addWidget(m_viewport);
 
     connect(

@@ -45,7 +45,7 @@ private:
     QLineEdit* m_delay;
     StepsDelayStepper* m_stepper;
     QLabel* m_hint;
-    StepsViewportFields* m_viewport;
+    StepsViewportFields* m_viewport = nullptr;
 };
 
 } // namespace tavlen::ui

@@ -9,7 +9,6 @@
 #include "StepsReadSettings.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -50,20 +49,19 @@ StepsReadConfiguration::StepsReadConfiguration(StepsReadSettings& settings,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto* modelRow = new QHBoxLayout;
-    modelRow->setSpacing(12);
-    modelRow->addWidget(makeFormLabel(text::aiModelLabel(), false, this), 0, Qt::AlignTop);
-    modelRow->addWidget(new StepsFieldWrapper(m_model, StepsField::Kind::model(), environment, this), 0, Qt::AlignTop);
-    modelRow->addStretch();
-    column->addLayout(modelRow);
-    auto* timeoutRow = new QHBoxLayout;
-    timeoutRow->setSpacing(8);
-    timeoutRow->addWidget(makeFormLabel(text::timeoutLabel(), false, this), 0, Qt::AlignTop);
-    timeoutRow->addWidget(
-        new StepsFieldWrapper(m_timeout, StepsField::Kind::timeout(), environment, this), 0, Qt::AlignTop);
-    timeoutRow->addWidget(makeFormLabel(text::secondsUnit(), true, this), 0, Qt::AlignTop);
-    timeoutRow->addStretch();
-    column->addLayout(timeoutRow);
+    const auto labels = std::make_shared<StepsFormLabel::Column>();
+    column->addLayout(makeFormRow(labels,
+                                  text::aiModelLabel(),
+                                  new StepsFieldWrapper(m_model, StepsField::Kind::model(), environment, this),
+                                  {},
+                                  {},
+                                  this));
+    column->addLayout(makeFormRow(labels,
+                                  text::timeoutLabel(),
+                                  new StepsFieldWrapper(m_timeout, StepsField::Kind::timeout(), environment, this),
+                                  {makeFormLabel(text::secondsUnit(), true, this)},
+                                  {},
+                                  this));
     column->addWidget(m_manage, 0, Qt::AlignLeft);
 
     connect(m_model, &QComboBox::activated, this, [this](int index) {

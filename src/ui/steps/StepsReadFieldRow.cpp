@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -47,9 +48,14 @@ StepsReadFieldRow::StepsReadFieldRow(const ReadingField& field,
     auto* nameLine = new QHBoxLayout;
     nameLine->addWidget(name, 1, Qt::AlignTop);
     nameLine->addWidget(m_type, 0, Qt::AlignTop);
+    // The name's message under the name and the type, as wide as both.
+    auto* nameRow = new QVBoxLayout;
+    nameRow->setSpacing(3);
+    nameRow->addLayout(nameLine);
+    nameRow->addWidget(name->releaseMessageLabel(this));
     auto* inputs = new QVBoxLayout;
     inputs->setSpacing(8);
-    inputs->addLayout(nameLine);
+    inputs->addLayout(nameRow);
     inputs->addWidget(m_instruction);
     auto* line = new QHBoxLayout;
     line->setSpacing(8);

@@ -8,7 +8,6 @@
 #include "TextStyles.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -21,6 +20,7 @@ constexpr int fieldWidth = 80;
 
 StepsViewportFields::StepsViewportFields(StepsOpenPageSettings& settings,
                                          const StepsFieldEnvironment& environment,
+                                         const std::shared_ptr<StepsFormLabel::Column>& labels,
                                          QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
@@ -63,10 +63,6 @@ StepsViewportFields::StepsViewportFields(StepsOpenPageSettings& settings,
     heading->setFont(headingFont);
     column->addWidget(heading);
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
-
     const struct
     {
         QString label;
@@ -79,15 +75,14 @@ StepsViewportFields::StepsViewportFields(StepsOpenPageSettings& settings,
         {text::deviceScaleFactorLabel(), m_scale, StepsField::Kind::deviceScaleFactor(), text::scaleUnit()},
     };
 
-    int line = 0;
     for (const auto& row : rows) {
-        grid->addWidget(makeFormLabel(row.label, false, this), line, 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(new StepsFieldWrapper(row.edit, row.kind, environment, this), line, 1, Qt::AlignLeft);
-        grid->addWidget(makeFormLabel(row.unit, true, this), line, 2, Qt::AlignLeft | Qt::AlignTop);
-        ++line;
+        column->addLayout(makeFormRow(labels,
+                                      row.label,
+                                      new StepsFieldWrapper(row.edit, row.kind, environment, this),
+                                      {makeFormLabel(row.unit, true, this)},
+                                      {},
+                                      this));
     }
-    grid->setColumnStretch(3, 1);
-    column->addLayout(grid);
 
     m_mobile->setChecked(settings.mobile());
     m_mobile->setToolTip(text::mobileHelp());

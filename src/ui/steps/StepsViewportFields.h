@@ -1,8 +1,11 @@
 #pragma once
 
 #include "StepsFieldEnvironment.h"
+#include "StepsFormLabel.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -21,9 +24,10 @@ class StepsViewportFields : public QWidget
     Q_OBJECT
 
 public:
-    // The settings must outlive the fields.
+    // The settings must outlive the fields. The labels join the given column.
     StepsViewportFields(StepsOpenPageSettings& settings,
                         const StepsFieldEnvironment& environment,
+                        const std::shared_ptr<StepsFormLabel::Column>& labels,
                         QWidget* parent = nullptr);
 
     QLineEdit* widthEdit() const { return m_width; }
