@@ -59,7 +59,6 @@ BrowserConnectionControls::BrowserConnectionControls(BrowserConnection& connecti
     , m_guidance(makeText(QStringLiteral("chrome-connection-guidance"), &secondaryColor, true))
     , m_install(new TavlenButton(shell_text::installExtension,
                                  {TavlenButtonStyle::Variant::primary, TavlenButtonStyle::Size::regular}))
-    , m_chromeNote(makeText(QStringLiteral("chrome-connection-chrome-missing"), &secondaryColor, true))
     , m_linkErrorLabel(makeText(QStringLiteral("chrome-connection-link-error"), kitColorRule(KitColor::red)))
 {
     auto* layout = new QVBoxLayout(this);
@@ -82,8 +81,6 @@ BrowserConnectionControls::BrowserConnectionControls(BrowserConnection& connecti
     layout->addWidget(m_guidance);
     m_install->setObjectName(QStringLiteral("chrome-connection-install"));
     layout->addWidget(m_install, 0, Qt::AlignLeft);
-    m_chromeNote->setText(shell_text::chromeMissingNote);
-    layout->addWidget(m_chromeNote);
     layout->addWidget(m_linkErrorLabel);
     layout->addStretch(1);
 
@@ -127,10 +124,9 @@ void BrowserConnectionControls::refresh()
     rebuildRows(now);
     m_error->setVisible(now.errorMessage.has_value());
     m_error->setText(now.errorMessage ? toQString(*now.errorMessage) : QString());
-    m_guidance->setText(guidanceText(browserConnectionGuidance(now), m_extensionFolder));
+    m_guidance->setText(guidanceText(browserConnectionGuidance(now, m_chromeInstalled), m_extensionFolder));
     m_install->setVisible(showsInstallButton(now));
     m_install->setEnabled(!m_isOpeningLink);
-    m_chromeNote->setVisible(showsChromeMissingNote(now, m_chromeInstalled));
     m_linkErrorLabel->setVisible(m_linkError.has_value());
     m_linkErrorLabel->setText(m_linkError.value_or(QString()));
     // One step of the client often changes several properties, each with its own signal; the popover measures

@@ -72,7 +72,6 @@ private:
     QLabel* m_error;
     QLabel* m_guidance;
     TavlenButton* m_install;
-    QLabel* m_chromeNote;
     QLabel* m_linkErrorLabel;
 };
 

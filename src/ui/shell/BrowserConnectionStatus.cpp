@@ -84,13 +84,18 @@ QString connectionTooltip(BrowserConnectionStatus status, const std::optional<st
     return lines.join(QLatin1Char('\n'));
 }
 
-BrowserConnectionGuidance browserConnectionGuidance(const BrowserConnectionFacts& facts)
+BrowserConnectionGuidance browserConnectionGuidance(const BrowserConnectionFacts& facts, bool chromeInstalled)
 {
     if (facts.hasSelectedProfile()) {
         return BrowserConnectionGuidance::keepChromeOpen;
     }
-    return facts.profiles.empty() ? BrowserConnectionGuidance::installExtension
-                                  : BrowserConnectionGuidance::chooseProfile;
+    if (!facts.profiles.empty()) {
+        return BrowserConnectionGuidance::chooseProfile;
+    }
+    if (!showsInstallButton(facts)) {
+        return BrowserConnectionGuidance::awaitExtension;
+    }
+    return chromeInstalled ? BrowserConnectionGuidance::installExtension : BrowserConnectionGuidance::installChrome;
 }
 
 QString guidanceText(BrowserConnectionGuidance guidance, const QString& extensionFolder)
@@ -100,6 +105,10 @@ QString guidanceText(BrowserConnectionGuidance guidance, const QString& extensio
         return shell_text::keepChromeOpenGuidance;
     case BrowserConnectionGuidance::chooseProfile:
         return shell_text::chooseProfileGuidance;
+    case BrowserConnectionGuidance::awaitExtension:
+        return shell_text::awaitExtensionGuidance;
+    case BrowserConnectionGuidance::installChrome:
+        return shell_text::installChromeGuidance(extensionFolder);
     case BrowserConnectionGuidance::installExtension:
         break;
     }
@@ -109,11 +118,6 @@ QString guidanceText(BrowserConnectionGuidance guidance, const QString& extensio
 bool showsInstallButton(const BrowserConnectionFacts& facts)
 {
     return !facts.isSettingUp && facts.profiles.empty();
-}
-
-bool showsChromeMissingNote(const BrowserConnectionFacts& facts, bool chromeInstalled)
-{
-    return showsInstallButton(facts) && !chromeInstalled;
 }
 
 int browserConnectionPopoverHeight(double contentHeight)

@@ -52,21 +52,22 @@ QString connectionLabelText(BrowserConnectionStatus status);
 // The title, the client's error lines when there are any, and the click hint, one per line.
 QString connectionTooltip(BrowserConnectionStatus status, const std::optional<std::string>& errorMessage);
 
+// One instruction per situation, naming only the controls that situation shows.
 enum class BrowserConnectionGuidance
 {
     keepChromeOpen,   // a listed profile is selected
     chooseProfile,    // profiles are listed, none selected
-    installExtension, // nothing is listed
+    awaitExtension,   // nothing is listed while the client sets up (no install button yet)
+    installExtension, // nothing is listed, Chrome is installed
+    installChrome,    // nothing is listed and no Chrome program is found
 };
 
-BrowserConnectionGuidance browserConnectionGuidance(const BrowserConnectionFacts& facts);
+BrowserConnectionGuidance browserConnectionGuidance(const BrowserConnectionFacts& facts, bool chromeInstalled);
 // The guidance's sentence; installing names the folder to load unpacked.
 QString guidanceText(BrowserConnectionGuidance guidance, const QString& extensionFolder);
 
 // "Install Chrome extension" shows while nothing is listed and the client is not setting up.
 bool showsInstallButton(const BrowserConnectionFacts& facts);
-// The note on installing Chrome shows with the install button when no Chrome program is found.
-bool showsChromeMissingNote(const BrowserConnectionFacts& facts, bool chromeInstalled);
 
 inline constexpr int browserConnectionPopoverWidth = 480;
 inline constexpr int browserConnectionPopoverMaximumHeight = 520;

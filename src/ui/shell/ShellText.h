@@ -43,6 +43,10 @@ inline const QString chooseProfileGuidance =
     QStringLiteral("Choose Use this profile for the Chrome profile you want Tavlen to use. Sign into websites "
                    "directly in that profile.");
 
+inline const QString awaitExtensionGuidance =
+    QStringLiteral("Open Chrome. If needed, install the Tavlen extension in the profile you want to use. When it "
+                   "appears here, choose Use this profile.");
+
 // Tavlen's extension has no store listing: it is loaded unpacked from the bundle.
 inline QString installExtensionGuidance(const QString& folder)
 {
@@ -52,9 +56,15 @@ inline QString installExtensionGuidance(const QString& folder)
         .arg(folder);
 }
 
-inline const QString chromeMissingNote =
-    QStringLiteral("Install Google Chrome, then open chrome://extensions in the profile you want to use. Until "
-                   "Chrome is installed, the install button opens only the extension folder.");
+inline QString installChromeGuidance(const QString& folder)
+{
+    return QStringLiteral("Install Google Chrome, then open chrome://extensions in the profile you want to use, turn "
+                          "on Developer mode, choose Load unpacked and select the folder %1. When it appears here, "
+                          "choose Use this profile. Until Chrome is installed, Install Chrome extension opens only "
+                          "the extension folder.")
+        .arg(folder);
+}
+
 inline const QString chromeNotInstalled =
     QStringLiteral("Google Chrome is not installed, so its extensions page could not open. Install Google Chrome, "
                    "open chrome://extensions in it and load the extension folder that opened.");

@@ -9,6 +9,7 @@
 #include "TavlenButton.h"
 #include "WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QLabel>
 #include <QSignalSpy>
@@ -88,7 +89,9 @@ TEST(BrowserConnectionButtonTest, NothingConnectedOffersTheExtensionAndEscapeClo
               QStringLiteral("globe"));
     EXPECT_TRUE(view.text(QStringLiteral("chrome-connection-guidance")).contains(folder));
     EXPECT_TRUE(view.shown(QStringLiteral("chrome-connection-install")));
-    EXPECT_TRUE(view.shown(QStringLiteral("chrome-connection-chrome-missing")));
+    EXPECT_TRUE(
+        view.text(QStringLiteral("chrome-connection-guidance")).startsWith(QStringLiteral("Install Google Chrome")))
+        << "no Chrome program in the test's path";
     EXPECT_FALSE(view.shown(QStringLiteral("chrome-connection-progress")));
 
     QTest::keyClick(view.button->popover(), Qt::Key_Escape);
@@ -97,6 +100,112 @@ TEST(BrowserConnectionButtonTest, NothingConnectedOffersTheExtensionAndEscapeClo
     waitUntil([&] { return view.button->popover() == nullptr; });
     view.open();
     EXPECT_FALSE(view.shown(QStringLiteral("chrome-connection-link-error")));
+}
+
+TEST(BrowserConnectionButtonTest, EachStateShowsOneInstructionAndOnlyTheButtonsItNames)
+{
+    const QString title = QStringLiteral("chrome-connection-title");
+
+    struct Row
+    {
+        const char* name;
+        bool settingUp;
+        bool chromeInstalled;
+        std::vector<BrowserProfile> profiles;
+        std::optional<std::string> selected;
+        QStringList texts;
+        QStringList buttons;
+    };
+
+    const Row rows[] = {
+        {"connecting",
+         true,
+         true,
+         {},
+         std::nullopt,
+         {QStringLiteral("Preparing the Chrome connection\u2026"),
+          QStringLiteral("Open Chrome. If needed, install the Tavlen extension in the profile you want to use. When "
+                         "it appears here, choose Use this profile.")},
+         {}},
+        {"nothing connected",
+         false,
+         true,
+         {},
+         std::nullopt,
+         {QStringLiteral("Waiting for Chrome..."),
+          QStringLiteral("Open Chrome. If needed, install the Tavlen extension in the profile you want to use: "
+                         "choose Install Chrome extension, turn on Developer mode, choose Load unpacked and select "
+                         "the folder %1. When it appears here, choose Use this profile.")
+              .arg(folder)},
+         {QStringLiteral("Install Chrome extension")}},
+        {"no Chrome",
+         false,
+         false,
+         {},
+         std::nullopt,
+         {QStringLiteral("Waiting for Chrome..."),
+          QStringLiteral("Install Google Chrome, then open chrome://extensions in the profile you want to use, turn "
+                         "on Developer mode, choose Load unpacked and select the folder %1. When it appears here, "
+                         "choose Use this profile. Until Chrome is installed, Install Chrome extension opens only "
+                         "the extension folder.")
+              .arg(folder)},
+         {QStringLiteral("Install Chrome extension")}},
+        {"a profile to choose",
+         false,
+         true,
+         {listedProfile("11111111-aaaa", "Work")},
+         std::nullopt,
+         {QStringLiteral("Select a Chrome profile to continue."),
+          QStringLiteral("Work"),
+          QStringLiteral("11111111"),
+          QStringLiteral("Choose Use this profile for the Chrome profile you want Tavlen to use. Sign into websites "
+                         "directly in that profile.")},
+         {QStringLiteral("Use this profile")}},
+        {"connected",
+         false,
+         true,
+         {listedProfile("11111111-aaaa", "Work", true)},
+         std::string("11111111-aaaa"),
+         {QStringLiteral("Connected to Chrome"),
+          QStringLiteral("Work"),
+          QStringLiteral("11111111"),
+          QStringLiteral("Selected"),
+          QStringLiteral("Keep Chrome open. Sign into websites directly in the selected profile.")},
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::StandInBrowserConnection connection;
+        connection.clientState.setSettingUp(row.settingUp);
+        connection.clientState.setProfiles(row.profiles);
+        connection.clientState.setSelectedProfileID(row.selected);
+        auto launcher = std::make_shared<test::StandInChromeLauncher>();
+        if (row.chromeInstalled) {
+            launcher->chrome = QStringLiteral("/usr/bin/chromium");
+        }
+        ButtonInWindow view(connection, launcher);
+        BrowserConnectionControls& controls = view.open();
+        QStringList texts;
+        for (const QLabel* label : controls.findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&controls) && !label->text().isEmpty()) {
+                texts << label->text();
+            }
+        }
+        QStringList buttons;
+        for (const QAbstractButton* button : controls.findChildren<QAbstractButton*>()) {
+            if (button->isVisibleTo(&controls)) {
+                buttons << button->text();
+            }
+        }
+        QStringList expectedTexts = row.texts;
+        QStringList expectedButtons = row.buttons;
+        for (QStringList* list : {&texts, &buttons, &expectedTexts, &expectedButtons}) {
+            list->sort();
+        }
+        EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(), expectedTexts.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(buttons.join(QLatin1Char('|')).toStdString(), expectedButtons.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(view.text(title), row.texts.front());
+    }
 }
 
 TEST(BrowserConnectionButtonTest, FollowsTheClientWhileOpen)
@@ -110,7 +219,7 @@ TEST(BrowserConnectionButtonTest, FollowsTheClientWhileOpen)
     view.open();
     EXPECT_TRUE(view.shown(QStringLiteral("chrome-connection-progress")));
     EXPECT_FALSE(view.shown(QStringLiteral("chrome-connection-install")));
-    EXPECT_FALSE(view.shown(QStringLiteral("chrome-connection-chrome-missing")));
+    EXPECT_FALSE(view.text(QStringLiteral("chrome-connection-guidance")).contains(QStringLiteral("Install")));
 
     state.setProfiles({listedProfile("11111111-aaaa", "Work"), listedProfile("2222", "Home")});
     state.setSettingUp(false);
@@ -122,6 +231,8 @@ TEST(BrowserConnectionButtonTest, FollowsTheClientWhileOpen)
     auto* use = work->findChild<TavlenButton*>(QStringLiteral("chrome-profile-use"));
     ASSERT_NE(use, nullptr);
     EXPECT_TRUE(use->isEnabled());
+    // The popover grows to its new rows on the next turn of the event loop; a click lands once the button shows.
+    EXPECT_TRUE(waitUntil([&] { return use->visibleRegion().contains(use->rect().center()); }));
     QTest::mouseClick(use, Qt::LeftButton);
     EXPECT_EQ(connection.chosen, std::vector<std::string>{"11111111-aaaa"});
 

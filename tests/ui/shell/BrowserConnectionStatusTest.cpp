@@ -12,13 +12,15 @@ using test::listedProfile;
 TEST(BrowserConnectionStatusTest, StatusGuidanceAndInstallFollowTheClient)
 {
     const std::vector<BrowserProfile> two = {listedProfile("a1", "Home"), listedProfile("b2", "Work")};
+    using Guidance = BrowserConnectionGuidance;
 
     struct Row
     {
         const char* name;
         BrowserConnectionFacts facts;
         BrowserConnectionStatus status;
-        BrowserConnectionGuidance guidance;
+        Guidance guidance;              // with Chrome installed
+        Guidance guidanceWithoutChrome; // with no Chrome program found
         bool install;
     };
 
@@ -26,46 +28,52 @@ TEST(BrowserConnectionStatusTest, StatusGuidanceAndInstallFollowTheClient)
         {"nothing listed, idle",
          {},
          BrowserConnectionStatus::disconnected,
-         BrowserConnectionGuidance::installExtension,
+         Guidance::installExtension,
+         Guidance::installChrome,
          true},
         {"setting up with nothing listed",
          {.isSettingUp = true},
          BrowserConnectionStatus::connecting,
-         BrowserConnectionGuidance::installExtension,
+         Guidance::awaitExtension,
+         Guidance::awaitExtension,
          false},
         {"setting up wins over a listed selected profile",
          {.isSettingUp = true, .profiles = two, .selectedProfileID = "a1"},
          BrowserConnectionStatus::connecting,
-         BrowserConnectionGuidance::keepChromeOpen,
+         Guidance::keepChromeOpen,
+         Guidance::keepChromeOpen,
          false},
         {"a listed selected profile",
          {.profiles = two, .selectedProfileID = "b2"},
          BrowserConnectionStatus::connected,
-         BrowserConnectionGuidance::keepChromeOpen,
+         Guidance::keepChromeOpen,
+         Guidance::keepChromeOpen,
          false},
         {"profiles listed, none selected",
          {.profiles = two},
          BrowserConnectionStatus::profileNeeded,
-         BrowserConnectionGuidance::chooseProfile,
+         Guidance::chooseProfile,
+         Guidance::chooseProfile,
          false},
         {"a saved selection whose extension is gone, others listed",
          {.profiles = two, .selectedProfileID = "gone"},
          BrowserConnectionStatus::profileNeeded,
-         BrowserConnectionGuidance::chooseProfile,
+         Guidance::chooseProfile,
+         Guidance::chooseProfile,
          false},
         {"a saved selection whose extension is gone, nothing listed",
          {.selectedProfileID = "gone"},
          BrowserConnectionStatus::disconnected,
-         BrowserConnectionGuidance::installExtension,
+         Guidance::installExtension,
+         Guidance::installChrome,
          true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(browserConnectionStatus(row.facts), row.status);
-        EXPECT_EQ(browserConnectionGuidance(row.facts), row.guidance);
+        EXPECT_EQ(browserConnectionGuidance(row.facts, true), row.guidance);
+        EXPECT_EQ(browserConnectionGuidance(row.facts, false), row.guidanceWithoutChrome);
         EXPECT_EQ(showsInstallButton(row.facts), row.install);
-        EXPECT_EQ(showsChromeMissingNote(row.facts, false), row.install);
-        EXPECT_FALSE(showsChromeMissingNote(row.facts, true));
     }
 }
 
@@ -97,16 +105,32 @@ TEST(BrowserConnectionStatusTest, LabelsTitlesAndTooltips)
                              "Click to manage the Chrome connection."));
 }
 
-TEST(BrowserConnectionStatusTest, GuidanceNamesTheFolderToLoadUnpacked)
+TEST(BrowserConnectionStatusTest, EachGuidanceIsOneInstruction)
 {
-    const QString text =
-        guidanceText(BrowserConnectionGuidance::installExtension, QStringLiteral("/opt/tavlen/Resources/extension"));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Open Chrome. If needed, install the Tavlen extension")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Developer mode")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Load unpacked")));
-    EXPECT_TRUE(text.contains(QStringLiteral("/opt/tavlen/Resources/extension")));
-    EXPECT_EQ(guidanceText(BrowserConnectionGuidance::keepChromeOpen, {}),
-              QStringLiteral("Keep Chrome open. Sign into websites directly in the selected profile."));
+    const QString folder = QStringLiteral("/opt/tavlen/Resources/extension");
+    const std::pair<BrowserConnectionGuidance, const char*> texts[] = {
+        {BrowserConnectionGuidance::keepChromeOpen,
+         "Keep Chrome open. Sign into websites directly in the selected profile."},
+        {BrowserConnectionGuidance::chooseProfile,
+         "Choose Use this profile for the Chrome profile you want Tavlen to use. Sign into websites directly in that "
+         "profile."},
+        {BrowserConnectionGuidance::awaitExtension,
+         "Open Chrome. If needed, install the Tavlen extension in the profile you want to use. When it appears here, "
+         "choose Use this profile."},
+        {BrowserConnectionGuidance::installExtension,
+         "Open Chrome. If needed, install the Tavlen extension in the profile you want to use: choose Install Chrome "
+         "extension, turn on Developer mode, choose Load unpacked and select the folder "
+         "/opt/tavlen/Resources/extension. When it appears here, choose Use this profile."},
+        {BrowserConnectionGuidance::installChrome,
+         "Install Google Chrome, then open chrome://extensions in the profile you want to use, turn on Developer "
+         "mode, choose Load unpacked and select the folder /opt/tavlen/Resources/extension. When it appears here, "
+         "choose Use this profile. Until Chrome is installed, Install Chrome extension opens only the extension "
+         "folder."},
+    };
+    for (const auto& [guidance, text] : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(guidanceText(guidance, folder), QString::fromUtf8(text));
+    }
 }
 
 TEST(BrowserConnectionStatusTest, PopoverHeightAndShortIDs)
