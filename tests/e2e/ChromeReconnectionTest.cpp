@@ -1,9 +1,8 @@
 #include "BoundedWait.h"
 #include "EndToEndTest.h"
 #include "StepsCardView.h"
-#include "StepsDiagramView.h"
-#include "StepsEditorView.h"
 #include "StepsOpenPageCard.h"
+#include "StepsTabWindow.h"
 #include "StepsTestControl.h"
 #include "TavlenButton.h"
 
@@ -64,14 +63,10 @@ TEST_F(ChromeReconnectionTest, tavlenStartedAgainWhileChromiumRuns_checksWithout
 TEST_F(ChromeReconnectionTest, chromiumKilledAndStartedAgain_theOpenStepsTabFollowsAndChecksRun)
 {
     const auto session = saveSteps(m_pages.url("/prices.html"), {1280, 800, 1, false}, priceRegion);
-    ui::StepsEditorView view(m_monitor, *m_store, nullptr);
-    view.resize(760, 900);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    ASSERT_NE(view.diagram(), nullptr);
+    StepsTabWindow tab(m_monitor, *m_store);
+    ASSERT_NO_FATAL_FAILURE(tab.show(*session));
     const std::shared_ptr<Step> openPage = session->draft()->steps().front();
-    ui::StepsCardView* card = view.diagram()->card(openPage->id());
-    ASSERT_NE(card, nullptr);
+    ui::StepsCardView* card = tab.firstCard;
     ui::TavlenButton* play = card->testControl()->button();
     auto* status = card->openPageCard()->findChild<QLabel*>(QStringLiteral("steps-capture-status"));
     ASSERT_NE(status, nullptr);

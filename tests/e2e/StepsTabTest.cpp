@@ -1,10 +1,9 @@
 #include "BoundedWait.h"
 #include "EndToEndTest.h"
 #include "StepsCardView.h"
-#include "StepsDiagramView.h"
-#include "StepsEditorView.h"
 #include "StepsOpenPageCard.h"
 #include "StepsScreenshotView.h"
+#include "StepsTabWindow.h"
 #include "StepsTestControl.h"
 #include "TavlenButton.h"
 
@@ -37,14 +36,10 @@ TEST_F(EndToEndTest, openPageTestInTheStepsTab_showsTheCapturedPage)
     // The Read step reads the page's header, so the view leaves that bright and dims the rest.
     const BrowserRect header{0, 0, 1024, TestPages::headerHeight};
     const auto session = saveSteps(m_pages.url("/fixed.html"), {1024, 700, 1, false}, header);
-    ui::StepsEditorView view(m_monitor, *m_store, nullptr);
-    view.resize(760, 900);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    ASSERT_NE(view.diagram(), nullptr);
+    StepsTabWindow tab(m_monitor, *m_store);
+    ASSERT_NO_FATAL_FAILURE(tab.show(*session));
     const std::shared_ptr<Step> openPage = session->draft()->steps().front();
-    ui::StepsCardView* card = view.diagram()->card(openPage->id());
-    ASSERT_NE(card, nullptr);
+    ui::StepsCardView* card = tab.firstCard;
     ui::StepsOpenPageCard* page = card->openPageCard();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("steps-screenshot-placeholder"))->isVisible());
