@@ -1,6 +1,7 @@
 #include "StepsWarningBanner.h"
 
-#include "Icons.h"
+#include "KitColors.h"
+#include "KitTextColor.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 
@@ -24,7 +25,9 @@ StepsWarningBanner::StepsWarningBanner(QWidget* parent)
     label->setSpacing(6);
     auto* symbol = new QLabel(this);
     const int side = QFontMetrics(font()).height();
-    symbol->setPixmap(kitIcon(QStringLiteral("exclamationmark.triangle")).pixmap(QSize(side, side)));
+    // A storage error reads in the kit's error colour wherever it shows.
+    setSymbol(symbol, QStringLiteral("exclamationmark.triangle"), QSize(side, side), kitColorRule(KitColor::red));
+    setTextColor(m_message, kitColorRule(KitColor::red));
     label->addWidget(symbol, 0, Qt::AlignTop);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);

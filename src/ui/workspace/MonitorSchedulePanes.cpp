@@ -89,6 +89,7 @@ MonitorScheduleView::MonitorScheduleView(Monitor monitor,
     storeError->setContentsMargins(0, 0, 0, 0);
     m_storeErrorText = new QLabel(m_storeError);
     m_storeErrorText->setWordWrap(true);
+    setTextColor(m_storeErrorText, kitColorRule(KitColor::red));
     setIdentifier(m_storeErrorText, QStringLiteral("schedule-waiting-to-store"));
     m_retryResults = new TavlenButton(text::retrySavingResults, paneButton, m_storeError);
     setIdentifier(m_retryResults, QStringLiteral("schedule-retry-saving-results"));

@@ -1,5 +1,7 @@
 #include "WorkspaceBanner.h"
 
+#include "KitColors.h"
+#include "KitTextColor.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 
@@ -18,6 +20,8 @@ WorkspaceBanner::WorkspaceBanner(const QString& buttonTitle, std::function<void(
     layout->setContentsMargins(12, 12, 12, 12);
     m_text->setFont(textStyleFont(TextStyle::callout));
     m_text->setWordWrap(true);
+    // The banners report storage and scheduling failures: in the kit's error colour, as every storage error.
+    setTextColor(m_text, kitColorRule(KitColor::red));
     m_button->setFont(textStyleFont(TextStyle::callout));
     layout->addWidget(m_text, 1);
     layout->addWidget(m_button, 0, Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "ContentUnavailableView.h"
+#include "KitColors.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorWorkspace.h"
 #include "QtText.h"
@@ -311,6 +312,23 @@ TEST_F(StepsEditorViewTest, anUnstoredResult_showsItsBannerAboveTheStorageBanner
               text::resultsNotStoredPrefix() +
                   toQString(m_store.results().resultStorageErrors().at(m_monitor).errorDescription()));
     EXPECT_EQ(results->button()->text(), QStringLiteral("Retry saving results"));
+    for (const QLabel* label : results->findChildren<QLabel*>()) {
+        // The message and its symbol in the error colour, as the same error reads in every view.
+        const QColor red = kitColor(KitColor::red, results->palette());
+        if (label->pixmap().isNull()) {
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), red);
+        } else {
+            const QImage symbol = label->pixmap().toImage();
+            bool inked = false;
+            for (int y = 0; y < symbol.height() && !inked; ++y) {
+                for (int x = 0; x < symbol.width() && !inked; ++x) {
+                    const QColor pixel = symbol.pixelColor(x, y);
+                    inked = pixel.alpha() == 255 && pixel.rgb() == red.rgb();
+                }
+            }
+            EXPECT_TRUE(inked) << "the triangle is drawn in the error colour";
+        }
+    }
     EXPECT_TRUE(results->button()->isEnabled());
     EXPECT_TRUE(view->diagram()->isEnabled());
 

@@ -1,6 +1,7 @@
 #include "MonitorSchedulePanes.h"
 
 #include "BoundedWait.h"
+#include "KitColors.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorScheduler.h"
 #include "MonitorWorkspace.h"
@@ -320,6 +321,8 @@ TEST_F(MonitorPanesTest, aResultThatCouldNotBeStoredIsOfferedForRetryWhileTheSto
     EXPECT_TRUE(waiting->isVisible());
     EXPECT_EQ(waiting->text().toStdString(),
               "Waiting to store results. " + m_store.results().resultStorageErrors().at(m_monitor).errorDescription());
+    EXPECT_EQ(waiting->palette().color(QPalette::WindowText), kitColor(KitColor::red, waiting->palette()))
+        << "a storage error reads in the error colour, as in every other view";
     EXPECT_TRUE(retry->isVisible());
     EXPECT_TRUE(retry->isEnabled()) << "the store is idle once the write has failed";
 

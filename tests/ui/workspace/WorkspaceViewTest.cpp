@@ -1,6 +1,7 @@
 #include "AppearanceFollowing.h"
 #include "ContentUnavailableView.h"
 #include "ElidedLabel.h"
+#include "KitColors.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorDetailHeader.h"
 #include "MonitorDetailView.h"
@@ -296,6 +297,10 @@ TEST_F(WorkspaceViewTest, aFailedSummariesLoadShowsTheBannerAndUnknownUrlsUntilR
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->text().toStdString(),
               "Sidebar information unavailable. " + m_workspace.sidebarError()->errorDescription());
+    for (const QLabel* text : banner->findChildren<QLabel*>()) {
+        EXPECT_EQ(text->palette().color(QPalette::WindowText), kitColor(KitColor::red, banner->palette()))
+            << "a storage error reads in the error colour";
+    }
     EXPECT_EQ(row(0)->pageLabel()->text(), QStringLiteral("a.test")) << "a known domain stays";
     EXPECT_EQ(m_view->list()->row(other)->pageLabel()->text(), QStringLiteral("URL unavailable"));
     EXPECT_EQ(m_view->list()->row(other)->pageLabel()->toolTip(), QStringLiteral("Save a URL in the Open page step."));
