@@ -2,6 +2,7 @@
 
 #include "Formatting.h"
 #include "QtText.h"
+#include "StorageMessages.h"
 #include "Utf8.h"
 #include "WorkspaceViewText.h"
 
@@ -105,6 +106,26 @@ std::optional<QString> scheduleValidationLine(const ScheduleDraft& draft, bool s
     }
     const auto message = draft.validationMessage(ScheduleDraft::Field::customInterval);
     return message ? std::optional(toQString(*message)) : std::nullopt;
+}
+
+ScheduleIssueSubject scheduleIssueSubject(const ScheduleDraft& draft)
+{
+    if (draft.validationMessage(ScheduleDraft::Field::customInterval)) {
+        return ScheduleIssueSubject::interval;
+    }
+    // The rule's first failed check names its subject by its sentence.
+    const std::optional<std::string> rule = draft.validationMessage(ScheduleDraft::Field::scheduleRule);
+    if (rule == storage_messages::selectDay) {
+        return draft.scheduleMode == ScheduleMode::every ? ScheduleIssueSubject::everyDays
+                                                         : ScheduleIssueSubject::atDays;
+    }
+    if (rule == storage_messages::windowOrder) {
+        return ScheduleIssueSubject::window;
+    }
+    if (rule == storage_messages::clockTimes) {
+        return ScheduleIssueSubject::atTimes;
+    }
+    return ScheduleIssueSubject::interval;
 }
 
 std::optional<ScheduleRule> previewRule(const ScheduleDraft& draft)

@@ -57,6 +57,18 @@ std::optional<QString> scheduleValidationLine(const ScheduleDraft& draft);
 // that is no usable interval, as it is typed.
 std::optional<QString> scheduleValidationLine(const ScheduleDraft& draft, bool showsErrors);
 
+// What the validation line is about, so that it shows under that input.
+enum class ScheduleIssueSubject
+{
+    interval,
+    everyDays,
+    window,
+    atDays,
+    atTimes,
+};
+
+ScheduleIssueSubject scheduleIssueSubject(const ScheduleDraft& draft);
+
 // The rule the preview shows: valid, at-times ascending; none otherwise.
 std::optional<ScheduleRule> previewRule(const ScheduleDraft& draft);
 

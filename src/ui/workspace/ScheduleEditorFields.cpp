@@ -66,6 +66,16 @@ template <class T, std::size_t N> int indexOf(const std::array<T, N>& values, T 
 // The mode segments, the weekday toggles and the disclosure of the limits: the application's capsules.
 constexpr TavlenButtonStyle toggleStyle{TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::compact};
 
+// An input with the place of the validation line under it, 3 points below, as under every field of the
+// application.
+QVBoxLayout* issueSlot(QWidget* input, Qt::Alignment alignment = {})
+{
+    auto* slot = new QVBoxLayout;
+    slot->setSpacing(3);
+    slot->addWidget(input, 0, alignment);
+    return slot;
+}
+
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
 {
     auto* container = new QWidget(parent);
@@ -150,26 +160,34 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
     m_customUnit->setAccessibleName(text::customIntervalUnit);
     m_customRow = row(m_everySection, {new QLabel(text::every), m_customAmount, m_customUnit});
     setIdentifier(m_customRow, QStringLiteral("customInterval"));
-    every->addWidget(m_customRow);
+    m_issueSlots.interval = issueSlot(m_customRow);
+    every->addLayout(m_issueSlots.interval);
     setIdentifier(m_limitsToggle, QStringLiteral("schedule-limits"));
-    every->addWidget(m_limitsToggle, 0, Qt::AlignLeft);
+    m_issueSlots.limits = issueSlot(m_limitsToggle, Qt::AlignLeft);
+    every->addLayout(m_issueSlots.limits);
     auto* limits = new QVBoxLayout(m_limits);
     limits->setContentsMargins(16, 0, 0, 0);
-    limits->addWidget(m_everyDays);
+    m_issueSlots.everyDays = issueSlot(m_everyDays);
+    limits->addLayout(m_issueSlots.everyDays);
     limits->addWidget(m_windowEnabled);
     setIdentifier(m_windowEnabled, QStringLiteral("schedule-limit-hours"));
     m_windowRow = row(m_limits, {m_from, m_until});
     setIdentifier(m_from->editor(), QStringLiteral("schedule-window-from"));
     setIdentifier(m_until->editor(), QStringLiteral("schedule-window-until"));
-    limits->addWidget(m_windowRow);
+    m_issueSlots.window = issueSlot(m_windowRow);
+    limits->addLayout(m_issueSlots.window);
     every->addWidget(m_limits);
     layout->addWidget(m_everySection);
 
     // At…
     auto* at = new QVBoxLayout(m_atSection);
     at->setContentsMargins(0, 0, 0, 0);
-    at->addWidget(m_atDays);
-    at->addLayout(m_timeRows);
+    m_issueSlots.atDays = issueSlot(m_atDays);
+    at->addLayout(m_issueSlots.atDays);
+    m_issueSlots.atTimes = new QVBoxLayout;
+    m_issueSlots.atTimes->setSpacing(3);
+    m_issueSlots.atTimes->addLayout(m_timeRows);
+    at->addLayout(m_issueSlots.atTimes);
     m_addTime->setSymbolName(QStringLiteral("plus"));
     setIdentifier(m_addTime, QStringLiteral("schedule-add-time"));
     at->addWidget(m_addTime, 0, Qt::AlignLeft);
@@ -184,7 +202,7 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
     setTextColor(m_validationText, kitColorRule(KitColor::red));
     validation->addWidget(m_validationText, 1);
     setIdentifier(m_validationLine, QStringLiteral("scheduleRule"));
-    layout->addWidget(m_validationLine);
+    m_validationLine->hide();
 
     auto* previewHeader = new QLabel(text::previewHeader, this);
     previewHeader->setFont(textStyleFont(TextStyle::headline));
@@ -340,9 +358,41 @@ void ScheduleEditorFields::refresh()
     m_addTime->setEnabled(m_draft.atTimes.size() < 1440);
 
     m_validationMessage = scheduleValidationLine(m_draft, m_showsErrors);
-    m_validationLine->setVisible(m_validationMessage.has_value());
     m_validationText->setText(m_validationMessage.value_or(QString()));
+    placeValidationLine();
+    m_validationLine->setVisible(m_validationMessage.has_value());
     m_preview->setSchedule(previewRule(m_draft), m_draft.scheduleEnabled, m_runtimeState);
+}
+
+void ScheduleEditorFields::placeValidationLine()
+{
+    QVBoxLayout* slot = m_issueSlots.interval;
+    switch (scheduleIssueSubject(m_draft)) {
+    case ScheduleIssueSubject::interval:
+        break;
+    case ScheduleIssueSubject::everyDays:
+        slot = m_limitsExpanded ? m_issueSlots.everyDays : m_issueSlots.limits;
+        break;
+    case ScheduleIssueSubject::window:
+        slot = m_limitsExpanded ? m_issueSlots.window : m_issueSlots.limits;
+        break;
+    case ScheduleIssueSubject::atDays:
+        slot = m_issueSlots.atDays;
+        break;
+    case ScheduleIssueSubject::atTimes:
+        slot = m_issueSlots.atTimes;
+        break;
+    }
+    if (slot == m_validationSlot) {
+        return;
+    }
+    // Moved into another section, the line takes that section as its parent, which hides it until refresh
+    // shows it again.
+    if (m_validationSlot) {
+        m_validationSlot->removeWidget(m_validationLine);
+    }
+    m_validationSlot = slot;
+    slot->addWidget(m_validationLine);
 }
 
 void ScheduleEditorFields::rebuildTimeRows()

@@ -64,6 +64,7 @@ private:
     void edit(const std::function<void(ScheduleDraft&)>& change);
     void refresh();
     void rebuildTimeRows();
+    void placeValidationLine();
 
     ScheduleDraft m_draft;
     bool m_showsErrors = false;
@@ -93,6 +94,19 @@ private:
     QVBoxLayout* m_timeRows;
     TavlenButton* m_addTime;
     QWidget* m_validationLine;
+
+    // Where the validation line goes, under the input it is about.
+    struct IssueSlots
+    {
+        QVBoxLayout* interval = nullptr;
+        QVBoxLayout* limits = nullptr;
+        QVBoxLayout* everyDays = nullptr;
+        QVBoxLayout* window = nullptr;
+        QVBoxLayout* atDays = nullptr;
+        QVBoxLayout* atTimes = nullptr;
+    } m_issueSlots;
+
+    QVBoxLayout* m_validationSlot = nullptr;
     QLabel* m_validationText;
     SchedulePreviewView* m_preview;
 };

@@ -6,6 +6,7 @@
 #include "QtText.h"
 #include "SQLiteMonitorRepository.h"
 #include "ScheduleCalculator.h"
+#include "ScheduleInputs.h"
 #include "WorkspaceFixture.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,8 @@
 #include <QTimeEdit>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tavlen::ui {
 namespace {
@@ -143,6 +146,89 @@ TEST_F(ScheduleEditorFieldsTest, theDaysPickerShowsNamedSetsAndTogglesMondayFirs
     QTest::mouseClick(friday, Qt::LeftButton);
     EXPECT_EQ(m_edited.everyWeekdays, (WeekdaySet{2, 3, 4, 5, 6}));
     EXPECT_FALSE(friday->isVisible()) << "Monday to Friday reads as Weekdays and hides the toggles";
+}
+
+TEST_F(ScheduleEditorFieldsTest, theValidationLineSitsRightUnderTheInputItIsAbout)
+{
+    const Uuid first = Uuid::random();
+    const Uuid second = Uuid::random();
+    const auto idOf = [](const Uuid& id) { return QString::fromStdString(id.uppercaseString()); };
+    // The row of a time picker: the picker's editor is named, the row holds the picker.
+    const auto rowOf = [this](const QString& editor) { return find<QWidget>(editor)->parentWidget()->parentWidget(); };
+    const auto daysPickerOf = [this](const QString& toggle) {
+        QWidget* widget = find<QWidget>(toggle);
+        while (widget && !qobject_cast<ScheduleDaysPicker*>(widget)) {
+            widget = widget->parentWidget();
+        }
+        return widget;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void(ScheduleDraft&)> setUp;
+        bool collapseLimits;
+        std::function<QWidget*()> subject;
+    } cases[]{
+        {"a custom amount that is no interval",
+         [](ScheduleDraft& d) {
+             d.intervalPreset = IntervalPreset::custom;
+             d.customInterval = "1.5";
+         },
+         false,
+         [&] { return find<QWidget>(QStringLiteral("customInterval")); }},
+        {"no day to check on",
+         [](ScheduleDraft& d) { d.everyWeekdays = {}; },
+         false,
+         [&] { return daysPickerOf(QStringLiteral("schedule-every-day-2")); }},
+        {"no day, with the limits closed",
+         [](ScheduleDraft& d) { d.everyWeekdays = {}; },
+         true,
+         [&] { return find<QWidget>(QStringLiteral("schedule-limits")); }},
+        {"hours that end before they start",
+         [](ScheduleDraft& d) {
+             d.windowEnabled = true;
+             d.windowStartMinuteOfDay = 600;
+             d.windowEndMinuteOfDay = 540;
+         },
+         false,
+         [&] { return rowOf(QStringLiteral("schedule-window-from")); }},
+        {"no day for the times",
+         [&](ScheduleDraft& d) {
+             d.scheduleMode = ScheduleMode::at;
+             d.atWeekdays = {};
+             d.atTimes = {{first, 540}};
+         },
+         false,
+         [&] { return daysPickerOf(QStringLiteral("schedule-at-day-2")); }},
+        {"the same time twice",
+         [&](ScheduleDraft& d) {
+             d.scheduleMode = ScheduleMode::at;
+             d.atTimes = {{first, 540}, {second, 540}};
+         },
+         false,
+         [&] { return rowOf(QStringLiteral("schedule-time-") + idOf(second)); }},
+    };
+
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ScheduleDraft draft;
+        row.setUp(draft);
+        open(draft);
+        m_editor->setShowsErrors(true);
+        if (row.collapseLimits) {
+            m_editor->setLimitsExpanded(false);
+        }
+        settle();
+        QWidget* line = find<QWidget>(QStringLiteral("scheduleRule"));
+        QWidget* subject = row.subject();
+        ASSERT_NE(subject, nullptr);
+        ASSERT_TRUE(line->isVisible());
+        ASSERT_TRUE(subject->isVisible());
+        const int subjectBottom = subject->mapTo(m_editor.get(), QPoint(0, subject->height())).y();
+        EXPECT_EQ(line->mapTo(m_editor.get(), QPoint(0, 0)).y() - subjectBottom, 3)
+            << m_editor->validationMessage()->toStdString();
+    }
 }
 
 TEST_F(ScheduleEditorFieldsTest, errorsShowOnceAskedForAndTheEditedScheduleIsWhatASaveStores)
