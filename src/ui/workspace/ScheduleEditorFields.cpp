@@ -186,6 +186,8 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
     at->addLayout(m_issueSlots.atDays);
     m_issueSlots.atTimes = new QVBoxLayout;
     m_issueSlots.atTimes->setSpacing(3);
+    // The times keep the section's spacing between them rather than the slot's.
+    m_timeRows->setSpacing(at->spacing());
     m_issueSlots.atTimes->addLayout(m_timeRows);
     at->addLayout(m_issueSlots.atTimes);
     m_addTime->setSymbolName(QStringLiteral("plus"));
