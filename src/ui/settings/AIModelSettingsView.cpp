@@ -3,8 +3,8 @@
 #include "AIModelPaneState.h"
 #include "AddModelView.h"
 #include "KitDivider.h"
+#include "LoadingIndicator.h"
 #include "ModelSettings.h"
-#include "ProgressSpinner.h"
 #include "QtText.h"
 #include "SettingsLabels.h"
 #include "SettingsText.h"
@@ -75,8 +75,8 @@ AIModelSettingsView::AIModelSettingsView(ModelSettings& settings, QWidget* paren
     m_loading->setObjectName(QStringLiteral("models-loading"));
     auto* loading = new QHBoxLayout(m_loading);
     loading->setContentsMargins(0, 0, 0, 0);
-    loading->addWidget(new ProgressSpinner(ProgressSpinner::Size::small));
-    loading->addWidget(new QLabel(settings_text::loadingModels), 1);
+    loading->addWidget(new LoadingIndicator(settings_text::loadingModels));
+    loading->addStretch(1);
     content->addWidget(m_loading);
     m_rows->setObjectName(QStringLiteral("models-rows"));
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);

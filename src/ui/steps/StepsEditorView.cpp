@@ -2,8 +2,8 @@
 
 #include "AlertPresenter.h"
 #include "ContentUnavailableView.h"
+#include "LoadingIndicator.h"
 #include "MonitorWorkspace.h"
-#include "ProgressSpinner.h"
 #include "QtText.h"
 #include "StartDetached.h"
 #include "StepsDiagramView.h"
@@ -24,11 +24,7 @@ QWidget* makeLoadingView(QWidget* parent)
 {
     auto* view = new QWidget(parent);
     auto* layout = new QVBoxLayout(view);
-    layout->setAlignment(Qt::AlignCenter);
-    layout->setSpacing(8);
-    layout->addWidget(new ProgressSpinner(ProgressSpinner::Size::regular, view), 0, Qt::AlignHCenter);
-    auto* title = new QLabel(text::loadingSteps(), view);
-    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(new LoadingIndicator(text::loadingSteps(), view), 0, Qt::AlignCenter);
     view->setObjectName(QStringLiteral("steps-loading"));
     return view;
 }

@@ -1,6 +1,7 @@
 #include "MonitorDetailView.h"
 
 #include "KitDivider.h"
+#include "LoadingIndicator.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorCheckStore.h"
 #include "MonitorDetailHeader.h"
@@ -10,7 +11,6 @@
 #include "MonitorScheduler.h"
 #include "MonitorSelectionPresentation.h"
 #include "MonitorWorkspace.h"
-#include "ProgressSpinner.h"
 #include "StepsStore.h"
 #include "WorkspaceViewText.h"
 
@@ -41,12 +41,7 @@ QWidget* makePlaceholder(MonitorSelectionPresentation* presentation)
     grid->addWidget(presentation, 0, 0);
     auto* box = new QWidget(page);
     auto* column = new QVBoxLayout(box);
-    column->addStretch(1);
-    column->addWidget(new ProgressSpinner(ProgressSpinner::Size::regular, box), 0, Qt::AlignHCenter);
-    auto* title = new QLabel(text::loadingSteps, box);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    column->addWidget(new LoadingIndicator(text::loadingSteps, box), 0, Qt::AlignCenter);
     grid->addWidget(box, 0, 0);
     return page;
 }

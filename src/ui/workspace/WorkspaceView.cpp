@@ -5,13 +5,13 @@
 #include "KitColors.h"
 #include "KitDivider.h"
 #include "KitTextColor.h"
+#include "LoadingIndicator.h"
 #include "MonitorCheckStore.h"
 #include "MonitorDetailView.h"
 #include "MonitorEditorView.h"
 #include "MonitorScheduler.h"
 #include "MonitorSidebarList.h"
 #include "MonitorWorkspace.h"
-#include "ProgressSpinner.h"
 #include "QtText.h"
 #include "StartDetached.h"
 #include "StepsNavigation.h"
@@ -177,8 +177,7 @@ QWidget* WorkspaceView::makeDetailColumn()
     auto* loading = new QHBoxLayout(m_loading);
     loading->setContentsMargins(24, 24, 24, 24);
     loading->addStretch(1);
-    loading->addWidget(new ProgressSpinner(ProgressSpinner::Size::small, m_loading));
-    loading->addWidget(new QLabel(text::loadingWorkspace, m_loading));
+    loading->addWidget(new LoadingIndicator(text::loadingWorkspace, m_loading));
     loading->addStretch(1);
     layout->addWidget(m_loading);
 

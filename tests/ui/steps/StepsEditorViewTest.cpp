@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "ContentUnavailableView.h"
 #include "KitColors.h"
+#include "LoadingIndicator.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorWorkspace.h"
 #include "QtText.h"
@@ -59,6 +60,8 @@ TEST_F(StepsEditorViewTest, firstOpen_showsLoadingUntilTheStepsAreLoaded)
     open();
     EXPECT_EQ(content(), Content::loading);
     EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("steps-loading"))->isVisible());
+    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("steps-loading"))->findChild<LoadingIndicator*>(), nullptr)
+        << "the one loading look of the application";
 
     advanceUntil([&] { return content() == Content::diagram; });
     ASSERT_NE(view->diagram(), nullptr);

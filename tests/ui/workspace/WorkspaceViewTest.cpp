@@ -2,6 +2,7 @@
 #include "ContentUnavailableView.h"
 #include "ElidedLabel.h"
 #include "KitColors.h"
+#include "LoadingIndicator.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorDetailHeader.h"
 #include "MonitorDetailView.h"
@@ -86,6 +87,8 @@ TEST_F(WorkspaceViewTest, theDetailColumnShowsLoadingThenThePlaceholderFittingTh
     execute("DELETE FROM monitors");
     showView();
     EXPECT_TRUE(find<QWidget>("workspace-loading")->isVisible());
+    EXPECT_NE(find<QWidget>("workspace-loading")->findChild<LoadingIndicator*>(), nullptr)
+        << "the one loading look of the application";
     EXPECT_FALSE(m_view->placeholder()) << "no placeholder while loading";
     EXPECT_FALSE(find<QWidget>("workspace-new-monitor")->isEnabled());
 
