@@ -85,7 +85,6 @@ void BM_BareSqlChartSnapshotAllTime(benchmark::State& state)
         read += runBare(db, sql::fieldsBeforeWindow, monitorID, std::int64_t{60'000});
         read += runBare(db, sql::windowReadings, monitorID, std::int64_t{60'000}, windowEnd);
         read += runBare(db, sql::fieldsAfterWindow, monitorID, windowEnd);
-        read += runBare(db, sql::windowChecks, monitorID, std::int64_t{60'000}, windowEnd);
         bench::execute(db, "COMMIT");
         benchmark::DoNotOptimize(read);
     }

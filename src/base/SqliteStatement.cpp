@@ -168,10 +168,15 @@ std::string_view SqliteStatement::columnTextView(int column) const
 
 std::string SqliteStatement::columnBlob(int column) const
 {
+    return std::string(columnBlobView(column));
+}
+
+std::string_view SqliteStatement::columnBlobView(int column) const
+{
     requireType(column, SQLITE_BLOB);
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
     const int size = sqlite3_column_bytes(m_statement, column);
-    return bytes != nullptr ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
+    return bytes != nullptr ? std::string_view(bytes, static_cast<std::size_t>(size)) : std::string_view();
 }
 
 std::optional<std::int64_t> SqliteStatement::columnOptionalInt64(int column) const

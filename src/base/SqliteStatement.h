@@ -77,6 +77,8 @@ public:
     // The same bytes without a copy: valid until the statement steps, resets or goes.
     std::string_view columnTextView(int column) const;
     std::string columnBlob(int column) const;
+    // The same bytes without a copy: valid until the statement steps, resets or goes.
+    std::string_view columnBlobView(int column) const;
     std::optional<std::int64_t> columnOptionalInt64(int column) const;
     std::optional<double> columnOptionalDouble(int column) const;
     std::optional<std::string> columnOptionalText(int column) const;

@@ -15,10 +15,15 @@ inline constexpr const char* fieldsBeforeWindow =
     "FROM monitor_checks r LEFT JOIN check_readings o ON o.check_id = r.id\n"
     "WHERE r.monitor_id = ? AND r.started_at_ms < ?\n"
     "ORDER BY r.started_at_ms DESC, r.id DESC";
-// The checks of the window (start, end), oldest first, with their readings; a check's readings in any order.
+// How many checks the window (start, end) holds, counted in the history index alone.
+inline constexpr const char* windowCheckCount =
+    "SELECT count(*) FROM monitor_checks WHERE monitor_id = ? AND started_at_ms >= ? AND started_at_ms < ?";
+// The checks of the window (start, end), oldest first, each with its failure and its readings; a check's readings
+// in any order.
 inline constexpr const char* windowReadings =
     "SELECT r.id, o.field_id, r.started_at_ms, o.position, o.value_type, o.number_value, o.text_value,\n"
-    "    CAST(o.field_name AS BLOB) AS field_name_bytes, CAST(o.text_value AS BLOB) AS text_bytes\n"
+    "    CAST(o.field_name AS BLOB) AS field_name_bytes, CAST(o.text_value AS BLOB) AS text_bytes,\n"
+    "    CAST(r.error_code AS BLOB) AS code_bytes, CAST(r.error_message AS BLOB) AS message_bytes\n"
     "FROM monitor_checks r LEFT JOIN check_readings o ON o.check_id = r.id\n"
     "WHERE r.monitor_id = ? AND r.started_at_ms >= ? AND r.started_at_ms < ?\n"
     "ORDER BY r.started_at_ms, r.id";
@@ -33,10 +38,5 @@ inline constexpr const char* fieldReading =
     "SELECT position, value_type, number_value, text_value,\n"
     "    CAST(field_name AS BLOB) AS field_name_bytes, CAST(text_value AS BLOB) AS text_bytes\n"
     "FROM check_readings WHERE check_id = ? AND field_id = ?";
-inline constexpr const char* windowChecks =
-    "SELECT id, started_at_ms, CAST(error_code AS BLOB) AS code_bytes,\n"
-    "    CAST(error_message AS BLOB) AS message_bytes\n"
-    "FROM monitor_checks WHERE monitor_id = ? AND started_at_ms >= ? AND started_at_ms < ?\n"
-    "ORDER BY started_at_ms, id";
 
 } // namespace tavlen::chart_statements

@@ -2,6 +2,7 @@
 
 #include "ChartSnapshotStatements.h"
 #include "CheckRowDecoders.h"
+#include "HugePages.h"
 #include "MonitorStoreError.h"
 #include "SqliteStatement.h"
 #include "Utf8.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +32,7 @@ struct EdgeReading
 struct FieldTrail
 {
     std::optional<EdgeReading> before;     // its last reading before the window
-    std::optional<std::size_t> lastInside; // its last reading in the window, by index in the window's samples
+    std::optional<std::size_t> lastInside; // its last reading in the window, by index among all the samples
     std::optional<EdgeReading> after;      // its first reading at or after the window's end
     std::string latestCheck;               // the check of its latest reading at or after the end; empty for none
     // Where its readings before and after the window went among the samples of that edge.
@@ -107,61 +109,155 @@ walkBefore(SqliteConnection& connection, const std::string& monitorID, std::int6
     return walk.count();
 }
 
-// The readings of the window's checks, in order; returns how many checks the window holds.
+// A field id as the window's rows spell it, with its parsed id and its trail, so a spelling seen before costs one
+// comparison.
+struct FieldSpelling
+{
+    std::string text; // as stored
+    Uuid id;
+    FieldTrail* trail = nullptr;
+};
+
+// The field ids of the window's rows. A check's rows come by field id, so each check tends to repeat the order of
+// the one before: the spelling after the last one found is tried first.
+class FieldSpellings
+{
+public:
+    // The entry of the spelling, valid until the next call; a new spelling is parsed (not a UUID: invalid data).
+    const FieldSpelling& find(std::string_view text, FieldTrails& trails)
+    {
+        const std::size_t count = m_spellings.size();
+        for (std::size_t tried = 0; tried < count; ++tried) {
+            const std::size_t at = (m_next + tried) % count;
+            if (m_spellings[at].text == text) {
+                m_next = at + 1;
+                return m_spellings[at];
+            }
+        }
+        const Uuid id = parsedID(text);
+        FieldTrail& trail = trails.try_emplace(std::string(text)).first->second;
+        m_next = count + 1;
+        return m_spellings.emplace_back(FieldSpelling{std::string(text), id, &trail});
+    }
+
+private:
+    std::vector<FieldSpelling> m_spellings;
+    std::size_t m_next = 0;
+};
+
+std::int64_t countWindowChecks(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& window)
+{
+    SqliteStatement statement(connection, chart_statements::windowCheckCount);
+    statement.bindAll(monitorID, window.startMilliseconds, window.endMilliseconds);
+    return statement.step() ? statement.columnInt64(0) : 0;
+}
+
+// Room for one more reading and, when that takes more, for the rest of the window's at the rate per check seen so
+// far: growing by doubling would move every reading several times and touch twice the memory, which costs more than
+// the reading itself.
+void makeRoomForReading(std::vector<ChartReading>& samples,
+                        std::size_t firstInside,
+                        std::int64_t checksSeen,
+                        std::int64_t checksInWindow)
+{
+    if (samples.size() < samples.capacity()) {
+        return;
+    }
+    const double perCheck =
+        static_cast<double>(samples.size() - firstInside) / static_cast<double>(std::max<std::int64_t>(checksSeen, 1));
+    const double rest = perCheck * static_cast<double>(std::max<std::int64_t>(checksInWindow - checksSeen, 0));
+    const std::size_t expected = samples.size() + static_cast<std::size_t>(rest * 1.05) + 16;
+    samples.reserve(std::max(expected, samples.size() + samples.size() / 2 + 16));
+    adviseHugePages(samples.data() + samples.size(), (samples.capacity() - samples.size()) * sizeof(ChartReading));
+}
+
+// The window's checks, in order, each with its readings appended to the samples in their order in the check;
+// returns how many checks the window holds.
 std::int64_t readInside(SqliteConnection& connection,
                         const std::string& monitorID,
                         const ChartWindow& window,
                         std::int64_t checksBefore,
                         FieldTrails& trails,
-                        std::vector<ChartReading>& samples)
+                        ChartWindowReadings& result)
 {
     SqliteStatement statement(connection, chart_statements::windowReadings);
     statement.bindAll(monitorID, window.startMilliseconds, window.endMilliseconds);
     const ReadingColumns columns = ReadingColumns::of(statement);
+    const int codeBytes = statement.columnIndex("code_bytes");
+    const int messageBytes = statement.columnIndex("message_bytes");
+    std::vector<ChartReading>& samples = result.samples;
+    const std::int64_t checksInWindow = countWindowChecks(connection, monitorID, window);
+    result.checks.reserve(static_cast<std::size_t>(checksInWindow));
+    adviseHugePages(result.checks.data(), result.checks.capacity() * sizeof(ChartCheckEvent));
+    const std::size_t firstInside = samples.size();
     CheckWalk walk;
-    std::optional<Uuid> checkID;
-    // The readings of the current check, put in their order in the check when it ends.
-    std::vector<std::pair<PlacedSample, FieldTrail*>> check;
+    FieldSpellings spellings;
+    // The current check's readings: where they start among the samples, and each one's position in the check and
+    // trail.
+    std::size_t checkStart = 0;
+    std::vector<std::pair<std::int64_t, FieldTrail*>> placed;
+    std::vector<Uuid> fields;
+    std::vector<std::size_t> order;
+    std::vector<ChartReading> reordered;
     const auto endCheck = [&] {
-        std::sort(check.begin(), check.end(), [](const auto& a, const auto& b) {
-            return a.first.position < b.first.position;
-        });
-        for (auto& [placed, trail] : check) {
-            trail->lastInside = samples.size();
-            samples.push_back(std::move(placed.reading));
+        if (!std::is_sorted(
+                placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; })) {
+            order.resize(placed.size());
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return placed[a].first < placed[b].first;
+            });
+            reordered.clear();
+            std::vector<std::pair<std::int64_t, FieldTrail*>> sortedPlaced;
+            for (const std::size_t index : order) {
+                reordered.push_back(std::move(samples[checkStart + index]));
+                sortedPlaced.push_back(placed[index]);
+            }
+            std::move(reordered.begin(), reordered.end(), samples.begin() + static_cast<std::ptrdiff_t>(checkStart));
+            placed = std::move(sortedPlaced);
         }
-        check.clear();
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            placed[i].second->lastInside = checkStart + i;
+        }
+        placed.clear();
+        if (!fields.empty()) {
+            result.checks.back().fieldIDs = ChartCheckFields(fields);
+            fields.clear();
+        }
     };
-    // Field ids repeat on every check: each spelling is parsed once.
-    std::map<std::string, Uuid, std::less<>> fieldIDs;
     while (statement.step()) {
         if (walk.enter(statement.columnTextView(0))) {
             endCheck();
-            checkID.reset();
+            checkStart = samples.size();
+            ChartCheckEvent& event = result.checks.emplace_back(
+                ChartCheckEvent{parsedID(walk.current()), statement.columnInt64(2), std::nullopt, {}});
+            const std::optional<std::string> code = decodeUTF8Column(statement, codeBytes);
+            const std::optional<std::string> message = decodeUTF8Column(statement, messageBytes);
+            if (code.has_value() != message.has_value()) {
+                throw MonitorStoreError::invalidStoredData();
+            }
+            if (code) {
+                event.failure.emplace(*code, *message);
+            }
         }
         if (statement.isNull(1)) {
             continue;
         }
-        if (!checkID) {
-            checkID = parsedID(walk.current());
+        ChartCheckEvent& check = result.checks.back();
+        if (check.failure) {
+            throw MonitorStoreError::invalidStoredData(); // a failed check never holds readings
         }
-        const std::string_view fieldText = statement.columnTextView(1);
-        auto field = fieldIDs.find(fieldText);
-        if (field == fieldIDs.end()) {
-            const Uuid id = parsedID(fieldText);
-            field = fieldIDs.emplace(std::string(fieldText), id).first;
-        }
-        FieldTrail& trail = trails.try_emplace(field->first).first->second;
-        Reading reading = decodeReadingRow(statement, columns, field->second);
-        check.push_back({PlacedSample{statement.columnInt64(3),
-                                      {},
-                                      ChartReading{*checkID,
-                                                   field->second,
-                                                   statement.columnInt64(2),
-                                                   checksBefore + walk.count(),
-                                                   std::move(reading.fieldName),
-                                                   std::move(reading.value)}},
-                         &trail});
+        const FieldSpelling& field = spellings.find(statement.columnTextView(1), trails);
+        ReadingRowView reading = decodeReadingRowView(statement, columns);
+        placed.emplace_back(statement.columnInt64(3), field.trail);
+        makeRoomForReading(samples, firstInside, walk.count(), checksInWindow);
+        samples.push_back(ChartReading{check.id,
+                                       field.id,
+                                       check.timeMilliseconds,
+                                       checksBefore + walk.count(),
+                                       std::string(reading.fieldName),
+                                       std::move(reading.value)});
+        fields.push_back(field.id);
     }
     endCheck();
     return walk.count();
@@ -268,15 +364,20 @@ ChartWindowReadings::read(SqliteConnection& connection, const Uuid& monitorID, c
     const std::string monitor = monitorID.lowercaseString();
     FieldTrails trails;
     const std::int64_t before = walkBefore(connection, monitor, window.startMilliseconds, trails);
-    std::vector<ChartReading> inside;
-    const std::int64_t within = readInside(connection, monitor, window, before, trails, inside);
-    walkAfter(connection, monitor, window.endMilliseconds, before + within, trails);
-
     SqliteStatement reading(connection, chart_statements::fieldReading);
-    std::vector<PlacedSample> first = edgeSamples(reading, trails, &FieldTrail::before, &FieldTrail::beforeSample);
-    std::vector<PlacedSample> last = edgeSamples(reading, trails, &FieldTrail::after, &FieldTrail::afterSample);
-
+    // The samples go straight to their places: each field's last reading before the window, the window's readings,
+    // then each field's first reading at or after its end.
     ChartWindowReadings result;
+    for (PlacedSample& placed : edgeSamples(reading, trails, &FieldTrail::before, &FieldTrail::beforeSample)) {
+        result.samples.push_back(std::move(placed.reading));
+    }
+    const std::int64_t within = readInside(connection, monitor, window, before, trails, result);
+    walkAfter(connection, monitor, window.endMilliseconds, before + within, trails);
+    const std::size_t afterStart = result.samples.size();
+    for (PlacedSample& placed : edgeSamples(reading, trails, &FieldTrail::after, &FieldTrail::afterSample)) {
+        result.samples.push_back(std::move(placed.reading));
+    }
+
     result.latestFields.reserve(trails.size());
     for (const auto& [field, trail] : trails) {
         const ChartReading* latest = nullptr;
@@ -285,22 +386,13 @@ ChartWindowReadings::read(SqliteConnection& connection, const Uuid& monitorID, c
                 result.latestFields.push_back(latestStored(reading, trail.latestCheck, field));
                 continue;
             }
-            latest = &last[*trail.afterSample].reading;
+            latest = &result.samples[afterStart + *trail.afterSample];
         } else if (trail.lastInside) {
-            latest = &inside[*trail.lastInside];
+            latest = &result.samples[*trail.lastInside];
         } else {
-            latest = &first[*trail.beforeSample].reading;
+            latest = &result.samples[*trail.beforeSample];
         }
         result.latestFields.push_back({latest->fieldID, latest->fieldName, typeOf(latest->value)});
-    }
-
-    result.samples.reserve(first.size() + inside.size() + last.size());
-    for (PlacedSample& placed : first) {
-        result.samples.push_back(std::move(placed.reading));
-    }
-    std::move(inside.begin(), inside.end(), std::back_inserter(result.samples));
-    for (PlacedSample& placed : last) {
-        result.samples.push_back(std::move(placed.reading));
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChartCheckEvent.h"
 #include "ChartReading.h"
 #include "ChartWindow.h"
 #include "StoredChartField.h"
@@ -21,10 +22,13 @@ struct ChartWindowReadings
     // Every field the monitor has readings of, with its latest reading's name and type (by start, then check id),
     // in the order of the field ids as stored.
     std::vector<StoredChartField> latestFields;
+    // The checks that started in the window, by start and id, each with the fields it has a reading of there.
+    std::vector<ChartCheckEvent> checks;
 
     // Reads them. Throws MonitorStoreError::invalidStoredData for a returned reading that breaks a reading rule
-    // (ids that are not UUIDs, a blank or unreadable name, a value that does not fit its type), and for a field
-    // whose stored id is not a UUID or whose latest reading has no readable name or an unknown type.
+    // (ids that are not UUIDs, a blank or unreadable name, a value that does not fit its type), for a field whose
+    // stored id is not a UUID or whose latest reading has no readable name or an unknown type, and for a check of the
+    // window whose id is not a UUID, whose failure lacks its code or its message, or that failed and holds readings.
     static ChartWindowReadings read(SqliteConnection& connection, const Uuid& monitorID, const ChartWindow& window);
 };
 

@@ -22,17 +22,23 @@ int requiredColumn(const SqliteStatement& statement, std::string_view name)
     }
 }
 
-// The bytes of a column as UTF-8 text; nothing for NULL.
-std::optional<std::string> utf8At(const SqliteStatement& row, int column)
+// The bytes of a column as UTF-8 text, left in the row; nothing for NULL.
+std::optional<std::string_view> utf8ViewAt(const SqliteStatement& row, int column)
 {
     if (row.isNull(column)) {
         return std::nullopt;
     }
-    std::string bytes = row.columnBlob(column);
+    const std::string_view bytes = row.columnBlobView(column);
     if (!isValidUTF8(bytes)) {
         throw MonitorStoreError::invalidStoredData();
     }
     return bytes;
+}
+
+std::optional<std::string> utf8At(const SqliteStatement& row, int column)
+{
+    const std::optional<std::string_view> bytes = utf8ViewAt(row, column);
+    return bytes ? std::optional<std::string>(*bytes) : std::nullopt;
 }
 
 Uuid uuidColumn(const SqliteStatement& row, int column)
@@ -53,9 +59,9 @@ ReadingValue decodeValue(const SqliteStatement& row, const ReadingColumns& colum
             return ReadingValue::ofNumber(*number);
         }
     } else if (type == "text") {
-        std::optional<std::string> text = utf8At(row, columns.textBytes);
+        const std::optional<std::string_view> text = utf8ViewAt(row, columns.textBytes);
         if (text && text->size() <= maximumTextReadingBytes && row.isNull(columns.numberValue)) {
-            return ReadingValue::ofText(std::move(*text));
+            return ReadingValue::ofText(std::string(*text));
         }
     }
     throw MonitorStoreError::invalidStoredData();
@@ -88,21 +94,27 @@ ReadingColumns ReadingColumns::of(const SqliteStatement& statement)
                           requiredColumn(statement, "field_name_bytes")};
 }
 
-Reading decodeReadingRow(const SqliteStatement& row, const ReadingColumns& columns, const Uuid& fieldID)
+ReadingRowView decodeReadingRowView(const SqliteStatement& row, const ReadingColumns& columns)
 {
     try {
         ReadingValue value = decodeValue(row, columns);
-        std::optional<std::string> name = utf8At(row, columns.fieldNameBytes);
+        const std::optional<std::string_view> name = utf8ViewAt(row, columns.fieldNameBytes);
         if (!name || trimWhitespaceAndNewlines(*name).empty()) {
             throw MonitorStoreError::invalidStoredData();
         }
-        return Reading{fieldID, std::move(*name), std::move(value)};
+        return ReadingRowView{*name, std::move(value)};
     } catch (const MonitorStoreError&) {
         throw;
     } catch (...) {
         // A column of another storage type than the schema gives it.
         throw MonitorStoreError::invalidStoredData();
     }
+}
+
+Reading decodeReadingRow(const SqliteStatement& row, const ReadingColumns& columns, const Uuid& fieldID)
+{
+    ReadingRowView view = decodeReadingRowView(row, columns);
+    return Reading{fieldID, std::string(view.fieldName), std::move(view.value)};
 }
 
 Reading decodeReadingRow(const SqliteStatement& row, const Uuid& fieldID)

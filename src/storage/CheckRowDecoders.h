@@ -40,6 +40,16 @@ struct ReadingColumns
 Reading decodeReadingRow(const SqliteStatement& row, const ReadingColumns& columns, const Uuid& fieldID);
 Reading decodeReadingRow(const SqliteStatement& row, const Uuid& fieldID);
 
+// The same reading without its field id, its name's bytes left in the row (valid until the statement steps), for
+// readers of many rows that keep the name only once it differs from the last one.
+struct ReadingRowView
+{
+    std::string_view fieldName;
+    ReadingValue value;
+};
+
+ReadingRowView decodeReadingRowView(const SqliteStatement& row, const ReadingColumns& columns);
+
 // Where the columns of a monitor_checks row are, found once per statement and used for every row.
 struct MonitorCheckColumns
 {

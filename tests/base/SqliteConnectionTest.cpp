@@ -68,15 +68,17 @@ TEST_F(SqliteConnectionTest, bindingKeepsTypesAndAnEmptyTextIsNotNull)
 TEST_F(SqliteConnectionTest, typedColumnReadsRefuseAnotherStoredType)
 {
     SqliteConnection connection(m_file);
-    SqliteStatement statement(connection, "SELECT 1, 'one', 1.5, NULL AS absent");
+    SqliteStatement statement(connection, "SELECT 1, 'one', 1.5, NULL AS absent, x'610062'");
     ASSERT_TRUE(statement.step());
     EXPECT_EQ(statement.columnDouble(0), 1.0);
+    EXPECT_EQ(statement.columnBlobView(4), std::string_view("a\0b", 3));
     EXPECT_EQ(statement.columnIndex("absent"), 3);
     EXPECT_EQ(statement.columnOptionalInt64(3), std::nullopt);
     EXPECT_EQ(primaryCodeOf([&] { statement.columnInt64(1); }), SQLITE_MISMATCH);
     EXPECT_EQ(primaryCodeOf([&] { statement.columnText(0); }), SQLITE_MISMATCH);
     EXPECT_EQ(primaryCodeOf([&] { statement.columnInt64(2); }), SQLITE_MISMATCH);
     EXPECT_EQ(primaryCodeOf([&] { statement.columnText(3); }), SQLITE_MISMATCH);
+    EXPECT_EQ(primaryCodeOf([&] { statement.columnBlobView(1); }), SQLITE_MISMATCH);
     EXPECT_EQ(primaryCodeOf([&] { statement.columnInt64(9); }), SQLITE_RANGE);
     EXPECT_EQ(primaryCodeOf([&] { statement.columnIndex("missing"); }), SQLITE_RANGE);
 }

@@ -41,6 +41,7 @@ void expectSame(const Outcome& actual, const Outcome& expected, const std::strin
     const ChartWindowReadings& a = std::get<0>(actual);
     const ChartWindowReadings& e = std::get<0>(expected);
     EXPECT_EQ(a.latestFields, e.latestFields);
+    EXPECT_EQ(a.checks, e.checks);
     ASSERT_EQ(a.samples.size(), e.samples.size());
     for (std::size_t i = 0; i < a.samples.size(); ++i) {
         const ChartReading& x = a.samples[i];
@@ -181,8 +182,8 @@ TEST_F(ChartWindowReadingsDifferentialTest, twoSpellingsOfOneFieldIdAndUpperCase
     expectSameForWindowsOver({100, 200});
 }
 
-// Damaged rows where each side reads them: the window's readings and its edges are decoded whole, the latest
-// reading of each field only for its name and type, the others not at all.
+// Damaged rows where each side reads them: the window's readings, its checks and its edges are decoded whole, the
+// latest reading of each field only for its name and type, the others not at all.
 TEST_F(ChartWindowReadingsDifferentialTest, storedDataThatBreaksTheRulesFailsWhereTheStatementsFailed)
 {
     struct Damage
@@ -207,6 +208,16 @@ TEST_F(ChartWindowReadingsDifferentialTest, storedDataThatBreaksTheRulesFailsWhe
          "PRAGMA ignore_check_constraints = ON; UPDATE check_readings SET number_value = 1 " + reading(5, stock) +
              "; PRAGMA ignore_check_constraints = OFF"},
         {"a field id that is no UUID", "UPDATE check_readings SET field_id = 'price' " + reading(1, price)},
+        {"a failed check with readings",
+         "UPDATE monitor_checks SET error_code = 'x', error_message = 'Failed.' WHERE id = '" + checkID(3) + "'"},
+        {"a failure without its message",
+         "DELETE FROM check_readings WHERE check_id = '" + checkID(2) +
+             "'; PRAGMA ignore_check_constraints = ON; UPDATE monitor_checks SET error_code = 'x' WHERE id = '" +
+             checkID(2) + "'; PRAGMA ignore_check_constraints = OFF"},
+        {"a failure message that is not UTF-8",
+         "DELETE FROM check_readings WHERE check_id = '" + checkID(4) +
+             "'; UPDATE monitor_checks SET error_code = 'x', error_message = CAST(x'C328' AS TEXT) WHERE id = '" +
+             checkID(4) + "'"},
         {"a check id that is no UUID",
          "PRAGMA defer_foreign_keys = ON; UPDATE check_readings SET check_id = 'check' WHERE check_id = '" +
              checkID(3) + "'; UPDATE monitor_checks SET id = 'check' WHERE id = '" + checkID(3) + "'"},

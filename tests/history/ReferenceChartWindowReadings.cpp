@@ -5,6 +5,9 @@
 #include "SqliteStatement.h"
 #include "Utf8.h"
 
+#include <map>
+#include <set>
+
 namespace tavlen::test {
 
 namespace {
@@ -39,6 +42,12 @@ constexpr const char* windowReadings =
     "WHERE k.region = 1 OR (k.region = 0 AND k.last_position = 1) OR (k.region = 2 AND k.first_position = 1)\n"
     "ORDER BY k.started_at_ms, k.check_id, o.position";
 
+constexpr const char* windowChecks =
+    "SELECT id, started_at_ms, CAST(error_code AS BLOB) AS code_bytes,\n"
+    "    CAST(error_message AS BLOB) AS message_bytes\n"
+    "FROM monitor_checks WHERE monitor_id = ? AND started_at_ms >= ? AND started_at_ms < ?\n"
+    "ORDER BY started_at_ms, id";
+
 Uuid uuidAt(const SqliteStatement& row, int column)
 {
     const std::optional<Uuid> id = Uuid::parse(row.columnTextView(column));
@@ -46,6 +55,41 @@ Uuid uuidAt(const SqliteStatement& row, int column)
         throw MonitorStoreError::invalidStoredData();
     }
     return *id;
+}
+
+// The window's checks as a statement of their own read them, with the fields each read taken from the samples.
+std::vector<ChartCheckEvent> checksOf(SqliteConnection& connection,
+                                      const Uuid& monitorID,
+                                      const ChartWindow& window,
+                                      const std::vector<ChartReading>& samples)
+{
+    std::map<Uuid, std::set<Uuid>> fieldsByCheck;
+    for (const ChartReading& sample : samples) {
+        if (window.contains(sample.timeMilliseconds)) {
+            fieldsByCheck[sample.checkID].insert(sample.fieldID);
+        }
+    }
+    SqliteStatement statement(connection, windowChecks);
+    statement.bindAll(monitorID.lowercaseString(), window.startMilliseconds, window.endMilliseconds);
+    std::vector<ChartCheckEvent> checks;
+    while (statement.step()) {
+        ChartCheckEvent event{uuidAt(statement, 0), statement.columnInt64(1), std::nullopt, {}};
+        const std::optional<std::string> code = decodeUTF8Column(statement, 2);
+        const std::optional<std::string> message = decodeUTF8Column(statement, 3);
+        const auto fields = fieldsByCheck.find(event.id);
+        if (code.has_value() != message.has_value() || (code && fields != fieldsByCheck.end())) {
+            throw MonitorStoreError::invalidStoredData();
+        }
+        if (code) {
+            event.failure.emplace(*code, *message);
+        } else if (fields != fieldsByCheck.end()) {
+            // As that reader did: the first of two checks whose ids spell one UUID took the fields of both.
+            event.fieldIDs = ChartCheckFields(std::vector<Uuid>(fields->second.begin(), fields->second.end()));
+            fields->second.clear();
+        }
+        checks.push_back(std::move(event));
+    }
+    return checks;
 }
 
 } // namespace
@@ -70,6 +114,7 @@ referenceChartWindowReadings(SqliteConnection& connection, const Uuid& monitorID
     SqliteStatement samples(connection, windowReadings);
     samples.bindAll(monitorID.lowercaseString(), window.startMilliseconds, window.endMilliseconds);
     if (!samples.step()) {
+        result.checks = checksOf(connection, monitorID, window, result.samples);
         return result;
     }
     const ReadingColumns columns = ReadingColumns::of(samples);
@@ -83,6 +128,7 @@ referenceChartWindowReadings(SqliteConnection& connection, const Uuid& monitorID
                                               std::move(reading.fieldName),
                                               std::move(reading.value)});
     } while (samples.step());
+    result.checks = checksOf(connection, monitorID, window, result.samples);
     return result;
 }
 
