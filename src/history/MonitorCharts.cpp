@@ -56,14 +56,20 @@ MonitorCharts::~MonitorCharts()
 
 std::vector<ChartSeries> MonitorCharts::filteredSeries() const
 {
-    const std::string_view wanted = trimWhitespaceAndNewlines(m_filter);
-    if (wanted.empty()) {
-        return m_series;
-    }
     std::vector<ChartSeries> matching;
+    for (const ChartSeries* series : filteredSeriesInPlace()) {
+        matching.push_back(*series);
+    }
+    return matching;
+}
+
+std::vector<const ChartSeries*> MonitorCharts::filteredSeriesInPlace() const
+{
+    const std::string_view wanted = trimWhitespaceAndNewlines(m_filter);
+    std::vector<const ChartSeries*> matching;
     for (const ChartSeries& series : m_series) {
-        if (containsIgnoringCase(series.field.name, wanted)) {
-            matching.push_back(series);
+        if (wanted.empty() || containsIgnoringCase(series.field.name, wanted)) {
+            matching.push_back(&series);
         }
     }
     return matching;

@@ -73,6 +73,8 @@ public:
     // The series whose field name (not the title) contains the filter, trimmed, ignoring case; all of them for a
     // blank filter.
     std::vector<ChartSeries> filteredSeries() const;
+    // The same series where they are, without a copy: valid until the series change.
+    std::vector<const ChartSeries*> filteredSeriesInPlace() const;
 
     // A change calls onPresetChanged; it does not load by itself.
     void setPreset(ChartPreset preset);

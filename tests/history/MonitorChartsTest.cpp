@@ -352,11 +352,19 @@ TEST_F(MonitorChartsTest, theFilterMatchesFieldNamesIgnoringCase)
     auto loading = m_charts.load(at(nowMilliseconds));
     m_source.requests[0].answer.resume(snapshot);
     waitBounded(std::move(loading));
+    // The copies and the series in place agree.
     const auto names = [&] {
         std::vector<std::string> shown;
+        std::vector<std::string> inPlace;
         for (const ChartSeries& series : m_charts.filteredSeries()) {
             shown.push_back(series.field.name);
         }
+        for (const ChartSeries* series : m_charts.filteredSeriesInPlace()) {
+            EXPECT_GE(series, m_charts.series().data());
+            EXPECT_LT(series, m_charts.series().data() + m_charts.series().size());
+            inPlace.push_back(series->field.name);
+        }
+        EXPECT_EQ(inPlace, shown);
         return shown;
     };
     QSignalSpy filter(&m_charts, &MonitorCharts::filterChanged);

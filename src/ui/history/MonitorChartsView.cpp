@@ -98,12 +98,13 @@ MonitorChartsView::MonitorChartsView(std::int64_t revision,
     // Placed from the scroll view's own size, which it has only once the tab's layout has run.
     m_scroll->installEventFilter(this);
 
-    for (auto signal : {&MonitorCharts::seriesChanged,
-                        &MonitorCharts::filterChanged,
-                        &MonitorCharts::isLoadingChanged,
-                        &MonitorCharts::hasLoadedChanged,
-                        &MonitorCharts::errorChanged}) {
+    for (auto signal :
+         {&MonitorCharts::seriesChanged, &MonitorCharts::filterChanged, &MonitorCharts::hasLoadedChanged}) {
         connect(&m_model, signal, this, &MonitorChartsView::refresh);
+    }
+    // The end of a load or its error leaves the series shown as they are: their panels need no second look.
+    for (auto signal : {&MonitorCharts::isLoadingChanged, &MonitorCharts::errorChanged}) {
+        connect(&m_model, signal, this, &MonitorChartsView::refreshStatus);
     }
     connect(&m_model, &MonitorCharts::presetChanged, this, [this] {
         refreshRange();
@@ -237,7 +238,13 @@ void MonitorChartsView::refreshRange()
 
 void MonitorChartsView::refresh()
 {
-    const std::vector<ChartSeries> filtered = m_model.filteredSeries();
+    refreshStatus();
+    refreshPanels();
+}
+
+void MonitorChartsView::refreshStatus()
+{
+    const std::vector<const ChartSeries*> filtered = m_model.filteredSeriesInPlace();
     const bool hasSeries = !m_model.series().empty();
     const bool showsHeader = chartsShowsHeader(m_model.hasLoaded(), hasSeries);
     m_header->setVisible(showsHeader);
@@ -255,17 +262,17 @@ void MonitorChartsView::refresh()
         chartsTabContent(m_model.isLoading(), m_model.hasLoaded(), hasSeries, !filtered.empty());
     m_content->setCurrentIndex(static_cast<int>(content));
     m_reloading->setVisible(m_model.isLoading());
-    refreshPanels();
 }
 
 void MonitorChartsView::refreshPanels()
 {
-    const std::vector<ChartSeries> filtered =
-        m_model.hasLoaded() ? m_model.filteredSeries() : std::vector<ChartSeries>{};
+    const std::vector<const ChartSeries*> filtered =
+        m_model.hasLoaded() ? m_model.filteredSeriesInPlace() : std::vector<const ChartSeries*>{};
     // Panels are kept by field, so a field that stays keeps its panel and the state of its strip.
     std::unordered_map<Uuid, ChartPanel*> kept;
     int index = 0;
-    for (const ChartSeries& series : filtered) {
+    for (const ChartSeries* shown : filtered) {
+        const ChartSeries& series = *shown;
         ChartPanel* panel = nullptr;
         if (const auto found = m_panels.find(series.field.id); found != m_panels.end()) {
             panel = found->second;

@@ -63,6 +63,8 @@ private:
     QWidget* makeHeader();
     QWidget* makeFilterBox();
     QWidget* makeErrorRow();
+    // Everything but the panels; then the panels, when the series shown may have changed.
+    void refreshStatus();
     void refresh();
     void refreshRange();
     void refreshPanels();
