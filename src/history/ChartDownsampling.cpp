@@ -27,28 +27,67 @@ std::int64_t bucketIndex(std::int64_t time, std::int64_t start, std::int64_t end
 
 } // namespace
 
-std::vector<ChartReading> downsampleReadings(const std::vector<ChartReading>& readings,
-                                             std::int64_t startMilliseconds,
-                                             std::int64_t endMilliseconds,
-                                             std::int64_t buckets)
+bool downsamplingKeepsAll(std::size_t readings, std::int64_t buckets)
+{
+    // At most 4 x buckets, without overflow.
+    return (readings + 3) / 4 <= static_cast<std::uint64_t>(std::max<std::int64_t>(buckets, 1));
+}
+
+namespace {
+
+std::vector<ChartReading> allOf(const std::vector<ChartReading>& readings)
+{
+    return readings;
+}
+
+std::vector<ChartReading> allOf(const ChartNumbers& readings)
+{
+    return readings.readings();
+}
+
+// For a list of readings or compact numbers alike: both give a reading by index.
+template <class Readings>
+std::vector<ChartReading> downsampleAny(const Readings& readings,
+                                        std::int64_t startMilliseconds,
+                                        std::int64_t endMilliseconds,
+                                        std::int64_t buckets)
 {
     const std::int64_t count = std::max<std::int64_t>(buckets, 1);
-    if ((readings.size() + 3) / 4 <= static_cast<std::uint64_t>(count)) { // at most 4 x count, without overflow
-        return readings;
+    if (downsamplingKeepsAll(readings.size(), buckets)) {
+        return allOf(readings);
     }
     std::vector<ChartReading> output;
     std::vector<ChartReading> bucket;
     std::int64_t current = 0;
-    for (const ChartReading& reading : readings) {
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        ChartReading reading = readings[i];
         const std::int64_t index = bucketIndex(reading.timeMilliseconds, startMilliseconds, endMilliseconds, count);
         if (!bucket.empty() && index != current) {
             appendBucketExtremes(bucket, output);
         }
         current = index;
-        bucket.push_back(reading);
+        bucket.push_back(std::move(reading));
     }
     appendBucketExtremes(bucket, output);
     return output;
+}
+
+} // namespace
+
+std::vector<ChartReading> downsampleReadings(const std::vector<ChartReading>& readings,
+                                             std::int64_t startMilliseconds,
+                                             std::int64_t endMilliseconds,
+                                             std::int64_t buckets)
+{
+    return downsampleAny(readings, startMilliseconds, endMilliseconds, buckets);
+}
+
+std::vector<ChartReading> downsampleReadings(const ChartNumbers& readings,
+                                             std::int64_t startMilliseconds,
+                                             std::int64_t endMilliseconds,
+                                             std::int64_t buckets)
+{
+    return downsampleAny(readings, startMilliseconds, endMilliseconds, buckets);
 }
 
 void appendBucketExtremes(std::vector<ChartReading>& bucket, std::vector<ChartReading>& output)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ChartNumbers.h"
 #include "ChartReading.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +13,16 @@ namespace tavlen {
 // readings per bucket is returned unchanged; a longer one keeps, per bucket of the window (plus one bucket for
 // the readings before it and one for those at or after its end), the bucket's first, lowest, highest and last
 // readings, each check once.
+// Whether downsampleReadings gives that many readings back unchanged at that bucket count.
+bool downsamplingKeepsAll(std::size_t readings, std::int64_t buckets);
+
 std::vector<ChartReading> downsampleReadings(const std::vector<ChartReading>& readings,
+                                             std::int64_t startMilliseconds,
+                                             std::int64_t endMilliseconds,
+                                             std::int64_t buckets);
+
+// The same over compact numbers, each read back only once.
+std::vector<ChartReading> downsampleReadings(const ChartNumbers& readings,
                                              std::int64_t startMilliseconds,
                                              std::int64_t endMilliseconds,
                                              std::int64_t buckets);

@@ -37,6 +37,10 @@ TEST(ChartDrawingTest, downsamplingKeepsShortListsAndEachBucketsExtremes)
 {
     EXPECT_EQ(checksOf(downsampleReadings(readingsOf(12, {1}), 0, 12, 3)), checksOf(readingsOf(12, {1})));
     EXPECT_EQ(downsampleReadings(readingsOf(4, {1}), 0, 4, 0).size(), 4u);
+    EXPECT_TRUE(downsamplingKeepsAll(12, 3));
+    EXPECT_FALSE(downsamplingKeepsAll(13, 3));
+    EXPECT_TRUE(downsamplingKeepsAll(4, -5));
+    EXPECT_FALSE(downsamplingKeepsAll(5, 0));
     EXPECT_EQ(downsampleReadings(readingsOf(4, {1}), 0, 4, -5).size(), 4u);
 
     // 13 readings in 3 buckets of [0, 12) and one at the end: times 0-3, 4-7, 8-11, then 12.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace tavlen::ui {
 
@@ -12,44 +11,96 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
 {
     const ChartWindow& window = series.window;
     ChartNumberLaneDrawing drawing;
-    std::unordered_set<Uuid> segmentChecks;
+    drawing.segments.reserve(series.numericSegments.size());
+    // The checks of the segments' readings, sorted: a year of checks makes a set's node apiece cost more than the
+    // drawing.
+    std::vector<Uuid> segmentChecks;
     std::vector<ChartReading> endpoints;
+    endpoints.reserve(2 * series.numericSegments.size());
     for (const ChartNumericSegment& segment : series.numericSegments) {
+        // A segment kept whole shares its readings with the series rather than being copied out and back.
+        const ChartNumbers& points = segment.points;
         drawing.segments.push_back(
             {segment.id,
-             downsampleReadings(segment.points, window.startMilliseconds, window.endMilliseconds, buckets),
+             downsamplingKeepsAll(points.size(), buckets)
+                 ? points
+                 : ChartNumbers(downsampleReadings(points, window.startMilliseconds, window.endMilliseconds, buckets)),
              segment.interrupted});
-        for (const ChartReading& reading : segment.points) {
-            segmentChecks.insert(reading.checkID);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            segmentChecks.push_back(points.checkIDAt(i));
         }
-        endpoints.push_back(segment.points.front());
-        endpoints.push_back(segment.points.back());
+        endpoints.push_back(points.front());
+        endpoints.push_back(points.back());
     }
+    std::sort(segmentChecks.begin(), segmentChecks.end());
 
-    std::vector<ChartReading> inside;
-    for (const ChartReading& reading : series.numbers) {
-        if (window.contains(reading.timeMilliseconds)) {
-            inside.push_back(reading);
+    const ChartNumbers& numbers = series.numbers;
+    // The numbers come by time, so those of the window are one run of them, thinned where they lie.
+    std::size_t firstInside = numbers.size();
+    std::size_t endInside = 0;
+    std::size_t insideCount = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (window.contains(numbers.timeAt(i))) {
+            firstInside = std::min(firstInside, i);
+            endInside = i + 1;
+            ++insideCount;
         }
     }
-    std::vector<ChartReading> candidates =
-        downsampleReadings(inside, window.startMilliseconds, window.endMilliseconds, buckets);
+    std::vector<ChartReading> candidates;
+    if (insideCount > 0 && insideCount == endInside - firstInside) {
+        candidates = downsampleReadings(
+            numbers.slice(firstInside, endInside), window.startMilliseconds, window.endMilliseconds, buckets);
+    } else {
+        std::vector<ChartReading> inside;
+        for (std::size_t i = firstInside; i < endInside; ++i) {
+            if (window.contains(numbers.timeAt(i))) {
+                inside.push_back(numbers[i]);
+            }
+        }
+        candidates = downsampleReadings(inside, window.startMilliseconds, window.endMilliseconds, buckets);
+    }
+    std::vector<std::size_t> loose;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (!std::binary_search(segmentChecks.begin(), segmentChecks.end(), numbers.checkIDAt(i))) {
+            loose.push_back(i);
+        }
+    }
+    candidates.reserve(candidates.size() + endpoints.size() + loose.size());
     candidates.insert(candidates.end(), endpoints.begin(), endpoints.end());
-    for (const ChartReading& reading : series.numbers) {
-        if (!segmentChecks.contains(reading.checkID)) {
-            candidates.push_back(reading);
-        }
+    for (const std::size_t i : loose) {
+        candidates.push_back(numbers[i]);
     }
 
-    std::unordered_set<Uuid> seen;
-    for (ChartReading& reading : candidates) {
-        if (window.contains(reading.timeMilliseconds) && seen.insert(reading.checkID).second) {
-            drawing.points.push_back(std::move(reading));
+    // Each check once, its first candidate kept: the candidates of the window by check, in their order within one.
+    std::vector<std::size_t> byCheck;
+    byCheck.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (window.contains(candidates[i].timeMilliseconds)) {
+            byCheck.push_back(i);
         }
     }
-    std::stable_sort(drawing.points.begin(), drawing.points.end(), [](const ChartReading& a, const ChartReading& b) {
-        return a.ordinal < b.ordinal;
+    std::stable_sort(byCheck.begin(), byCheck.end(), [&](std::size_t a, std::size_t b) {
+        return candidates[a].checkID < candidates[b].checkID;
     });
+    std::vector<bool> kept(candidates.size(), false);
+    for (std::size_t k = 0; k < byCheck.size(); ++k) {
+        kept[byCheck[k]] = k == 0 || candidates[byCheck[k]].checkID != candidates[byCheck[k - 1]].checkID;
+    }
+    // Then by ordinal, ties in candidate order; sorted as positions, so each reading moves once.
+    std::vector<std::size_t> shown;
+    shown.reserve(byCheck.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (kept[i]) {
+            shown.push_back(i);
+        }
+    }
+    std::stable_sort(shown.begin(), shown.end(), [&](std::size_t a, std::size_t b) {
+        return candidates[a].ordinal < candidates[b].ordinal;
+    });
+    drawing.points.reserve(shown.size());
+    for (const std::size_t i : shown) {
+        drawing.points.push_back(std::move(candidates[i]));
+    }
     return drawing;
 }
 

@@ -1,8 +1,13 @@
 #include "ChartNumberLaneModel.h"
 
+#include "ChartDownsampling.h"
+#include "ChartSeriesBuilder.h"
 #include "ChartUiTestValues.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_set>
 
 namespace tavlen::ui {
 namespace {
@@ -57,7 +62,7 @@ TEST(ChartNumberLaneModelTest, drawingKeepsSegmentEndsAndLooseReadingsAsDots)
 
     // Unthinned: 36 segment readings fit 4 × 10 buckets.
     const ChartNumberLaneDrawing full = makeNumberLaneDrawing(series, 10);
-    EXPECT_EQ(full.segments[0].points.size(), 36u);
+    EXPECT_EQ(full.segments[0].points, series.numericSegments[0].points);
     EXPECT_TRUE(full.segments[0].interrupted);
     EXPECT_EQ(checksOf(full.points), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                                                        21, 22, 23, 24, 25, 30, 45, 46, 47, 48, 49}));
@@ -176,6 +181,93 @@ TEST(ChartNumberLaneModelTest, theInsertionFoundByBisectionIsTheChangeOfAllSegme
         if (found) {
             EXPECT_EQ(found->index, *changed);
             EXPECT_EQ(found->segment, all[*changed]);
+        }
+    }
+}
+
+// The drawing as it was made with a set of checks per pass and every reading copied out of the compact numbers.
+ChartNumberLaneDrawing referenceDrawing(const ChartSeries& series, int buckets)
+{
+    const ChartWindow& window = series.window;
+    ChartNumberLaneDrawing drawing;
+    std::unordered_set<Uuid> segmentChecks;
+    std::vector<ChartReading> endpoints;
+    for (const ChartNumericSegment& segment : series.numericSegments) {
+        drawing.segments.push_back(
+            {segment.id,
+             downsampleReadings(segment.points.readings(), window.startMilliseconds, window.endMilliseconds, buckets),
+             segment.interrupted});
+        for (const ChartReading& reading : segment.points) {
+            segmentChecks.insert(reading.checkID);
+        }
+        endpoints.push_back(segment.points.front());
+        endpoints.push_back(segment.points.back());
+    }
+    std::vector<ChartReading> inside;
+    for (const ChartReading& reading : series.numbers) {
+        if (window.contains(reading.timeMilliseconds)) {
+            inside.push_back(reading);
+        }
+    }
+    std::vector<ChartReading> candidates =
+        downsampleReadings(inside, window.startMilliseconds, window.endMilliseconds, buckets);
+    candidates.insert(candidates.end(), endpoints.begin(), endpoints.end());
+    for (const ChartReading& reading : series.numbers) {
+        if (!segmentChecks.contains(reading.checkID)) {
+            candidates.push_back(reading);
+        }
+    }
+    std::unordered_set<Uuid> seen;
+    for (ChartReading& reading : candidates) {
+        if (window.contains(reading.timeMilliseconds) && seen.insert(reading.checkID).second) {
+            drawing.points.push_back(std::move(reading));
+        }
+    }
+    std::stable_sort(drawing.points.begin(), drawing.points.end(), [](const ChartReading& a, const ChartReading& b) {
+        return a.ordinal < b.ordinal;
+    });
+    return drawing;
+}
+
+// Random histories through the series builder: many equal times, failed checks and texts breaking the lines, two
+// readings of one check (an id stored in two spellings), windows cutting through them, bucket counts from one to
+// more than the readings.
+TEST(ChartNumberLaneModelTest, drawingsOfRandomSeriesAreTheDrawingsTheyWere)
+{
+    std::mt19937 random(57);
+    for (int round = 0; round < 25; ++round) {
+        ChartSnapshot snapshot;
+        const Uuid field = chartID(900);
+        snapshot.fields = {ChartField{field, "Price", ReadingFieldType::number, false}};
+        const int checks = 20 + static_cast<int>(random() % 400);
+        std::int64_t time = 0;
+        for (int n = 1; n <= checks; ++n) {
+            time += static_cast<std::int64_t>(random() % 3);
+            const unsigned kind = random() % 12;
+            if (kind == 0) {
+                continue; // a failed check: a gap in the ordinals
+            }
+            const ReadingValue value = kind == 1 ? ReadingValue::ofText("sold out")
+                                                 : ReadingValue::ofNumber(static_cast<double>(random() % 50));
+            snapshot.samples.push_back(ChartReading{chartID(n), field, time, n, "Price", value});
+            if (kind == 2) {
+                snapshot.samples.push_back(
+                    ChartReading{chartID(n), field, time, n, "PRICE", ReadingValue::ofNumber(static_cast<double>(n))});
+            }
+        }
+        const std::int64_t start = static_cast<std::int64_t>(random() % static_cast<unsigned>(time + 2)) - 1;
+        snapshot.window = {start, start + 1 + static_cast<std::int64_t>(random() % static_cast<unsigned>(time + 2))};
+        const std::vector<ChartSeries> built = buildChartSeries(snapshot);
+        ASSERT_EQ(built.size(), 1u);
+        for (const int buckets : {1, 3, 17, 500}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(buckets) + " buckets");
+            const ChartNumberLaneDrawing drawing = makeNumberLaneDrawing(built[0], buckets);
+            const ChartNumberLaneDrawing reference = referenceDrawing(built[0], buckets);
+            ASSERT_EQ(drawing.segments, reference.segments);
+            ASSERT_EQ(drawing.points.size(), reference.points.size());
+            for (std::size_t i = 0; i < drawing.points.size(); ++i) {
+                ASSERT_TRUE(drawing.points[i] == reference.points[i]) << "point " << i;
+            }
         }
     }
 }
