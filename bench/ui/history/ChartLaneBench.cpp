@@ -15,7 +15,8 @@
 // The number lane of a field over 100,000 checks (one a minute, every 97th failed, so the line breaks into dashed
 // segments), at the screen's scale (QT_SCALE_FACTOR=2 for scale 2; the marks alone also at 1 and 2). Budgets: every
 // frame of the lane at most 16 ms, resizes included (p95_ms and max_ms of the paint and resize frames); a hover update,
-// moving the pointer to another reading and painting the lane again, at most 2 ms (p95_ms). A panel of 3 such fields
+// moving the pointer to another reading and painting the lane again, at most 2 ms (p95_ms): with the whole lane
+// painted, and as the window paints it, where the hover marked the lane for repainting. A panel of 3 such fields
 // paints three of these lanes.
 namespace tavlen::ui {
 namespace {
@@ -80,6 +81,9 @@ public:
         : m_target(QSize(widest, lane.height()) * lane.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied)
     {
         m_target.setDevicePixelRatio(lane.devicePixelRatioF());
+        // A window's buffer has been drawn before its lanes are: its memory is in use, not touched for the first
+        // time inside a measured frame.
+        m_target.fill(Qt::transparent);
     }
 
     void paint(ChartNumberChart& lane)
@@ -195,6 +199,46 @@ void BM_NumberLaneHoverUpdate(benchmark::State& state)
 }
 
 BENCHMARK(BM_NumberLaneHoverUpdate)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// The same hover update as the window paints it: the pointer moved to another reading, then what the event loop
+// does with it, painting what the lane marked for repainting into the window (the value and time labels included).
+void BM_NumberLaneHoverRepaint(benchmark::State& state)
+{
+    const std::unique_ptr<ChartNumberChart> lane = drawnLane();
+    takeFinishedWork();
+    const QRectF plot = lane->plotRect();
+    PaintCounter painted;
+    lane->installEventFilter(&painted);
+    int step = 0;
+    bench::FrameTimes frames(2);
+    for (auto _ : state) {
+        const QPointF at(plot.left() + std::fmod(step++ * 37.3, plot.width() - 1), plot.center().y());
+        QMouseEvent move(QEvent::MouseMove, at, lane->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        frames.start();
+        QCoreApplication::sendEvent(lane.get(), &move);
+        takeFinishedWork();
+        frames.stop(state);
+        benchmark::DoNotOptimize(lane->hover());
+    }
+    frames.report(state);
+    state.counters["paints_per_frame"] = static_cast<double>(painted.paints) / static_cast<double>(state.iterations());
+    state.counters["scale"] = lane->devicePixelRatioF();
+}
+
+BENCHMARK(BM_NumberLaneHoverRepaint)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
 
 } // namespace
 } // namespace tavlen::ui

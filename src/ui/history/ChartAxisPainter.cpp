@@ -31,6 +31,26 @@ void setChartGridPen(QPainter& painter, const QPalette& palette)
     painter.setPen(pen);
 }
 
+void drawChartGridLine(QPainter& painter, const QPointF& from, const QPointF& to)
+{
+    // The whole line drawn once per short band of its length, clipped to the band: a call that fills many pixels of
+    // a line has Qt share them out to its thread pool, and the painting thread then waits for those threads however
+    // busy the machine is. Rectangular clips fall on whole pixels, so each pixel is drawn by exactly one band, as one
+    // call draws it.
+    const double band = 32 / painter.device()->devicePixelRatioF();
+    const QRectF bounds = QRectF(from, to).normalized().adjusted(-2, -2, 2, 2);
+    const bool vertical = bounds.height() > bounds.width();
+    const double length = vertical ? bounds.height() : bounds.width();
+    for (double offset = 0; offset < length; offset += band) {
+        painter.save();
+        painter.setClipRect(vertical ? QRectF(bounds.left(), bounds.top() + offset, bounds.width(), band)
+                                     : QRectF(bounds.left() + offset, bounds.top(), band, bounds.height()),
+                            Qt::IntersectClip);
+        painter.drawLine(from, to);
+        painter.restore();
+    }
+}
+
 void paintChartTimeAxis(QPainter& painter,
                         const QPalette& palette,
                         const ChartTimeScale& scale,
@@ -48,7 +68,7 @@ void paintChartTimeAxis(QPainter& painter,
             continue;
         }
         setChartGridPen(painter, palette);
-        painter.drawLine(QPointF(*x, plot.top()), QPointF(*x, plot.bottom()));
+        drawChartGridLine(painter, QPointF(*x, plot.top()), QPointF(*x, plot.bottom()));
         painter.setPen(QPen(withOpacity(secondaryColor(palette), 0.5), 0.5));
         painter.drawLine(QPointF(*x, plot.bottom()), QPointF(*x, plot.bottom() + tickLength));
         const QString label = toQString(tick.label);

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QPainter;
+class QPointF;
 class QPalette;
 
 namespace tavlen::ui {
@@ -34,5 +35,8 @@ void paintChartTimeAxis(QPainter& painter,
 
 // The grid lines' pen: 0.5 points, dashes of 4 on and 4 off, secondary colour at 20 %.
 void setChartGridPen(QPainter& painter, const QPalette& palette);
+
+// A line in the painter's pen, as drawLine draws it, without Qt's painting threads.
+void drawChartGridLine(QPainter& painter, const QPointF& from, const QPointF& to);
 
 } // namespace tavlen::ui

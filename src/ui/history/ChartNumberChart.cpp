@@ -27,6 +27,15 @@ constexpr double laneHeight =
     chartNumberHeaderHeight + chartNumberHeaderSpacing + chartNumberTopInset + chartNumberPlotHeight;
 constexpr double hoverDiscDiameter = 14;
 
+std::vector<QString> valueTickLabels(const ChartSeries& series)
+{
+    std::vector<QString> labels;
+    for (const double tick : series.numericTicks) {
+        labels.push_back(formatCompactNumber(tick));
+    }
+    return labels;
+}
+
 } // namespace
 
 ChartNumberChart::ChartNumberChart(std::shared_ptr<const ChartSeries> series, QWidget* parent)
@@ -34,6 +43,7 @@ ChartNumberChart::ChartNumberChart(std::shared_ptr<const ChartSeries> series, QW
     , m_series(std::move(series))
     , m_timeTicks(chartTimeTicks(m_series->window))
     , m_hasDrawableNumbers(hasDrawableNumbers(*m_series))
+    , m_valueTickLabels(valueTickLabels(*m_series))
     , m_timeLabel(new QLabel(this))
     , m_valueLabel(new QLabel(this))
     , m_task(this, [this](std::string key, std::stop_token stop) { return draw(std::move(key), std::move(stop)); })
@@ -61,7 +71,9 @@ ChartNumberChart::ChartNumberChart(std::shared_ptr<const ChartSeries> series, QW
 
 void ChartNumberChart::requestDrawing()
 {
-    if (m_wantsDrawing) {
+    // One drawing at a time: while a window is dragged, sizes come faster than drawings, and each one started would
+    // run on, superseded, beside the next. The size reached by the time one is stored is drawn next.
+    if (m_wantsDrawing && !m_task.isRunning()) {
         m_task.setKey(numberLaneDrawingKey(m_series->snapshotID, m_buckets));
     }
 }
@@ -126,6 +138,8 @@ QCoro::Task<void> ChartNumberChart::draw(std::string, std::stop_token stop)
     QAccessible::updateAccessibility(&reordered);
     Q_EMIT drawingChanged();
     Q_EMIT marksChanged();
+    // Once this coroutine has returned, the task no longer runs and the size reached meanwhile can be drawn.
+    QMetaObject::invokeMethod(this, &ChartNumberChart::requestDrawing, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ChartNumberChart::drawMarks(ChartNumberMarksKey key, std::stop_token stop)
@@ -141,8 +155,12 @@ QCoro::Task<void> ChartNumberChart::drawMarks(ChartNumberMarksKey key, std::stop
     // Built outside the co_await expression: g++ 12 destroys temporaries of that expression twice.
     auto work = runInBackground(std::move(job), stop);
     ChartNumberMarksImage marks = co_await std::move(work);
-    // A newer drawing brings its own marks; these would only be drawn again.
-    if (stop.stop_requested() || marks.key.drawing != m_drawingGeneration) {
+    if (stop.stop_requested()) {
+        co_return;
+    }
+    // A newer drawing brought its own marks; these are dropped, and the paint asks for what the lane needs now.
+    if (marks.key.drawing != m_drawingGeneration) {
+        update();
         co_return;
     }
     m_marks = std::move(marks);
@@ -201,10 +219,13 @@ void ChartNumberChart::setHover(std::optional<ChartReading> hover)
     if (!isNewNumberHover(m_hover, hover)) {
         return;
     }
+    // Only where the rule and the disc were and now are is painted again; marks drawn again for the hover repaint
+    // the whole lane when they come.
+    const QRect before = hoverMarkRect();
     m_hover = std::move(hover);
     placeDrawnSegments(false);
     placeHoverLabels();
-    update();
+    update(QRegion(before) | hoverMarkRect());
     Q_EMIT hoverChanged();
 }
 
@@ -266,7 +287,7 @@ void ChartNumberChart::placeDrawnSegments(bool drawingChanged)
     }
 }
 
-void ChartNumberChart::paintEvent(QPaintEvent*)
+void ChartNumberChart::paintEvent(QPaintEvent* event)
 {
     if (!m_wantsDrawing) {
         m_wantsDrawing = true;
@@ -274,6 +295,22 @@ void ChartNumberChart::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A hover repaints a few rectangles. Clipped to all of them at once, every fill is clipped span by span, which
+    // Qt shares out to its painting threads and waits for; clipped to one rectangle at a time, each is plain. The
+    // rectangles do not overlap, so the pixels are the same.
+    const QRegion& region = event->region();
+    if (region.rectCount() > 1) {
+        for (const QRect& rect : region) {
+            painter.setClipRect(rect);
+            paintLane(painter);
+        }
+    } else {
+        paintLane(painter);
+    }
+}
+
+void ChartNumberChart::paintLane(QPainter& painter)
+{
     const QRectF plot = plotRect();
     setChartGridPen(painter, palette());
     for (const double tick : m_series->numericTicks) {
@@ -311,7 +348,8 @@ void ChartNumberChart::paintMarks(QPainter& painter)
         painter.drawImage(m_marks.origin(), m_marks.image);
         return;
     }
-    if (!m_task.isRunning() && m_drawingGeneration > 0) {
+    // Like drawings, one image of marks at a time; the paint its storing asks for starts the next.
+    if (!m_task.isRunning() && !m_marksTask.isRunning() && m_drawingGeneration > 0) {
         m_marksTask.setKey(key);
     }
     paintMarksStretched(painter);
@@ -336,24 +374,46 @@ void ChartNumberChart::paintMarksStretched(QPainter& painter) const
     painter.drawImage(target, m_marks.image);
 }
 
-void ChartNumberChart::paintHover(QPainter& painter, const QRectF& plot) const
+std::optional<QPointF> ChartNumberChart::hoverPoint() const
 {
     if (!m_hover || !m_hover->value.isNumber()) {
-        return;
+        return std::nullopt;
     }
     const std::optional<double> x = scale().position(m_hover->timeMilliseconds);
     if (!x) {
+        return std::nullopt;
+    }
+    return QPointF(*x, geometry().y(m_hover->value.number()));
+}
+
+QRect ChartNumberChart::hoverMarkRect() const
+{
+    const std::optional<QPointF> at = hoverPoint();
+    if (!at) {
+        return {};
+    }
+    const QRectF plot = plotRect();
+    const QRectF rule(at->x() - 1, plot.top(), 2, plot.height());
+    const QRectF disc(*at - QPointF(hoverDiscDiameter / 2, hoverDiscDiameter / 2),
+                      QSizeF(hoverDiscDiameter, hoverDiscDiameter));
+    // Antialiased edges reach into the next pixel.
+    return (rule | disc).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+void ChartNumberChart::paintHover(QPainter& painter, const QRectF& plot) const
+{
+    const std::optional<QPointF> at = hoverPoint();
+    if (!at) {
         return;
     }
     const QColor accent = accentColor(palette());
     painter.setPen(QPen(withOpacity(accent, 0.8), 1));
-    painter.drawLine(QPointF(*x, plot.top()), QPointF(*x, plot.bottom()));
-    const QPointF at(*x, geometry().y(m_hover->value.number()));
+    painter.drawLine(QPointF(at->x(), plot.top()), QPointF(at->x(), plot.bottom()));
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette().color(QPalette::Window));
-    painter.drawEllipse(at, hoverDiscDiameter / 2, hoverDiscDiameter / 2);
+    painter.drawEllipse(*at, hoverDiscDiameter / 2, hoverDiscDiameter / 2);
     painter.setBrush(accent);
-    painter.drawEllipse(at, hoverDiscDiameter / 2 - 2, hoverDiscDiameter / 2 - 2);
+    painter.drawEllipse(*at, hoverDiscDiameter / 2 - 2, hoverDiscDiameter / 2 - 2);
 }
 
 void ChartNumberChart::paintValueTicks(QPainter& painter, const QRectF& plot) const
@@ -362,10 +422,10 @@ void ChartNumberChart::paintValueTicks(QPainter& painter, const QRectF& plot) co
     painter.setPen(secondaryColor(palette()));
     constexpr double boxWidth = 54;
     const double lineHeight = painter.fontMetrics().height();
-    for (const double tick : m_series->numericTicks) {
-        const double y = geometry().y(tick);
+    for (std::size_t index = 0; index < m_valueTickLabels.size(); ++index) {
+        const double y = geometry().y(m_series->numericTicks[index]);
         const QRectF box(plot.left() - 34 - boxWidth / 2, y - lineHeight / 2, boxWidth, lineHeight);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, formatCompactNumber(tick));
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, m_valueTickLabels[index]);
     }
 }
 

@@ -89,14 +89,20 @@ private:
     ChartNumberLaneGeometry geometry() const;
     ChartNumberMarksKey marksKey(double pixelRatio) const;
     void placeDrawnSegments(bool drawingChanged);
+    void paintLane(QPainter& painter);
     void paintMarks(QPainter& painter);
     void paintMarksStretched(QPainter& painter) const;
+    // Where the hovered reading's disc is centred; none without a hovered number in the window.
+    std::optional<QPointF> hoverPoint() const;
+    // What the hover's rule and disc cover; empty without them.
+    QRect hoverMarkRect() const;
     void paintHover(QPainter& painter, const QRectF& plot) const;
     void paintValueTicks(QPainter& painter, const QRectF& plot) const;
 
     std::shared_ptr<const ChartSeries> m_series;
     std::vector<ChartTimeTick> m_timeTicks;
     bool m_hasDrawableNumbers = false;
+    std::vector<QString> m_valueTickLabels; // of the series' numeric ticks
     std::optional<ChartReading> m_hover;
     int m_buckets = chartInitialBucketCount;
     // Shared with the drawing of its marks off the main thread.

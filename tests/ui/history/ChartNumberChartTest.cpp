@@ -1,11 +1,14 @@
 #include "ChartNumberChart.h"
 
+#include "Background.h"
 #include "BoundedWait.h"
 #include "ChartUiTestValues.h"
 #include "Formatting.h"
 #include "KitColors.h"
 
 #include <QAccessible>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -146,6 +149,93 @@ TEST(ChartNumberChartTest, framesAfterAResizeShowTheLastMarksStretchedUntilTheNe
 
     ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hasCurrentMarks(); }));
     EXPECT_EQ(lane.marks().key.plot, lane.plotRect());
+}
+
+// Readings one a minute over the window, enough that drawing them takes a while.
+std::shared_ptr<const ChartSeries> manyReadings(int count)
+{
+    auto series = std::make_shared<ChartSeries>();
+    series->snapshotID = Uuid::random();
+    series->title = "Price";
+    series->window = {0, count * 60'000LL};
+    series->hasNumberLane = true;
+    std::vector<ChartReading> readings;
+    for (int i = 0; i < count; ++i) {
+        readings.push_back(numberAt(i + 1, i * 60'000LL, 100 + (i * 7919) % 50));
+    }
+    series->numbers = ChartNumbers(readings);
+    series->numericSegments = {{0, series->numbers, false}};
+    series->numericDomain = {90, 160};
+    return series;
+}
+
+TEST(ChartNumberChartTest, aDraggedWindowKeepsOneDrawingAtWorkAndEndsDrawnForItsLastWidth)
+{
+    ChartNumberChart lane(manyReadings(2000));
+    lane.resize(900, lane.sizeHint().height());
+    lane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lane));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hasCurrentMarks(); }));
+
+    // Sizes come faster than drawings: those superseded before they start are never started.
+    for (int width = 908; width <= 1060; width += 8) {
+        lane.resize(width, lane.height());
+    }
+    EXPECT_LE(backgroundPool().activeThreadCount(), 1);
+
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return !lane.isDrawing() && lane.hasCurrentMarks(); }));
+    EXPECT_EQ(lane.bucketCount(), numberLaneBucketCount(1060));
+    EXPECT_EQ(lane.drawing(), makeNumberLaneDrawing(lane.series(), lane.bucketCount()));
+}
+
+// Collects what a widget is asked to paint.
+class PaintedRegion : public QObject
+{
+public:
+    QRegion region;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+TEST(ChartNumberChartTest, aHoverRepaintsWhereItsRuleAndDiscWereAndAreAndShowsWhatAWholePaintShows)
+{
+    ChartNumberChart lane(fiveReadings());
+    lane.resize(700, lane.sizeHint().height());
+    lane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lane));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hasCurrentMarks(); }));
+    const auto pointAt = [&](int reading) {
+        return lane.markPosition({reading * 1000, 10.0 * reading, false}).toPoint();
+    };
+    QTest::mouseMove(&lane, pointAt(1));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hover() && lane.hover()->ordinal == 1; }));
+    QCoreApplication::processEvents();
+
+    PaintedRegion painted;
+    lane.installEventFilter(&painted);
+    QTest::mouseMove(&lane, pointAt(2));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hover() && lane.hover()->ordinal == 2; }));
+    tavlen::test::waitUntil([&] { return !painted.region.isEmpty(); });
+    QCoreApplication::processEvents();
+    lane.removeEventFilter(&painted);
+    // The plot right of the second reading, below the value label, was left as it was.
+    const QRectF plot = lane.plotRect();
+    const QRect untouched = QRectF(QPointF(pointAt(2).x() + 20, plot.top() + 30), plot.bottomRight()).toRect();
+    EXPECT_FALSE(painted.region.intersects(untouched))
+        << "painted " << painted.region.boundingRect().width() << " of " << lane.width() << " columns of pixels";
+    EXPECT_TRUE(painted.region.contains(pointAt(1)));
+    EXPECT_TRUE(painted.region.contains(pointAt(2)));
+
+    const auto shown = [&] { return lane.screen()->grabWindow(lane.winId()).toImage(); };
+    const QImage repainted = shown();
+    lane.repaint();
+    EXPECT_EQ(repainted, shown());
 }
 
 } // namespace

@@ -3,9 +3,16 @@
 #include "ChartAxisPainter.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QLineF>
+#include <QPainter>
+#include <QPalette>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace tavlen::ui {
 namespace {
@@ -109,6 +116,50 @@ TEST(ChartTimeScaleTest, aTimeLabelStaysInsideThePlot)
         EXPECT_DOUBLE_EQ(chartTimeLabelLeft(row.tickX, 40, plot), row.left);
     }
     EXPECT_DOUBLE_EQ(chartTimeLabelLeft(300, 600, plot), 64); // wider than the plot: from its left edge
+}
+
+TEST(ChartTimeScaleTest, aGridLineDrawnBandByBandIsTheDashedLineOfOneCall)
+{
+    const QPalette palette;
+    const auto drawn = [&](double ratio, const QLineF& line, bool byBands) {
+        QImage image(QSize(240, 240) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        setChartGridPen(painter, palette);
+        if (byBands) {
+            drawChartGridLine(painter, line.p1(), line.p2());
+        } else {
+            painter.drawLine(line);
+        }
+        return image;
+    };
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        for (const QLineF& line : {QLineF(20.25, 10, 20.25, 217.3),
+                                   QLineF(31, 4.5, 31, 200),
+                                   QLineF(3.7, 50.5, 231, 50.5),
+                                   QLineF(10, 120.25, 122, 120.25)}) {
+            SCOPED_TRACE(testing::Message()
+                         << ratio << " " << line.x1() << "," << line.y1() << " to " << line.x2() << "," << line.y2());
+            const QImage whole = drawn(ratio, line, false);
+            const QImage bands = drawn(ratio, line, true);
+            int inked = 0;
+            int differing = 0;
+            int largest = 0;
+            for (int y = 0; y < whole.height(); ++y) {
+                for (int x = 0; x < whole.width(); ++x) {
+                    const QRgb a = whole.pixel(x, y);
+                    const QRgb b = bands.pixel(x, y);
+                    inked += a != qRgb(255, 255, 255) ? 1 : 0;
+                    differing += a != b ? 1 : 0;
+                    largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qBlue(a) - qBlue(b))});
+                }
+            }
+            EXPECT_GT(inked, 0);
+            EXPECT_EQ(differing, 0) << "largest difference " << largest;
+        }
+    }
 }
 
 } // namespace
