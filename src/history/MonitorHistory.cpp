@@ -185,8 +185,10 @@ QCoro::Task<void> MonitorHistory::loadReadings(Uuid checkID, std::stop_token tok
     const Uuid request = Uuid::random();
     const std::int64_t generation = m_generation;
     m_readingRequests[checkID] = request;
-    m_readingErrors.erase(checkID);
-    Q_EMIT readingErrorsChanged();
+    // Every row in view hears this signal: it is told only when an error actually goes.
+    if (m_readingErrors.erase(checkID) > 0) {
+        Q_EMIT readingErrorsChanged();
+    }
 
     const auto isCurrent = [&] {
         const auto found = m_readingRequests.find(checkID);

@@ -520,8 +520,10 @@ TEST_F(MonitorHistoryTest, readingsAreLoadedOnceForListedSuccessfulChecks)
     waitBounded(m_history.loadReadings(chartID(77)));
     EXPECT_TRUE(m_scripted.readings.empty());
 
+    QSignalSpy errorsChanged(&m_history, &MonitorHistory::readingErrorsChanged);
     auto first = m_history.loadReadings(chartID(5));
     auto repeated = m_history.loadReadings(chartID(5));
+    EXPECT_EQ(errorsChanged.count(), 0) << "a load without an error to clear changed no error";
     waitBounded(std::move(repeated));
     ASSERT_EQ(m_scripted.readings.size(), 1u);
     const std::vector<Reading> values{Reading{chartID(7), "Price", ReadingValue::ofNumber(3)}};
@@ -538,8 +540,10 @@ TEST_F(MonitorHistoryTest, readingsAreLoadedOnceForListedSuccessfulChecks)
     m_scripted.readings.clear();
     waitBounded(std::move(failing));
     EXPECT_EQ(m_history.readingErrors().at(chartID(4)), "Could not load readings.");
+    errorsChanged.clear();
     auto retry = m_history.loadReadings(chartID(4));
     EXPECT_FALSE(m_history.readingErrors().contains(chartID(4)));
+    EXPECT_EQ(errorsChanged.count(), 1);
     m_scripted.readings.front().answer.resume(values);
     m_scripted.readings.clear();
     waitBounded(std::move(retry));
