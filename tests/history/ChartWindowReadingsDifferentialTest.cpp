@@ -182,6 +182,23 @@ TEST_F(ChartWindowReadingsDifferentialTest, twoSpellingsOfOneFieldIdAndUpperCase
     expectSameForWindowsOver({100, 200});
 }
 
+// Two checks whose stored ids spell one UUID are two checks: each keeps the fields of its own readings (the
+// statements gave the first both checks' fields and the second none).
+TEST_F(ChartWindowReadingsDifferentialTest, checksWhoseIdsSpellOneUuidKeepTheirOwnFields)
+{
+    std::string upper = checkID(1);
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    addCheck(checkID(1), 100, {{price, "Price", "number 1"}});
+    addCheck(upper, 200, {{stock, "Stock", "text 's'"}});
+    store();
+    const ChartWindowReadings read = finish(m_database.read([this](SqliteConnection& c) {
+        return ChartWindowReadings::read(c, m_monitor, ChartWindow{0, 1000});
+    }));
+    ASSERT_EQ(read.checks.size(), 2u);
+    EXPECT_EQ(read.checks[0].fieldIDs, ChartCheckFields({*Uuid::parse(price)}));
+    EXPECT_EQ(read.checks[1].fieldIDs, ChartCheckFields({*Uuid::parse(stock)}));
+}
+
 // Damaged rows where each side reads them: the window's readings, its checks and its edges are decoded whole, the
 // latest reading of each field only for its name and type, the others not at all.
 TEST_F(ChartWindowReadingsDifferentialTest, storedDataThatBreaksTheRulesFailsWhereTheStatementsFailed)
