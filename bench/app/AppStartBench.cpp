@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "MonitorDatabase.h"
 #include "MonitorWorkspace.h"
+#include "PaintCounter.h"
 #include "SqliteConnection.h"
 #include "StepsStore.h"
 #include "TavlenApp.h"
@@ -139,19 +140,6 @@ struct RunningApp
     TavlenScenes scenes;
 };
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
 // Notes when the sidebar's list has been painted with every monitor listed: at the turn of the event loop after
 // that paint, so the paint itself counts.
 class ListedWatch : public QObject
@@ -190,7 +178,7 @@ void startToMainWindowPainted(benchmark::State& state)
         auto running = std::make_unique<RunningApp>(home);
         running->app.appDelegate().applicationDidFinishLaunching(false);
         ui::MainWindow* window = running->scenes.mainWindow();
-        PaintCounter painted;
+        tavlen::bench::PaintCounter painted;
         window->installEventFilter(&painted);
         ListedWatch listed(elapsed);
         if (!runUntil([&] { return painted.paints > 0; }, 30000, 0)) {

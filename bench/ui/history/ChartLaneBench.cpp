@@ -1,6 +1,7 @@
 #include "ChartNumberChart.h"
 #include "ChartSeries.h"
 #include "FrameTimes.h"
+#include "PaintCounter.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -200,19 +201,6 @@ void BM_NumberLaneHoverUpdate(benchmark::State& state)
 
 BENCHMARK(BM_NumberLaneHoverUpdate)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
 // The same hover update as the window paints it: the pointer moved to another reading, then what the event loop
 // does with it, painting what the lane marked for repainting into the window (the value and time labels included).
 void BM_NumberLaneHoverRepaint(benchmark::State& state)
@@ -220,7 +208,7 @@ void BM_NumberLaneHoverRepaint(benchmark::State& state)
     const std::unique_ptr<ChartNumberChart> lane = drawnLane();
     takeFinishedWork();
     const QRectF plot = lane->plotRect();
-    PaintCounter painted;
+    tavlen::bench::PaintCounter painted;
     lane->installEventFilter(&painted);
     int step = 0;
     bench::FrameTimes frames(2);

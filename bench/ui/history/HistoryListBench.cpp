@@ -5,6 +5,7 @@
 #include "MonitorDatabase.h"
 #include "MonitorHistory.h"
 #include "MonitorHistoryView.h"
+#include "PaintCounter.h"
 #include "SQLiteMonitorCheckRepository.h"
 #include "SqliteConnection.h"
 #include "SqliteStatement.h"
@@ -203,19 +204,6 @@ MonitorHistory& fullHistory()
     return *history;
 }
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
 // Delivers what is posted, the paint of what changed included.
 void settle()
 {
@@ -231,7 +219,7 @@ void BM_HistoryTabOpen(benchmark::State& state)
     for (auto _ : state) {
         MonitorHistory model(stored.monitor, source);
         MonitorHistoryView view(0, model);
-        PaintCounter painted;
+        tavlen::bench::PaintCounter painted;
         view.installEventFilter(&painted);
         view.resize(tabSize);
         view.show();
@@ -257,7 +245,7 @@ void BM_HistoryTabOpenWithEveryCheckPagedIn(benchmark::State& state)
     MonitorHistory& model = fullHistory();
     for (auto _ : state) {
         MonitorHistoryView view(0, model);
-        PaintCounter painted;
+        tavlen::bench::PaintCounter painted;
         view.installEventFilter(&painted);
         view.resize(tabSize);
         view.show();
@@ -296,7 +284,7 @@ void BM_HistoryScrollFrame(benchmark::State& state)
     view.show();
     settle();
     QScrollBar* scroll = view.list()->verticalScrollBar();
-    PaintCounter painted;
+    tavlen::bench::PaintCounter painted;
     view.list()->viewport()->installEventFilter(&painted);
     bench::FrameTimes frames(16);
     int value = 0;

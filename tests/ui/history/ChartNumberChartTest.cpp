@@ -5,6 +5,7 @@
 #include "ChartUiTestValues.h"
 #include "Formatting.h"
 #include "KitColors.h"
+#include "PaintedRegion.h"
 
 #include <QAccessible>
 #include <QPaintEvent>
@@ -188,21 +189,6 @@ TEST(ChartNumberChartTest, aDraggedWindowKeepsOneDrawingAtWorkAndEndsDrawnForIts
     EXPECT_EQ(lane.drawing(), makeNumberLaneDrawing(lane.series(), lane.bucketCount()));
 }
 
-// Collects what a widget is asked to paint.
-class PaintedRegion : public QObject
-{
-public:
-    QRegion region;
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            region += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-};
-
 TEST(ChartNumberChartTest, aHoverRepaintsWhereItsRuleAndDiscWereAndAreAndShowsWhatAWholePaintShows)
 {
     ChartNumberChart lane(fiveReadings());
@@ -217,7 +203,7 @@ TEST(ChartNumberChartTest, aHoverRepaintsWhereItsRuleAndDiscWereAndAreAndShowsWh
     ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hover() && lane.hover()->ordinal == 1; }));
     QCoreApplication::processEvents();
 
-    PaintedRegion painted;
+    tavlen::test::PaintedRegion painted;
     lane.installEventFilter(&painted);
     QTest::mouseMove(&lane, pointAt(2));
     ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hover() && lane.hover()->ordinal == 2; }));

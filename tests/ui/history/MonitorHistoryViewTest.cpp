@@ -13,6 +13,7 @@
 #include "MonitorCheckStore.h"
 #include "MonitorHistory.h"
 #include "NoCaptures.h"
+#include "PaintedRegion.h"
 #include "SQLiteMonitorCheckRepository.h"
 #include "SQLiteStepsRepository.h"
 #include "StepsStore.h"
@@ -246,21 +247,6 @@ TEST_F(MonitorHistoryViewTest, scrollingToTheFooterPagesInEveryCheckWhileOnlyThe
     EXPECT_LT(m_history.readings().size(), static_cast<std::size_t>(storedChecks / 4));
 }
 
-// Collects what a widget is asked to paint.
-class PaintedRegion : public QObject
-{
-public:
-    QRegion region;
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            region += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-};
-
 TEST_F(MonitorHistoryViewTest, aWheelStepPaintsOnlyWhatComesIntoViewAndShowsWhatAWholePaintShows)
 {
     show();
@@ -284,7 +270,7 @@ TEST_F(MonitorHistoryViewTest, aWheelStepPaintsOnlyWhatComesIntoViewAndShowsWhat
             .toImage();
     };
 
-    PaintedRegion painted;
+    tavlen::test::PaintedRegion painted;
     viewport->installEventFilter(&painted);
     scroll().setValue(start + 120);
     waitUntil([&] { return !painted.region.isEmpty(); });

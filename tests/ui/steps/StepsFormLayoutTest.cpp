@@ -1,3 +1,4 @@
+#include "DeviceScaleRun.h"
 #include "PixelContrast.h"
 #include "StepInputsFixture.h"
 #include "StepsFieldWrapper.h"
@@ -9,7 +10,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,9 +27,6 @@ using tavlen::test::wcagContrast;
 
 // The width a configuration popover gives its form.
 constexpr int formWidth = 440;
-
-// A child run of this program under another device scale sets this, so the test can tell that it took effect.
-constexpr const char* expectedScaleVariable = "TAVLEN_TEST_EXPECTED_DEVICE_SCALE";
 
 // The form shown at a popover's width in a window of its own.
 void show(QWidget& window, QWidget* form)
@@ -188,8 +185,8 @@ TEST(StepsFormLayoutTest, labelsSitOnTheirFieldsTextAndFieldsStartAtOneX)
         ASSERT_EQ(rows.size(), row.rows);
         const QImage image = form->grab().toImage();
         const double scale = image.devicePixelRatio();
-        if (qEnvironmentVariableIsSet(expectedScaleVariable)) {
-            ASSERT_DOUBLE_EQ(scale, qEnvironmentVariable(expectedScaleVariable).toDouble());
+        if (tavlen::test::isDeviceScaleRun()) {
+            ASSERT_DOUBLE_EQ(scale, tavlen::test::expectedDeviceScale());
         }
         const auto device = [&](QWidget* widget, QMargins inset) {
             const QRect logical = QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()) - inset;
@@ -213,20 +210,11 @@ TEST(StepsFormLayoutTest, labelsSitOnTheirFieldsTextAndFieldsStartAtOneX)
 
 TEST(StepsFormLayoutDeviceScaleTest, labelsSitOnTheirFieldsTextAtDeviceScaleTwo)
 {
-    if (qEnvironmentVariableIsSet(expectedScaleVariable)) {
+    if (tavlen::test::isDeviceScaleRun()) {
         GTEST_SKIP() << "runs only from the parent run";
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    environment.insert(QString::fromUtf8(expectedScaleVariable), QStringLiteral("2"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=StepsFormLayoutTest.labelsSitOnTheirFieldsTextAndFieldsStartAtOneX")});
-    ASSERT_TRUE(child.waitForFinished(240000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
+    tavlen::test::runAtDeviceScaleTwo(
+        QStringLiteral("StepsFormLayoutTest.labelsSitOnTheirFieldsTextAndFieldsStartAtOneX"));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
+#include "DeviceScaleRun.h"
 #include "ScreenshotViewFixture.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -24,13 +24,10 @@ void expectRectNear(const std::optional<RegionCommit>& commit, const BrowserRect
     EXPECT_NEAR(commit->rect.height, expected.height, 2 * tolerance);
 }
 
-// A child run of this program under another device scale sets this, so the test can tell that it took effect.
-constexpr const char* expectedScaleVariable = "TAVLEN_TEST_EXPECTED_DEVICE_SCALE";
-
 TEST_F(ScreenshotViewTest, dragsCommitImagePixelsAtEveryMagnification)
 {
-    if (qEnvironmentVariableIsSet(expectedScaleVariable)) {
-        ASSERT_DOUBLE_EQ(view->devicePixelRatioF(), qEnvironmentVariable(expectedScaleVariable).toDouble());
+    if (tavlen::test::isDeviceScaleRun()) {
+        ASSERT_DOUBLE_EQ(view->devicePixelRatioF(), tavlen::test::expectedDeviceScale());
     }
     const Uuid region = Uuid::random();
     inputs.regions = {{region, 1, StepKind::read, {100, 120, 100, 80}}};
@@ -71,20 +68,10 @@ TEST_F(ScreenshotViewTest, dragsCommitImagePixelsAtEveryMagnification)
 
 TEST(ScreenshotViewDeviceScaleTest, dragsCommitImagePixelsAtDeviceScaleTwo)
 {
-    if (qEnvironmentVariableIsSet(expectedScaleVariable)) {
+    if (tavlen::test::isDeviceScaleRun()) {
         GTEST_SKIP() << "runs only from the parent run";
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    environment.insert(QString::fromUtf8(expectedScaleVariable), QStringLiteral("2"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ScreenshotViewTest.dragsCommitImagePixelsAtEveryMagnification")});
-    ASSERT_TRUE(child.waitForFinished(240000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
+    tavlen::test::runAtDeviceScaleTwo(QStringLiteral("ScreenshotViewTest.dragsCommitImagePixelsAtEveryMagnification"));
 }
 
 TEST_F(ScreenshotViewTest, aGestureEndsWithoutCommitWhenItsScreenshotOrEditingGoes)
