@@ -35,7 +35,8 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& path, const Sqli
     // One thread at a time uses a connection (and sqlite3_interrupt is safe from any thread), so SQLite's own
     // per-call locking of the connection would only cost time: every column read takes and drops a mutex.
     // A symbolic link in place of the file is refused rather than followed.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    const int access = configuration.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int flags = access | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     const int result = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
     if (result != SQLITE_OK) {
         const int code = m_db != nullptr ? sqlite3_extended_errcode(m_db) : result;
@@ -98,6 +99,12 @@ void SqliteConnection::releaseStatement(sqlite3_stmt* statement, bool cacheable)
         }
     }
     sqlite3_finalize(statement);
+}
+
+std::filesystem::path SqliteConnection::filePath() const
+{
+    const char* name = sqlite3_db_filename(m_db, "main");
+    return name != nullptr ? std::filesystem::path(name) : std::filesystem::path();
 }
 
 std::int64_t SqliteConnection::changes() const noexcept

@@ -22,6 +22,8 @@ class SqliteStatement;
 struct SqliteConfiguration
 {
     bool foreignKeys = true;
+    // Opens an existing file for reading only (nothing is created).
+    bool readOnly = false;
     // How long a statement that meets another connection's lock keeps retrying before it fails with busy.
     std::chrono::milliseconds busyTimeout{5000};
     // Statements run each time a connection is prepared, in order (e.g. "PRAGMA synchronous = FULL").
@@ -40,6 +42,9 @@ public:
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     sqlite3* handle() const noexcept { return m_db; }
+
+    // The database file as SQLite opened it; empty for a database in memory or a temporary one.
+    std::filesystem::path filePath() const;
 
     // Rows changed by the last INSERT, UPDATE or DELETE.
     std::int64_t changes() const noexcept;

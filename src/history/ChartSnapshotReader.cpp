@@ -59,7 +59,7 @@ ChartSnapshot ChartSnapshotReader::read(SqliteConnection& connection,
     ChartSnapshot snapshot;
     snapshot.window = resolveWindow(connection, monitorID, range);
     std::vector<ChartField> workflowFields = readWorkflowChartFields(connection, monitorID);
-    ChartWindowReadings readings = ChartWindowReadings::read(connection, monitorID, snapshot.window);
+    ChartWindowReadings readings = ChartWindowReadings::read(connection, monitorID, snapshot.window, token);
     snapshot.fields = withFormerFields(std::move(workflowFields), readings.latestFields);
     snapshot.samples = std::move(readings.samples);
     snapshot.checks = std::move(readings.checks);

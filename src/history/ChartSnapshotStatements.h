@@ -15,9 +15,10 @@ inline constexpr const char* fieldsBeforeWindow =
     "FROM monitor_checks r LEFT JOIN check_readings o ON o.check_id = r.id\n"
     "WHERE r.monitor_id = ? AND r.started_at_ms < ?\n"
     "ORDER BY r.started_at_ms DESC, r.id DESC";
-// How many checks the window (start, end) holds, counted in the history index alone.
-inline constexpr const char* windowCheckCount =
-    "SELECT count(*) FROM monitor_checks WHERE monitor_id = ? AND started_at_ms >= ? AND started_at_ms < ?";
+// The start of each check of the window (start, end), oldest first, from the history index alone.
+inline constexpr const char* windowCheckStarts =
+    "SELECT started_at_ms FROM monitor_checks WHERE monitor_id = ? AND started_at_ms >= ? AND started_at_ms < ?\n"
+    "ORDER BY started_at_ms";
 // The checks of the window (start, end), oldest first, each with its failure and its readings; a check's readings
 // in any order.
 inline constexpr const char* windowReadings =

@@ -4,16 +4,21 @@
 #include "CheckRowDecoders.h"
 #include "HugePages.h"
 #include "MonitorStoreError.h"
+#include "SqliteError.h"
+#include "SqliteReadCompanions.h"
 #include "SqliteStatement.h"
 #include "Utf8.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace tavlen {
 
@@ -145,11 +150,49 @@ private:
     std::size_t m_next = 0;
 };
 
-std::int64_t countWindowChecks(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& window)
+// A run of the window's checks read on its own: those that started in [start, end), after checksBefore of the
+// monitor's checks.
+struct WindowSlice
 {
-    SqliteStatement statement(connection, chart_statements::windowCheckCount);
+    ChartWindow window;
+    std::int64_t checksBefore = 0;
+    std::int64_t checks = 0;
+};
+
+// The starts of the window's checks, oldest first: how many there are, and where to cut them into runs.
+std::vector<std::int64_t>
+windowCheckStarts(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& window)
+{
+    SqliteStatement statement(connection, chart_statements::windowCheckStarts);
     statement.bindAll(monitorID, window.startMilliseconds, window.endMilliseconds);
-    return statement.step() ? statement.columnInt64(0) : 0;
+    std::vector<std::int64_t> starts;
+    while (statement.step()) {
+        starts.push_back(statement.columnInt64(0));
+    }
+    return starts;
+}
+
+// The window cut into about equal runs of checks, each cut at a start time (checks that started at once stay in one
+// run, as the walk orders them by start, then id); fewer runs when equal starts leave no place to cut.
+std::vector<WindowSlice> sliceWindow(const ChartWindow& window,
+                                     std::int64_t checksBefore,
+                                     const std::vector<std::int64_t>& starts,
+                                     std::size_t count)
+{
+    std::vector<WindowSlice> slices{WindowSlice{window, checksBefore, 0}};
+    for (std::size_t index = 1; index < starts.size() && slices.size() < count; ++index) {
+        if (index >= slices.size() * starts.size() / count && starts[index] != starts[index - 1]) {
+            slices.back().window.endMilliseconds = starts[index];
+            slices.push_back(WindowSlice{ChartWindow{starts[index], window.endMilliseconds},
+                                         checksBefore + static_cast<std::int64_t>(index),
+                                         0});
+        }
+    }
+    for (std::size_t i = 0; i + 1 < slices.size(); ++i) {
+        slices[i].checks = slices[i + 1].checksBefore - slices[i].checksBefore;
+    }
+    slices.back().checks = checksBefore + static_cast<std::int64_t>(starts.size()) - slices.back().checksBefore;
+    return slices;
 }
 
 // Room for one more reading and, when that takes more, for the rest of the window's at the rate per check seen so
@@ -171,24 +214,23 @@ void makeRoomForReading(std::vector<ChartReading>& samples,
     adviseHugePages(samples.data() + samples.size(), (samples.capacity() - samples.size()) * sizeof(ChartReading));
 }
 
-// The window's checks, in order, each with its readings appended to the samples in their order in the check;
-// returns how many checks the window holds.
+// The checks of a run of the window, in order, each with its readings appended to the samples in their order in the
+// check; returns how many checks it holds. Room is made for the readings of expectedChecks checks.
 std::int64_t readInside(SqliteConnection& connection,
                         const std::string& monitorID,
-                        const ChartWindow& window,
-                        std::int64_t checksBefore,
+                        const WindowSlice& slice,
+                        std::int64_t expectedChecks,
                         FieldTrails& trails,
-                        ChartWindowReadings& result)
+                        std::vector<ChartReading>& samples,
+                        std::vector<ChartCheckEvent>& checks)
 {
     SqliteStatement statement(connection, chart_statements::windowReadings);
-    statement.bindAll(monitorID, window.startMilliseconds, window.endMilliseconds);
+    statement.bindAll(monitorID, slice.window.startMilliseconds, slice.window.endMilliseconds);
     const ReadingColumns columns = ReadingColumns::of(statement);
     const int codeBytes = statement.columnIndex("code_bytes");
     const int messageBytes = statement.columnIndex("message_bytes");
-    std::vector<ChartReading>& samples = result.samples;
-    const std::int64_t checksInWindow = countWindowChecks(connection, monitorID, window);
-    result.checks.reserve(static_cast<std::size_t>(checksInWindow));
-    adviseHugePages(result.checks.data(), result.checks.capacity() * sizeof(ChartCheckEvent));
+    checks.reserve(checks.size() + static_cast<std::size_t>(expectedChecks));
+    adviseHugePages(checks.data(), checks.capacity() * sizeof(ChartCheckEvent));
     const std::size_t firstInside = samples.size();
     CheckWalk walk;
     FieldSpellings spellings;
@@ -221,7 +263,7 @@ std::int64_t readInside(SqliteConnection& connection,
         }
         placed.clear();
         if (!fields.empty()) {
-            result.checks.back().fieldIDs = ChartCheckFields(fields);
+            checks.back().fieldIDs = ChartCheckFields(fields);
             fields.clear();
         }
     };
@@ -229,7 +271,7 @@ std::int64_t readInside(SqliteConnection& connection,
         if (walk.enter(statement.columnTextView(0))) {
             endCheck();
             checkStart = samples.size();
-            ChartCheckEvent& event = result.checks.emplace_back(
+            ChartCheckEvent& event = checks.emplace_back(
                 ChartCheckEvent{parsedID(walk.current()), statement.columnInt64(2), std::nullopt, {}});
             const std::optional<std::string> code = decodeUTF8Column(statement, codeBytes);
             const std::optional<std::string> message = decodeUTF8Column(statement, messageBytes);
@@ -243,18 +285,18 @@ std::int64_t readInside(SqliteConnection& connection,
         if (statement.isNull(1)) {
             continue;
         }
-        ChartCheckEvent& check = result.checks.back();
+        ChartCheckEvent& check = checks.back();
         if (check.failure) {
             throw MonitorStoreError::invalidStoredData(); // a failed check never holds readings
         }
         const FieldSpelling& field = spellings.find(statement.columnTextView(1), trails);
         ReadingRowView reading = decodeReadingRowView(statement, columns);
         placed.emplace_back(statement.columnInt64(3), field.trail);
-        makeRoomForReading(samples, firstInside, walk.count(), checksInWindow);
+        makeRoomForReading(samples, firstInside, walk.count(), expectedChecks);
         samples.push_back(ChartReading{check.id,
                                        field.id,
                                        check.timeMilliseconds,
-                                       checksBefore + walk.count(),
+                                       slice.checksBefore + walk.count(),
                                        std::string(reading.fieldName),
                                        std::move(reading.value)});
         fields.push_back(field.id);
@@ -356,10 +398,86 @@ StoredChartField latestStored(SqliteStatement& statement, const std::string& che
     return {parsedID(field), std::move(*name), type == "number" ? ReadingFieldType::number : ReadingFieldType::text};
 }
 
+// The window's checks read in runs side by side, appended to the result as one walk would have: the first run on
+// the caller's connection, the others each on a companion and a thread of its own. Returns how many checks the
+// window holds, or nothing when no companion could be opened (the caller then walks the window itself). The first
+// failure by the order of the runs is the walk's.
+std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
+                                             const std::string& monitorID,
+                                             const std::vector<WindowSlice>& slices,
+                                             std::int64_t checksInWindow,
+                                             const std::stop_token& token,
+                                             FieldTrails& trails,
+                                             ChartWindowReadings& result)
+{
+    std::optional<SqliteReadCompanions> companions;
+    try {
+        companions.emplace(connection, slices.size() - 1, token);
+    } catch (const SqliteError&) {
+        return std::nullopt;
+    }
+
+    struct Run
+    {
+        FieldTrails trails;
+        std::vector<ChartReading> samples;
+        std::vector<ChartCheckEvent> checks;
+        std::exception_ptr failure;
+    };
+
+    std::vector<Run> runs(slices.size() - 1);
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(runs.size());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            threads.emplace_back([&, i] {
+                Run& run = runs[i];
+                try {
+                    const WindowSlice& slice = slices[i + 1];
+                    readInside((*companions)[i], monitorID, slice, slice.checks, run.trails, run.samples, run.checks);
+                } catch (...) {
+                    run.failure = std::current_exception();
+                }
+            });
+        }
+        // The first run makes room for the whole window's readings, so the others join it without a move.
+        readInside(connection, monitorID, slices.front(), checksInWindow, trails, result.samples, result.checks);
+    }
+    for (Run& run : runs) {
+        if (run.failure) {
+            std::rethrow_exception(run.failure);
+        }
+    }
+    for (Run& run : runs) {
+        const std::size_t offset = result.samples.size();
+        for (auto& [field, trail] : run.trails) {
+            trails.try_emplace(field).first->second.lastInside = offset + *trail.lastInside;
+        }
+        result.samples.insert(result.samples.end(),
+                              std::make_move_iterator(run.samples.begin()),
+                              std::make_move_iterator(run.samples.end()));
+        result.checks.insert(result.checks.end(),
+                             std::make_move_iterator(run.checks.begin()),
+                             std::make_move_iterator(run.checks.end()));
+    }
+    return checksInWindow;
+}
+
+std::size_t sliceCount(const ChartWindowSlicing& slicing)
+{
+    if (slicing.slices > 0) {
+        return slicing.slices;
+    }
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
 } // namespace
 
-ChartWindowReadings
-ChartWindowReadings::read(SqliteConnection& connection, const Uuid& monitorID, const ChartWindow& window)
+ChartWindowReadings ChartWindowReadings::read(SqliteConnection& connection,
+                                              const Uuid& monitorID,
+                                              const ChartWindow& window,
+                                              const std::stop_token& token,
+                                              const ChartWindowSlicing& slicing)
 {
     const std::string monitor = monitorID.lowercaseString();
     FieldTrails trails;
@@ -371,8 +489,26 @@ ChartWindowReadings::read(SqliteConnection& connection, const Uuid& monitorID, c
     for (PlacedSample& placed : edgeSamples(reading, trails, &FieldTrail::before, &FieldTrail::beforeSample)) {
         result.samples.push_back(std::move(placed.reading));
     }
-    const std::int64_t within = readInside(connection, monitor, window, before, trails, result);
-    walkAfter(connection, monitor, window.endMilliseconds, before + within, trails);
+    const std::vector<std::int64_t> starts = windowCheckStarts(connection, monitor, window);
+    const auto checksInWindow = static_cast<std::int64_t>(starts.size());
+    std::optional<std::int64_t> within;
+    const std::size_t slices = sliceCount(slicing);
+    if (slices > 1 && checksInWindow >= std::max<std::int64_t>(slicing.smallestSlicedWindow, 2)) {
+        const std::vector<WindowSlice> runs = sliceWindow(window, before, starts, slices);
+        if (runs.size() > 1) {
+            within = readInsideSliced(connection, monitor, runs, checksInWindow, token, trails, result);
+        }
+    }
+    if (!within) {
+        within = readInside(connection,
+                            monitor,
+                            WindowSlice{window, before, checksInWindow},
+                            checksInWindow,
+                            trails,
+                            result.samples,
+                            result.checks);
+    }
+    walkAfter(connection, monitor, window.endMilliseconds, before + *within, trails);
     const std::size_t afterStart = result.samples.size();
     for (PlacedSample& placed : edgeSamples(reading, trails, &FieldTrail::after, &FieldTrail::afterSample)) {
         result.samples.push_back(std::move(placed.reading));

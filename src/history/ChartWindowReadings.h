@@ -6,11 +6,23 @@
 #include "StoredChartField.h"
 #include "Uuid.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <stop_token>
 #include <vector>
 
 namespace tavlen {
 
 class SqliteConnection;
+
+// How a long window's checks are read in runs side by side, each on a thread and a read-only connection of its own.
+struct ChartWindowSlicing
+{
+    // Fewer checks than this are read in one walk, which is then the fastest.
+    std::int64_t smallestSlicedWindow = 5000;
+    // How many runs at most; 0 for as many as there are hardware threads, at most four.
+    std::size_t slices = 0;
+};
 
 // The stored readings of a monitor that a chart of one window needs, read inside the caller's read access.
 struct ChartWindowReadings
@@ -29,7 +41,12 @@ struct ChartWindowReadings
     // (ids that are not UUIDs, a blank or unreadable name, a value that does not fit its type), for a field whose
     // stored id is not a UUID or whose latest reading has no readable name or an unknown type, and for a check of the
     // window whose id is not a UUID, whose failure lacks its code or its message, or that failed and holds readings.
-    static ChartWindowReadings read(SqliteConnection& connection, const Uuid& monitorID, const ChartWindow& window);
+    // A stop request interrupts the runs read side by side too (SQLITE_INTERRUPT, as on the caller's connection).
+    static ChartWindowReadings read(SqliteConnection& connection,
+                                    const Uuid& monitorID,
+                                    const ChartWindow& window,
+                                    const std::stop_token& token = {},
+                                    const ChartWindowSlicing& slicing = {});
 };
 
 } // namespace tavlen

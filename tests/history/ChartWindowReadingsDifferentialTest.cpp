@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <sstream>
+#include <stop_token>
 #include <variant>
 
 // The walks over the history index against the statements with window functions they replaced: the same samples
@@ -68,14 +69,19 @@ protected:
         }
     }
 
+    // The walk as the app runs it (one walk for these small windows) and with the window cut into runs read side by
+    // side, against the statements.
     void expectSameFor(const ChartWindow& window, const std::string& what = {})
     {
-        const Outcome actual = outcomeOf(&ChartWindowReadings::read, window);
         const Outcome expected = outcomeOf(&test::referenceChartWindowReadings, window);
-        expectSame(actual,
-                   expected,
-                   what + " window [" + std::to_string(window.startMilliseconds) + ", " +
-                       std::to_string(window.endMilliseconds) + ")");
+        const std::string where = what + " window [" + std::to_string(window.startMilliseconds) + ", " +
+                                  std::to_string(window.endMilliseconds) + ")";
+        for (const ChartWindowSlicing& slicing : {ChartWindowSlicing{}, m_sliced}) {
+            const auto read = [&slicing](SqliteConnection& c, const Uuid& monitor, const ChartWindow& w) {
+                return ChartWindowReadings::read(c, monitor, w, {}, slicing);
+            };
+            expectSame(outcomeOf(read, window), expected, where + " in " + std::to_string(slicing.slices) + " runs");
+        }
     }
 
     // Every window between the given times, their ends on the stored starts and beside them (offsets).
@@ -130,6 +136,8 @@ protected:
 
     Uuid m_monitor = insertMonitor();
     std::string m_script;
+    // Every window of two checks or more cut into three runs.
+    ChartWindowSlicing m_sliced{2, 3};
 };
 
 std::string checkID(int n)
@@ -326,8 +334,52 @@ TEST_F(ChartWindowReadingsDifferentialTest, aYearOfChecksReadsTheSame)
                                       ChartWindow{end - 7 * 24 * hour, end},
                                       ChartWindow{end - 30 * 24 * hour, end},
                                       ChartWindow{3000 * hour, 3720 * hour}}) {
-        expectSameFor(window, "a year");
+        for (const std::size_t runs : {2u, 4u}) {
+            m_sliced.slices = runs;
+            expectSameFor(window, "a year");
+        }
     }
+}
+
+// Checks that started at once stay in one run: cuts move on to the next start, and a window of one start is read
+// in one walk.
+TEST_F(ChartWindowReadingsDifferentialTest, equalStartsAtTheCutsReadTheSame)
+{
+    // Ten checks at 100, then one each at 200, 300 and 400: the cuts for four runs fall among the equal starts.
+    for (int check = 1; check <= 10; ++check) {
+        addCheck(checkID(check), 100, {{price, "Price", "number " + std::to_string(check)}});
+    }
+    addCheck(checkID(11), 200, {{price, "Price", "number 11"}, {stock, "Stock", "text 's'"}});
+    addCheck(checkID(12), 300, {}, true);
+    addCheck(checkID(13), 400, {{stock, "Stock", "text 't'"}});
+    store();
+    for (const std::size_t runs : {2u, 3u, 4u, 8u}) {
+        m_sliced.slices = runs;
+        expectSameForWindowsOver({100, 200, 300, 400}, std::to_string(runs) + " runs");
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// The runs read side by side stop at a stop request: on connections of their own, they are interrupted as the
+// caller's connection is.
+TEST_F(ChartWindowReadingsDifferentialTest, runsReadSideBySideStopAtAStopRequest)
+{
+    // Enough checks that each run's statement looks for interrupts while it steps.
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO "
+            "monitor_checks (id, monitor_id, started_at_ms, completed_at_ms) SELECT "
+            "lower(printf('%08x-0000-4000-8000-000000000000', i)), '" +
+            m_monitor.lowercaseString() + "', i, i FROM n");
+    std::stop_source stop;
+    stop.request_stop();
+    const auto read = [&stop, this](SqliteConnection& c, const Uuid& monitor, const ChartWindow& w) {
+        return ChartWindowReadings::read(c, monitor, w, stop.get_token(), m_sliced);
+    };
+    const Outcome outcome = outcomeOf(read, ChartWindow{0, 5000});
+    const Outcome interrupted =
+        "store error " + std::to_string(static_cast<int>(MonitorStoreError::interrupted().kind()));
+    expectSame(outcome, interrupted, "stopped");
 }
 
 } // namespace
