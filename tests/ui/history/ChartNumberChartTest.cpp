@@ -176,7 +176,9 @@ TEST(ChartNumberChartTest, aDraggedWindowKeepsOneDrawingAtWorkAndEndsDrawnForIts
     lane.resize(900, lane.sizeHint().height());
     lane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lane));
-    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hasCurrentMarks(); }));
+    // The worker that delivered the marks may still be on its way out of the pool for a moment.
+    ASSERT_TRUE(
+        tavlen::test::waitUntil([&] { return lane.hasCurrentMarks() && backgroundPool().activeThreadCount() == 0; }));
 
     // Sizes come faster than drawings: those superseded before they start are never started.
     for (int width = 908; width <= 1060; width += 8) {
