@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 // The Charts tab of a monitor checked every five minutes for a year: 100,000 checks, every tenth failed, the others
@@ -97,34 +99,64 @@ StoredYear& storedYear()
     return year;
 }
 
-// From a new model and tab shown to the first panel's number lane drawn and painted with its marks.
+// Every number lane of the view drawn with its marks.
+bool allLanesDrawn(const MonitorChartsView& view)
+{
+    const std::vector<ChartPanel*> panels = view.panels();
+    return !panels.empty() && std::all_of(panels.begin(), panels.end(), [](const ChartPanel* panel) {
+        return panel->numberChart() == nullptr || panel->numberChart()->hasCurrentMarks();
+    });
+}
+
+// From a new model and tab shown to its first number lane drawn and painted with its marks, in milliseconds; the
+// view is left with all its lanes drawn, so nothing of it runs on into the next one. Nothing when the load failed.
+std::optional<double> openToFirstLane(StoredYear& year, ChartPreset preset, benchmark::State& state)
+{
+    ReaderSource source(year.database);
+    const Uuid monitor = *Uuid::parse(monitorID);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    MonitorCharts model(monitor, source, preset);
+    MonitorChartsView view(0, model);
+    view.resize(900, 700);
+    view.show();
+    ChartNumberChart* lane = nullptr;
+    while (lane == nullptr || !lane->hasCurrentMarks()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const std::vector<ChartPanel*> panels = view.panels();
+        lane = panels.empty() ? nullptr : panels.front()->numberChart();
+        if (model.error()) {
+            state.SkipWithError(model.error()->c_str());
+            return std::nullopt;
+        }
+    }
+    // The marks are on screen once the paint they asked for has run.
+    lane->repaint();
+    const double milliseconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+    state.counters["series"] = static_cast<double>(model.series().size());
+    while (!allLanesDrawn(view)) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    view.hide();
+    return milliseconds;
+}
+
 void chartsTabToFirstLane(benchmark::State& state, ChartPreset preset)
 {
     StoredYear& year = storedYear();
-    ReaderSource source(year.database);
-    const Uuid monitor = *Uuid::parse(monitorID);
+    // Once untimed: in the application the window has been shown before, so Qt's fonts, styles and threads are
+    // warm when the Charts tab opens. That first opening is reported apart.
+    const std::optional<double> first = openToFirstLane(year, preset, state);
+    if (!first) {
+        return;
+    }
+    state.counters["first_ms"] = *first;
     for (auto _ : state) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        MonitorCharts model(monitor, source, preset);
-        MonitorChartsView view(0, model);
-        view.resize(900, 700);
-        view.show();
-        ChartNumberChart* lane = nullptr;
-        while (lane == nullptr || !lane->hasCurrentMarks()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            const std::vector<ChartPanel*> panels = view.panels();
-            lane = panels.empty() ? nullptr : panels.front()->numberChart();
-            if (model.error()) {
-                state.SkipWithError(model.error()->c_str());
-                return;
-            }
+        const std::optional<double> milliseconds = openToFirstLane(year, preset, state);
+        if (!milliseconds) {
+            return;
         }
-        // The marks are on screen once the paint they asked for has run.
-        lane->repaint();
-        state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
-        state.counters["series"] = static_cast<double>(model.series().size());
-        view.hide();
+        state.SetIterationTime(*milliseconds / 1e3);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
