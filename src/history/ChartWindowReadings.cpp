@@ -88,6 +88,24 @@ private:
     std::int64_t m_count = 0;
 };
 
+// Steps through the rows (check id, started at, field id or NULL) of a walk outside the window: the walk counts
+// every check, and each row with a field is handed on with that field's trail and its check's start.
+template <typename Visit> void walkEdge(SqliteStatement& statement, CheckWalk& walk, FieldTrails& trails, Visit visit)
+{
+    while (statement.step()) {
+        walk.enter(statement.columnTextView(0));
+        if (statement.isNull(2)) {
+            continue;
+        }
+        const std::string_view field = statement.columnTextView(2);
+        auto found = trails.find(field);
+        if (found == trails.end()) {
+            found = trails.try_emplace(std::string(field)).first;
+        }
+        visit(found->second, statement.columnInt64(1));
+    }
+}
+
 // The checks before the window, newest first: each field's last reading there, and how many checks there are.
 std::int64_t
 walkBefore(SqliteConnection& connection, const std::string& monitorID, std::int64_t start, FieldTrails& trails)
@@ -95,17 +113,12 @@ walkBefore(SqliteConnection& connection, const std::string& monitorID, std::int6
     SqliteStatement statement(connection, chart_statements::fieldsBeforeWindow);
     statement.bindAll(monitorID, start);
     CheckWalk walk;
-    while (statement.step()) {
-        walk.enter(statement.columnTextView(0));
-        if (statement.isNull(2)) {
-            continue;
-        }
-        FieldTrail& trail = trails.try_emplace(std::string(statement.columnTextView(2))).first->second;
+    walkEdge(statement, walk, trails, [&](FieldTrail& trail, std::int64_t startedAt) {
         if (!trail.before) {
             // Counted from the window back for now: the count of all of them is known only at the end.
-            trail.before = EdgeReading{walk.current(), statement.columnInt64(1), walk.count()};
+            trail.before = EdgeReading{walk.current(), startedAt, walk.count()};
         }
-    }
+    });
     for (auto& [field, trail] : trails) {
         if (trail.before) {
             trail.before->ordinal = walk.count() - trail.before->ordinal + 1;
@@ -315,17 +328,12 @@ void walkAfter(SqliteConnection& connection,
     SqliteStatement statement(connection, chart_statements::fieldsAfterWindow);
     statement.bindAll(monitorID, end);
     CheckWalk walk;
-    while (statement.step()) {
-        walk.enter(statement.columnTextView(0));
-        if (statement.isNull(2)) {
-            continue;
-        }
-        FieldTrail& trail = trails.try_emplace(std::string(statement.columnTextView(2))).first->second;
+    walkEdge(statement, walk, trails, [&](FieldTrail& trail, std::int64_t startedAt) {
         if (!trail.after) {
-            trail.after = EdgeReading{walk.current(), statement.columnInt64(1), checksBeforeEnd + walk.count()};
+            trail.after = EdgeReading{walk.current(), startedAt, checksBeforeEnd + walk.count()};
         }
         trail.latestCheck = walk.current();
-    }
+    });
 }
 
 // The readings at one edge of the window, by start, check id and position.
