@@ -14,7 +14,10 @@ SqliteConfiguration companionConfiguration()
     // A companion that had to wait for the shared lock would wait for a writer that waits for the first
     // connection's access to end: it gives up at once instead.
     configuration.busyTimeout = std::chrono::milliseconds(0);
-    configuration.preparationStatements = {"PRAGMA query_only = ON", "PRAGMA cache_size = -8192"};
+    // A companion reads its run once, in order: past the b-trees' upper pages, a page is seldom read again. A larger
+    // cache only allocates more fresh memory to fill, which costs more than reading a page again: with 8 MiB, runs of
+    // a year of checks took twice as long.
+    configuration.preparationStatements = {"PRAGMA query_only = ON", "PRAGMA cache_size = -1024"};
     return configuration;
 }
 

@@ -15,10 +15,11 @@ inline constexpr const char* fieldsBeforeWindow =
     "FROM monitor_checks r LEFT JOIN check_readings o ON o.check_id = r.id\n"
     "WHERE r.monitor_id = ? AND r.started_at_ms < ?\n"
     "ORDER BY r.started_at_ms DESC, r.id DESC";
-// The start of each check of the window (start, end), oldest first, from the history index alone.
-inline constexpr const char* windowCheckStarts =
-    "SELECT started_at_ms FROM monitor_checks WHERE monitor_id = ? AND started_at_ms >= ? AND started_at_ms < ?\n"
-    "ORDER BY started_at_ms";
+// How many checks started in the window (start, end), counting no further than the last argument (-1: all of them),
+// from the history index alone.
+inline constexpr const char* windowCheckCount =
+    "SELECT count(*) FROM (SELECT 1 FROM monitor_checks\n"
+    "    WHERE monitor_id = ? AND started_at_ms >= ? AND started_at_ms < ? LIMIT ?)";
 // The checks of the window (start, end), oldest first, each with its failure and its readings; a check's readings
 // in any order.
 inline constexpr const char* windowReadings =

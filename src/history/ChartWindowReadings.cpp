@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <iterator>
+#include <latch>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -169,42 +170,39 @@ struct WindowSlice
 {
     ChartWindow window;
     std::int64_t checksBefore = 0;
-    std::int64_t checks = 0;
 };
 
-// The starts of the window's checks, oldest first: how many there are, and where to cut them into runs.
-std::vector<std::int64_t>
-windowCheckStarts(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& window)
+// How many checks started in the window, counting no further than atMost (-1: all of them).
+std::int64_t countWindowChecks(SqliteConnection& connection,
+                               const std::string& monitorID,
+                               const ChartWindow& window,
+                               std::int64_t atMost)
 {
-    SqliteStatement statement(connection, chart_statements::windowCheckStarts);
-    statement.bindAll(monitorID, window.startMilliseconds, window.endMilliseconds);
-    std::vector<std::int64_t> starts;
-    while (statement.step()) {
-        starts.push_back(statement.columnInt64(0));
-    }
-    return starts;
+    SqliteStatement statement(connection, chart_statements::windowCheckCount);
+    statement.bindAll(monitorID, window.startMilliseconds, window.endMilliseconds, atMost);
+    statement.step();
+    return statement.columnInt64(0);
 }
 
-// The window cut into about equal runs of checks, each cut at a start time (checks that started at once stay in one
-// run, as the walk orders them by start, then id); fewer runs when equal starts leave no place to cut.
-std::vector<WindowSlice> sliceWindow(const ChartWindow& window,
-                                     std::int64_t checksBefore,
-                                     const std::vector<std::int64_t>& starts,
-                                     std::size_t count)
+// The window cut into runs of equal time, fewer where it is too short. A monitor's checks come on a schedule, so the
+// runs hold about as many checks each without a pass over the history to place the cuts; checks that started at
+// once stay in one run, as the walk orders them by start, then id.
+std::vector<ChartWindow> sliceWindow(const ChartWindow& window, std::size_t count)
 {
-    std::vector<WindowSlice> slices{WindowSlice{window, checksBefore, 0}};
-    for (std::size_t index = 1; index < starts.size() && slices.size() < count; ++index) {
-        if (index >= slices.size() * starts.size() / count && starts[index] != starts[index - 1]) {
-            slices.back().window.endMilliseconds = starts[index];
-            slices.push_back(WindowSlice{ChartWindow{starts[index], window.endMilliseconds},
-                                         checksBefore + static_cast<std::int64_t>(index),
-                                         0});
+    // Unsigned, where the span of any window fits.
+    const auto first = static_cast<std::uint64_t>(window.startMilliseconds);
+    const std::uint64_t span = static_cast<std::uint64_t>(window.endMilliseconds) - first;
+    std::vector<ChartWindow> slices;
+    std::int64_t start = window.startMilliseconds;
+    for (std::size_t i = 1; i <= count; ++i) {
+        const std::int64_t end = i == count
+                                     ? window.endMilliseconds
+                                     : static_cast<std::int64_t>(first + span / count * i + span % count * i / count);
+        if (end > start) {
+            slices.push_back(ChartWindow{start, end});
+            start = end;
         }
     }
-    for (std::size_t i = 0; i + 1 < slices.size(); ++i) {
-        slices[i].checks = slices[i + 1].checksBefore - slices[i].checksBefore;
-    }
-    slices.back().checks = checksBefore + static_cast<std::int64_t>(starts.size()) - slices.back().checksBefore;
     return slices;
 }
 
@@ -407,13 +405,15 @@ StoredChartField latestStored(SqliteStatement& statement, const std::string& che
 }
 
 // The window's checks read in runs side by side, appended to the result as one walk would have: the first run on
-// the caller's connection, the others each on a companion and a thread of its own. Returns how many checks the
-// window holds, or nothing when no companion could be opened (the caller then walks the window itself). The first
-// failure by the order of the runs is the walk's.
+// the caller's connection, the others each on a companion and a thread of its own. Each run first counts its checks;
+// the first one makes room for the whole window once all are counted, so the others join it without a move, and the
+// others count their checks' ordinals from their own start until they join. Returns how many checks the window
+// holds, or nothing when no companion could be opened (the caller then walks the window itself). The first failure
+// by the order of the runs is the walk's.
 std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
                                              const std::string& monitorID,
-                                             const std::vector<WindowSlice>& slices,
-                                             std::int64_t checksInWindow,
+                                             const std::vector<ChartWindow>& slices,
+                                             std::int64_t checksBefore,
                                              const std::stop_token& token,
                                              FieldTrails& trails,
                                              ChartWindowReadings& result)
@@ -427,48 +427,72 @@ std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
 
     struct Run
     {
+        std::int64_t expectedChecks = 0;
         FieldTrails trails;
         std::vector<ChartReading> samples;
         std::vector<ChartCheckEvent> checks;
+        std::int64_t checksRead = 0;
         std::exception_ptr failure;
     };
 
     std::vector<Run> runs(slices.size() - 1);
+    std::latch counted(static_cast<std::ptrdiff_t>(runs.size()));
+    std::int64_t firstChecks = 0;
     {
         std::vector<std::jthread> threads;
         threads.reserve(runs.size());
         for (std::size_t i = 0; i < runs.size(); ++i) {
             threads.emplace_back([&, i] {
                 Run& run = runs[i];
+                SqliteConnection& companion = (*companions)[i];
+                const WindowSlice slice{slices[i + 1], 0};
                 try {
-                    const WindowSlice& slice = slices[i + 1];
-                    readInside((*companions)[i], monitorID, slice, slice.checks, run.trails, run.samples, run.checks);
+                    run.expectedChecks = countWindowChecks(companion, monitorID, slice.window, -1);
+                } catch (...) {
+                    run.failure = std::current_exception();
+                }
+                counted.count_down();
+                if (run.failure) {
+                    return;
+                }
+                try {
+                    run.checksRead = readInside(
+                        companion, monitorID, slice, run.expectedChecks, run.trails, run.samples, run.checks);
                 } catch (...) {
                     run.failure = std::current_exception();
                 }
             });
         }
-        // The first run makes room for the whole window's readings, so the others join it without a move.
-        readInside(connection, monitorID, slices.front(), checksInWindow, trails, result.samples, result.checks);
+        const WindowSlice first{slices.front(), checksBefore};
+        std::int64_t expected = countWindowChecks(connection, monitorID, first.window, -1);
+        counted.wait();
+        for (const Run& run : runs) {
+            expected += run.expectedChecks;
+        }
+        firstChecks = readInside(connection, monitorID, first, expected, trails, result.samples, result.checks);
     }
     for (Run& run : runs) {
         if (run.failure) {
             std::rethrow_exception(run.failure);
         }
     }
+    std::int64_t within = firstChecks;
     for (Run& run : runs) {
         const std::size_t offset = result.samples.size();
         for (auto& [field, trail] : run.trails) {
             trails.try_emplace(field).first->second.lastInside = offset + *trail.lastInside;
         }
-        result.samples.insert(result.samples.end(),
-                              std::make_move_iterator(run.samples.begin()),
-                              std::make_move_iterator(run.samples.end()));
+        const std::int64_t ordinalsBefore = checksBefore + within;
+        for (ChartReading& reading : run.samples) {
+            reading.ordinal += ordinalsBefore;
+            result.samples.push_back(std::move(reading));
+        }
         result.checks.insert(result.checks.end(),
                              std::make_move_iterator(run.checks.begin()),
                              std::make_move_iterator(run.checks.end()));
+        within += run.checksRead;
     }
-    return checksInWindow;
+    return within;
 }
 
 std::size_t sliceCount(const ChartWindowSlicing& slicing)
@@ -497,24 +521,23 @@ ChartWindowReadings ChartWindowReadings::read(SqliteConnection& connection,
     for (PlacedSample& placed : edgeSamples(reading, trails, &FieldTrail::before, &FieldTrail::beforeSample)) {
         result.samples.push_back(std::move(placed.reading));
     }
-    const std::vector<std::int64_t> starts = windowCheckStarts(connection, monitor, window);
-    const auto checksInWindow = static_cast<std::int64_t>(starts.size());
-    std::optional<std::int64_t> within;
     const std::size_t slices = sliceCount(slicing);
-    if (slices > 1 && checksInWindow >= std::max<std::int64_t>(slicing.smallestSlicedWindow, 2)) {
-        const std::vector<WindowSlice> runs = sliceWindow(window, before, starts, slices);
+    const std::int64_t smallestSliced = std::max<std::int64_t>(slicing.smallestSlicedWindow, 2);
+    // Counted only as far as it takes to know whether runs side by side pay.
+    std::int64_t checksInWindow = countWindowChecks(connection, monitor, window, slices > 1 ? smallestSliced : -1);
+    std::optional<std::int64_t> within;
+    if (slices > 1 && checksInWindow >= smallestSliced) {
+        const std::vector<ChartWindow> runs = sliceWindow(window, slices);
         if (runs.size() > 1) {
-            within = readInsideSliced(connection, monitor, runs, checksInWindow, token, trails, result);
+            within = readInsideSliced(connection, monitor, runs, before, token, trails, result);
+        }
+        if (!within) {
+            checksInWindow = countWindowChecks(connection, monitor, window, -1);
         }
     }
     if (!within) {
-        within = readInside(connection,
-                            monitor,
-                            WindowSlice{window, before, checksInWindow},
-                            checksInWindow,
-                            trails,
-                            result.samples,
-                            result.checks);
+        within = readInside(
+            connection, monitor, WindowSlice{window, before}, checksInWindow, trails, result.samples, result.checks);
     }
     walkAfter(connection, monitor, window.endMilliseconds, before + *within, trails);
     const std::size_t afterStart = result.samples.size();
