@@ -6,6 +6,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 #include <QTransform>
 
 #include <array>
@@ -21,14 +22,42 @@ constexpr double lineWidth = 1.6;
 // Qt measures the limit from the join point in pen widths; a miter up to 10 line widths long (from the inner corner
 // to the tip) reaches 5 of them from the join point. Sharp spikes keep their points.
 constexpr double miterLimit = 5;
+// Measured on a lane of 20,000 short segments: fewer elements per stroked path or wider strips of the area cost
+// more calls, more cost more in the rasteriser's walks along its rows.
+constexpr int elementsPerStroke = 32;
+constexpr double areaStripWidth = 16; // device pixels
+
+// A path built point by point: the first point after a restart begins a new subpath.
+class Polyline
+{
+public:
+    explicit Polyline(QPainterPath& path)
+        : m_path(&path)
+    {}
+
+    void extend(QPointF point)
+    {
+        if (m_started) {
+            m_path->lineTo(point);
+        } else {
+            m_path->moveTo(point);
+            m_started = true;
+        }
+    }
+
+private:
+    QPainterPath* m_path;
+    bool m_started = false;
+};
 
 // Collects the points of one device pixel column and hands on its first, lowest, highest and last in order to the
-// line, and its highest across the column to the top of the area.
+// line, and its highest across the column to the top of the area; either may be left out.
 class ColumnReducer
 {
 public:
-    explicit ColumnReducer(ChartLaneOutlines& outlines)
-        : m_outlines(outlines)
+    ColumnReducer(Polyline* line, std::vector<QPointF>* top)
+        : m_line(line)
+        , m_top(top)
     {}
 
     void add(QPointF point, std::int64_t column)
@@ -60,47 +89,106 @@ public:
         if (m_count == 0) {
             return;
         }
-        std::int64_t emitted = -1;
-        // Each kept point once, though it may be first, extreme and last at the same time.
-        const auto keep = [&](QPointF point, std::int64_t index) {
-            if (index > emitted) {
-                emitted = index;
-                extend(m_outlines.line, point);
+        if (m_line) {
+            std::int64_t emitted = -1;
+            // Each kept point once, though it may be first, extreme and last at the same time.
+            const auto keep = [&](QPointF point, std::int64_t index) {
+                if (index > emitted) {
+                    emitted = index;
+                    m_line->extend(point);
+                }
+            };
+            keep(m_first, 0);
+            if (m_lowestIndex < m_highestIndex) {
+                keep(m_lowest, m_lowestIndex);
+                keep(m_highest, m_highestIndex);
+            } else {
+                keep(m_highest, m_highestIndex);
+                keep(m_lowest, m_lowestIndex);
             }
-        };
-        keep(m_first, 0);
-        if (m_lowestIndex < m_highestIndex) {
-            keep(m_lowest, m_lowestIndex);
-            keep(m_highest, m_highestIndex);
-        } else {
-            keep(m_highest, m_highestIndex);
-            keep(m_lowest, m_lowestIndex);
+            keep(m_last, m_count - 1);
         }
-        keep(m_last, m_count - 1);
-        extend(m_outlines.top, QPointF(m_first.x(), m_highest.y()));
-        if (m_count > 1) {
-            extend(m_outlines.top, QPointF(m_last.x(), m_highest.y()));
+        if (m_top) {
+            m_top->emplace_back(m_first.x(), m_highest.y());
+            if (m_count > 1) {
+                m_top->emplace_back(m_last.x(), m_highest.y());
+            }
         }
         m_count = 0;
     }
 
 private:
-    static void extend(QPainterPath& path, QPointF point)
-    {
-        if (path.elementCount() == 0) {
-            path.moveTo(point);
-        } else {
-            path.lineTo(point);
-        }
-    }
-
-    ChartLaneOutlines& m_outlines;
+    Polyline* m_line;
+    std::vector<QPointF>* m_top;
     std::int64_t m_column = 0;
     std::int64_t m_count = 0;
     QPointF m_first, m_lowest, m_highest, m_last;
     std::int64_t m_lowestIndex = 0;
     std::int64_t m_highestIndex = 0;
 };
+
+// Subpaths gathered into paths of a few dozen elements, each path then stroked in one call: a call per segment costs
+// more than its few pixels, and in a path of many segments drawn over the same rows (short ones, over the whole
+// range) Qt's antialiasing rasteriser walks a list of the crossings so far in a row for each new one.
+class PathBatches
+{
+public:
+    // The path the next subpath goes into.
+    QPainterPath& next()
+    {
+        if (m_paths.empty() || m_paths.back().elementCount() >= elementsPerStroke) {
+            m_paths.emplace_back();
+        }
+        return m_paths.back();
+    }
+
+    const std::vector<QPainterPath>& paths() const { return m_paths; }
+
+private:
+    std::vector<QPainterPath> m_paths;
+};
+
+// The y of a top at x, on its piece from the point at index on.
+double topAt(const std::vector<QPointF>& top, std::size_t index, double x)
+{
+    if (index + 1 >= top.size() || !(top[index + 1].x() > top[index].x())) {
+        return top[index].y();
+    }
+    const QPointF from = top[index];
+    const QPointF to = top[index + 1];
+    return from.y() + (to.y() - from.y()) * (x - from.x()) / (to.x() - from.x());
+}
+
+// The area under a top (in device pixels, by x), from its first point to its last down to the baseline, filled in
+// strips a few device pixels wide between left and right, on a painter that draws in device pixels. Qt's
+// antialiasing rasteriser keeps a row's crossings in a list it walks for each new one, so one area along a long
+// jagged top costs the square of its crossings per row; and a sliver per segment walks the plot's height for each.
+// The strips meet on whole device pixels, so each pixel is covered by one of them alone, as by the whole area.
+void fillArea(QPainter& painter, const std::vector<QPointF>& top, double baseline, double left, double right)
+{
+    if (top.size() < 2) {
+        return;
+    }
+    const double last = std::min(top.back().x(), right);
+    double from = std::max(top.front().x(), left);
+    std::size_t index = 0; // the last point at or before from
+    QPolygonF strip;
+    while (from < last) {
+        const double to = std::min(last, (std::floor(from / areaStripWidth) + 1) * areaStripWidth);
+        while (index + 1 < top.size() && top[index + 1].x() <= from) {
+            ++index;
+        }
+        strip.clear();
+        strip << QPointF(from, topAt(top, index, from));
+        std::size_t next = index + 1;
+        for (; next < top.size() && top[next].x() < to; ++next) {
+            strip << top[next];
+        }
+        strip << QPointF(to, topAt(top, next - 1, to)) << QPointF(to, baseline) << QPointF(from, baseline);
+        painter.drawPolygon(strip);
+        from = to;
+    }
+}
 
 // The dot drawn once per quarter device pixel offset and copied to each reading: the same pixels as filling a
 // disc at each, at a small part of the cost.
@@ -168,12 +256,18 @@ ChartLaneOutlines
 numberLaneOutlines(const ChartNumbers& points, const ChartNumberLaneGeometry& geometry, double pixelRatio)
 {
     ChartLaneOutlines outlines;
-    ColumnReducer reducer(outlines);
+    Polyline line(outlines.line);
+    std::vector<QPointF> top;
+    ColumnReducer reducer(&line, &top);
     for (std::size_t index = 0; index < points.size(); ++index) {
         const QPointF at = geometry.at(points.timeAt(index), points.valueAt(index));
         reducer.add(at, static_cast<std::int64_t>(std::floor(at.x() * pixelRatio)));
     }
     reducer.flush();
+    Polyline topLine(outlines.top);
+    for (const QPointF point : top) {
+        topLine.extend(point);
+    }
     return outlines;
 }
 
@@ -184,33 +278,79 @@ void paintNumberLaneMarks(QPainter& painter,
                           const QColor& accent)
 {
     const double pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform toDevice = painter.transform() * QTransform::fromScale(pixelRatio, pixelRatio);
     painter.save();
     painter.setClipRect(geometry.plot, Qt::IntersectClip);
-    const double baseline = geometry.y(geometry.domain.lower);
-    QLinearGradient shade(geometry.plot.topLeft(), geometry.plot.bottomLeft());
+
+    // The areas are filled in device pixels, so that their strips meet on whole pixels.
+    const QRectF devicePlot = toDevice.mapRect(geometry.plot);
+    const double baseline = toDevice.map(QPointF(0, geometry.y(geometry.domain.lower))).y();
+    QLinearGradient shade(devicePlot.topLeft(), devicePlot.bottomLeft());
     shade.setColorAt(0, withOpacity(accent, 0.22));
     shade.setColorAt(1, withOpacity(accent, 0));
+    const QTransform logical = painter.transform();
+    painter.resetTransform();
+    painter.scale(1 / pixelRatio, 1 / pixelRatio);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shade);
+    // A run of segments, each starting where the last one ended, is shaded as one area under their joined top: the
+    // abutting slivers of short segments filled apart would leave faint seams. Each segment stays a subpath of its
+    // own in the lines, so its ends and dashes are drawn as on their own.
+    std::array<PathBatches, 2> lines; // solid, dashed
+    std::vector<QPointF> top;
+    ColumnReducer shadeReducer(nullptr, &top);
+    const auto shadeRun = [&] {
+        shadeReducer.flush();
+        for (QPointF& point : top) {
+            point = toDevice.map(point);
+        }
+        fillArea(painter, top, baseline, std::floor(devicePlot.left()), std::ceil(devicePlot.right()));
+        top.clear();
+    };
+    std::optional<QPointF> runEnd;
+    for (const ChartNumericSegment& segment : segments) {
+        const ChartNumbers& readings = segment.points;
+        if (readings.size() < 2) {
+            continue;
+        }
+        QPointF at = geometry.at(readings.timeAt(0), readings.valueAt(0));
+        const bool continues = runEnd == at;
+        if (!continues) {
+            shadeRun();
+        }
+        Polyline line(lines[segment.interrupted ? 1 : 0].next());
+        ColumnReducer lineReducer(&line, nullptr);
+        for (std::size_t index = 0;;) {
+            const auto column = static_cast<std::int64_t>(std::floor(at.x() * pixelRatio));
+            lineReducer.add(at, column);
+            if (index > 0 || !continues) {
+                shadeReducer.add(at, column);
+            }
+            if (++index == readings.size()) {
+                break;
+            }
+            at = geometry.at(readings.timeAt(index), readings.valueAt(index));
+        }
+        lineReducer.flush();
+        runEnd = at;
+    }
+    shadeRun();
+
+    painter.setTransform(logical);
+    painter.setBrush(Qt::NoBrush);
     QPen solid(accent, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     solid.setMiterLimit(miterLimit);
     QPen dashed = solid;
     dashed.setDashPattern({5 / lineWidth, 4 / lineWidth});
-    // A segment at a time: one path for many of them sends the rasteriser through many passes over all of it.
-    for (const ChartNumericSegment& segment : segments) {
-        if (segment.points.size() < 2) {
-            continue;
-        }
-        ChartLaneOutlines outlines = numberLaneOutlines(segment.points, geometry, pixelRatio);
-        QPainterPath& area = outlines.top;
-        area.lineTo(area.currentPosition().x(), baseline);
-        area.lineTo(area.elementAt(0).x, baseline);
-        area.closeSubpath();
-        painter.fillPath(area, shade);
-        painter.strokePath(outlines.line, segment.interrupted ? dashed : solid);
+    for (const QPainterPath& path : lines[0].paths()) {
+        painter.strokePath(path, solid);
+    }
+    for (const QPainterPath& path : lines[1].paths()) {
+        painter.strokePath(path, dashed);
     }
     painter.restore();
 
     DotSprites sprites(accent, pixelRatio);
-    const QTransform toDevice = painter.transform() * QTransform::fromScale(pixelRatio, pixelRatio);
     painter.save();
     painter.resetTransform();
     for (const ChartReading& reading : points) {
