@@ -40,8 +40,12 @@ std::shared_ptr<const ChartSeries> yearOfChecks()
             close(false);
             continue;
         }
-        const ChartReading reading{
-            Uuid::random(), series->field.id, start + i * fiveMinutes, i, "Price", ReadingValue::ofNumber(1000 + i % 577)};
+        const ChartReading reading{Uuid::random(),
+                                   series->field.id,
+                                   start + i * fiveMinutes,
+                                   i,
+                                   "Price",
+                                   ReadingValue::ofNumber(1000 + i % 577)};
         series->numbers.push_back(reading);
         segment.points.push_back(reading);
         if (i % 10 == 1 && i > 1) {

@@ -2,11 +2,17 @@
 
 #include "ChartNumberLaneModel.h"
 #include "ChartUiTestValues.h"
+#include "KitColors.h"
 
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace tavlen::ui {
 namespace {
@@ -210,6 +216,183 @@ TEST(ChartNumberLaneMarksTest, aDotOnThePlotsEdgeIsDrawnWhole)
     EXPECT_GT(alphaAt(line, {0.5, 50}), 0);
     EXPECT_EQ(alphaAt(line, {-1.5, 50}), 0);
     EXPECT_EQ(alphaAt(line, {101.5, 50}), 0);
+}
+
+// The marks of the segments as they were drawn a segment at a time, each one's area filled and its line stroked on
+// its own, into an image like the one drawn for the key.
+QImage segmentBySegment(const ChartNumberMarksImage& like,
+                        const ChartNumberLaneGeometry& geometry,
+                        const std::vector<ChartNumericSegment>& segments)
+{
+    const QColor accent = QColor::fromRgba(like.key.accent);
+    QImage image(like.image.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(like.key.pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-like.origin());
+    painter.setClipRect(geometry.plot);
+    const double baseline = geometry.y(geometry.domain.lower);
+    QLinearGradient shade(geometry.plot.topLeft(), geometry.plot.bottomLeft());
+    shade.setColorAt(0, withOpacity(accent, 0.22));
+    shade.setColorAt(1, withOpacity(accent, 0));
+    QPen solid(accent, 1.6, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    solid.setMiterLimit(5);
+    QPen dashed = solid;
+    dashed.setDashPattern({5 / 1.6, 4 / 1.6});
+    for (const ChartNumericSegment& segment : segments) {
+        ChartLaneOutlines outlines = numberLaneOutlines(segment.points, geometry, like.key.pixelRatio);
+        QPainterPath& area = outlines.top;
+        area.lineTo(area.currentPosition().x(), baseline);
+        area.lineTo(area.elementAt(0).x, baseline);
+        area.closeSubpath();
+        painter.fillPath(area, shade);
+        painter.strokePath(outlines.line, segment.interrupted ? dashed : solid);
+    }
+    return image;
+}
+
+// How far apart two images are: the largest difference of a channel over the pixels that pass the filter, and the
+// mean of the pixels' largest differences over all pixels, and the share of all pixels that differ by more than 16.
+struct ImageDifference
+{
+    int largest = 0;
+    double mean = 0;
+    double far = 0;
+};
+
+template <typename Filter> ImageDifference differenceOf(const QImage& a, const QImage& b, Filter counts)
+{
+    ImageDifference difference;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int largest = std::max({std::abs(qRed(p) - qRed(q)),
+                                          std::abs(qGreen(p) - qGreen(q)),
+                                          std::abs(qBlue(p) - qBlue(q)),
+                                          std::abs(qAlpha(p) - qAlpha(q))});
+            sum += largest;
+            difference.far += largest > 16 ? 1 : 0;
+            if (counts(x, y)) {
+                difference.largest = std::max(difference.largest, largest);
+            }
+        }
+    }
+    const double pixels = static_cast<double>(a.width()) * a.height();
+    difference.mean = sum / pixels;
+    difference.far /= pixels;
+    return difference;
+}
+
+// A 300-point wide plot over the window [0, 3000) and the values 0 ... 100: a value v lies at y = 100 - v.
+ChartNumberLaneGeometry widePlot()
+{
+    const QRectF plot(0, 0, 300, 100);
+    return {{{0, 3000}, plot.left(), plot.width()}, plot, {0, 100}};
+}
+
+// Solid segments of five readings and dashed ones of two in turn, each starting where the last one ended: a reading
+// every step milliseconds from the window's start on, their values a saw of teeth so many readings long with a
+// jitter on it.
+std::vector<ChartNumericSegment> segmentsInTurn(double step, int tooth, int count)
+{
+    std::vector<ChartNumericSegment> segments;
+    std::vector<ChartReading> solid;
+    int check = 1;
+    const auto reading = [&] {
+        const int at = check;
+        return numberAt(check++, std::llround(at * step), 10 + (at % tooth) * 75.0 / tooth + (at * 7) % 5);
+    };
+    ChartReading last = reading();
+    for (int i = 0; i < count; ++i) {
+        std::vector<ChartReading> points{last};
+        const int more = i % 2 == 0 ? 4 : 1;
+        for (int k = 0; k < more; ++k) {
+            points.push_back(reading());
+        }
+        last = points.back();
+        segments.push_back({i, ChartNumbers(points), i % 2 == 1});
+    }
+    return segments;
+}
+
+TEST(ChartNumberLaneMarksTest, manySegmentsLookAsDrawnOneByOne)
+{
+    struct Case
+    {
+        const char* name;
+        double step; // milliseconds between readings: a tenth of a point each
+        int tooth;   // readings
+        int count;   // segments
+        double pixelRatio;
+        int largest; // the largest channel difference allowed away from the segments' ends
+        double mean; // the mean difference allowed
+        double far;  // the share of pixels allowed to differ by more than 16
+    };
+
+    // Wide segments meet only at their ends, where the separately filled areas and stroked lines overlapped; short
+    // ones overlap all along, their slivers and strokes blended into each other where now they are one area and
+    // batches of lines.
+    const std::vector<Case> cases{
+        {"wide, scale 1", 73, 12, 40, 1, 2, 0.1, 0.002},
+        {"wide, scale 2", 73, 12, 40, 2, 2, 0.1, 0.002},
+        {"a reading in a few device pixels, scale 1", 6, 60, 300, 1, 255, 0.5, 0.005},
+        {"a reading in a few device pixels, scale 2", 6, 60, 300, 2, 255, 0.5, 0.005},
+        {"many readings in a device pixel, scale 1", 0.8, 150, 3000, 1, 255, 3, 0.05},
+        {"many readings in a device pixel, scale 2", 0.8, 150, 3000, 2, 255, 3, 0.05},
+    };
+    const ChartNumberLaneGeometry geometry = widePlot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ChartNumericSegment> segments = segmentsInTurn(c.step, c.tooth, c.count);
+        const ChartNumberMarksImage marks = drawNumberLaneMarks(
+            {1, std::nullopt, geometry.plot, c.pixelRatio, qRgb(0, 90, 200)}, geometry, segments, {});
+        const QImage reference = segmentBySegment(marks, geometry, segments);
+        // The device columns of the segments' ends, and a few either side.
+        std::vector<bool> nearEnd(static_cast<std::size_t>(marks.image.width()), false);
+        for (const ChartNumericSegment& segment : segments) {
+            const double x = (geometry.at(segment.points.timeAt(0), 0).x() - marks.origin().x()) * c.pixelRatio;
+            for (int column = static_cast<int>(x - 3 * c.pixelRatio); column <= x + 3 * c.pixelRatio; ++column) {
+                if (column >= 0 && column < marks.image.width()) {
+                    nearEnd[static_cast<std::size_t>(column)] = true;
+                }
+            }
+        }
+        const ImageDifference difference =
+            differenceOf(marks.image, reference, [&](int x, int) { return !nearEnd[static_cast<std::size_t>(x)]; });
+        EXPECT_LE(difference.largest, c.largest);
+        EXPECT_LE(difference.mean, c.mean);
+        EXPECT_LE(difference.far, c.far);
+        EXPECT_GT(paintedAndDiffering(reference, marks.image).first, marks.image.width() * marks.image.height() / 5);
+    }
+}
+
+TEST(ChartNumberLaneMarksTest, eachDashedSegmentStartsItsOwnDashes)
+{
+    // Level dashed segments of 50 points, apart: a pattern of 5 points on and 4 off carried on from one to the next
+    // would start the second in a gap. Each is stroked in one path with the others.
+    const ChartNumberLaneGeometry geometry = widePlot();
+    const std::vector<ChartNumericSegment> segments{
+        {0, ChartNumbers({numberAt(1, 100, 50), numberAt(2, 600, 50)}), true},
+        {1, ChartNumbers({numberAt(3, 700, 50), numberAt(4, 1200, 50)}), true},
+        {2, ChartNumbers({numberAt(5, 1300, 50), numberAt(6, 1800, 50)}), true},
+    };
+    for (const double pixelRatio : {1.0, 2.0}) {
+        SCOPED_TRACE(pixelRatio);
+        const ChartNumberMarksImage marks =
+            drawNumberLaneMarks({1, std::nullopt, geometry.plot, pixelRatio, qRgb(0, 90, 200)}, geometry, segments, {});
+        for (const double start : {10.0, 70.0, 130.0}) {
+            SCOPED_TRACE(start);
+            EXPECT_GT(alphaAt(marks, {start + 1, 50}), 200);
+            EXPECT_GT(alphaAt(marks, {start + 4, 50}), 200);
+            EXPECT_LT(alphaAt(marks, {start + 6.5, 50}), 100);
+            EXPECT_GT(alphaAt(marks, {start + 10, 50}), 200);
+        }
+        const QImage reference = segmentBySegment(marks, geometry, segments);
+        EXPECT_LE(differenceOf(marks.image, reference, [](int, int) { return true; }).largest, 2);
+    }
 }
 
 } // namespace
