@@ -9,8 +9,8 @@
 
 // The marks of a number lane of many short segments: a year of checks five minutes apart, every tenth failed, so the
 // line is 20,000 segments, solid and dashed in turn, most of them narrower than a device pixel over the whole range.
-// Drawn off the main thread after each new drawing or size, at device scale range(0). Budget: at most 20 ms at scale
-// 1 and 2 (a small part of the Charts tab's 300 ms to its first drawn lane, which draws these marks).
+// Drawn off the main thread after each new drawing or size, at device scale range(0). Budget: at most 40 ms at scale
+// 1 and 2 (the time column), a small part of the Charts tab's 300 ms to its first drawn lane, which waits for them.
 namespace tavlen::ui {
 namespace {
 

@@ -22,8 +22,8 @@ constexpr double lineWidth = 1.6;
 // Qt measures the limit from the join point in pen widths; a miter up to 10 line widths long (from the inner corner
 // to the tip) reaches 5 of them from the join point. Sharp spikes keep their points.
 constexpr double miterLimit = 5;
-// Measured on a lane of 20,000 short segments: fewer elements per stroked path or wider strips of the area cost
-// more calls, more cost more in the rasteriser's walks along its rows.
+// Measured on a lane of 20,000 short segments: these sizes weigh the cost of a call against the rasteriser's walks
+// along its rows (see PathBatches and fillArea).
 constexpr int elementsPerStroke = 32;
 constexpr double areaStripWidth = 16; // device pixels
 
