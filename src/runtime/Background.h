@@ -24,9 +24,9 @@ QThreadPool& backgroundPool();
 // Runs job (called with no arguments) on a thread of the background pool and gives its result, or rethrows what it
 // threw, on the thread that awaits it. For work that must not hold up the main thread and need not be ordered
 // with other work. A job whose token stops before a pool thread takes it up never runs (CancelledError); once
-// started it runs to its end (it may test the token itself), so it must own (or share) everything it reads. On a
-// thread without a Qt event loop, where nothing could resume the caller, it throws std::logic_error and queues
-// nothing.
+// started it runs to its end (it may test the token itself), so it must own (or share) everything it reads. What it
+// captured is destroyed on the pool's thread once it has run, never on the waiter's. On a thread without a Qt event
+// loop, where nothing could resume the caller, it throws std::logic_error and queues nothing.
 //
 //     auto job = [screenshot] { return expensiveWork(*screenshot); };
 //     auto task = runInBackground(std::move(job), stop);
@@ -39,8 +39,10 @@ auto runInBackground(F job, std::stop_token token = {}) -> QCoro::Task<std::remo
         throw std::logic_error("runInBackground needs a caller with a running Qt event loop");
     }
     Completion<R> done;
-    auto shared = std::make_shared<F>(std::move(job)); // the pool takes copyable callables; F need not be
-    backgroundPool().start([done, shared, token] {
+    // The pool takes copyable callables; F need not be. The pool's copy is the only owner, so the job and what it
+    // captured end on the pool's thread once it has run: the waiter never pays for freeing a job's inputs.
+    auto shared = std::make_shared<F>(std::move(job));
+    backgroundPool().start([done, shared = std::move(shared), token] {
         if (token.stop_requested()) {
             done.fail(std::make_exception_ptr(CancelledError()));
         } else {

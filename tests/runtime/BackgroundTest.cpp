@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -50,6 +52,32 @@ TEST(BackgroundTest, whatTheJobThrowsIsRethrownToTheWaiterAndMoveOnlyJobsAreTake
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "job 7");
     }
+}
+
+// A job's inputs can be large (a chart's snapshot): freeing them must not hold up the thread the result goes to.
+TEST(BackgroundTest, whatTheJobCapturedIsDestroyedOnThePoolsThreadNeverTheWaiters)
+{
+    struct Destroyed
+    {
+        std::shared_ptr<std::promise<std::thread::id>> where = std::make_shared<std::promise<std::thread::id>>();
+        Destroyed() = default;
+        Destroyed(Destroyed&&) = default;
+        Destroyed(const Destroyed&) = delete;
+
+        ~Destroyed()
+        {
+            if (where) {
+                where->set_value(std::this_thread::get_id());
+            }
+        }
+    };
+
+    Destroyed captured;
+    std::future<std::thread::id> destroyedOn = captured.where->get_future();
+    auto job = [captured = std::move(captured)] { return 3; };
+    EXPECT_EQ(test::waitBounded(runInBackground(std::move(job))), 3);
+    test::waitUntil([&] { return destroyedOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_NE(destroyedOn.get(), std::this_thread::get_id());
 }
 
 TEST(BackgroundTest, aCallerWithoutEventLoopIsRefusedAndNothingRuns)
