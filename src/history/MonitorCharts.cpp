@@ -57,19 +57,20 @@ MonitorCharts::~MonitorCharts()
 std::vector<ChartSeries> MonitorCharts::filteredSeries() const
 {
     std::vector<ChartSeries> matching;
-    for (const ChartSeries* series : filteredSeriesInPlace()) {
+    for (const std::shared_ptr<const ChartSeries>& series : filteredSeriesInPlace()) {
         matching.push_back(*series);
     }
     return matching;
 }
 
-std::vector<const ChartSeries*> MonitorCharts::filteredSeriesInPlace() const
+std::vector<std::shared_ptr<const ChartSeries>> MonitorCharts::filteredSeriesInPlace() const
 {
     const std::string_view wanted = trimWhitespaceAndNewlines(m_filter);
-    std::vector<const ChartSeries*> matching;
-    for (const ChartSeries& series : m_series) {
+    std::vector<std::shared_ptr<const ChartSeries>> matching;
+    for (const ChartSeries& series : *m_series) {
         if (wanted.empty() || containsIgnoringCase(series.field.name, wanted)) {
-            matching.push_back(&series);
+            // Shares the ownership of the whole list, so the series stays where it is.
+            matching.emplace_back(m_series, &series);
         }
     }
     return matching;
@@ -196,7 +197,7 @@ void MonitorCharts::fail(const std::exception_ptr& failure)
 
 void MonitorCharts::setSeries(std::vector<ChartSeries> series)
 {
-    m_series = std::move(series);
+    m_series = std::make_shared<const std::vector<ChartSeries>>(std::move(series));
     Q_EMIT seriesChanged();
 }
 

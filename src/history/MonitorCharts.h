@@ -59,7 +59,7 @@ public:
     const std::string& filter() const { return m_filter; }
 
     // One per charted field, in the snapshot's field order.
-    const std::vector<ChartSeries>& series() const { return m_series; }
+    const std::vector<ChartSeries>& series() const { return *m_series; }
 
     const std::optional<ChartWindow>& window() const { return m_window; }
 
@@ -73,8 +73,9 @@ public:
     // The series whose field name (not the title) contains the filter, trimmed, ignoring case; all of them for a
     // blank filter.
     std::vector<ChartSeries> filteredSeries() const;
-    // The same series where they are, without a copy: valid until the series change.
-    std::vector<const ChartSeries*> filteredSeriesInPlace() const;
+    // The same series where they are, shared without a copy: each keeps the series of its load alive, so a view
+    // may hold it after the series change.
+    std::vector<std::shared_ptr<const ChartSeries>> filteredSeriesInPlace() const;
 
     // A change calls onPresetChanged; it does not load by itself.
     void setPreset(ChartPreset preset);
@@ -110,7 +111,8 @@ private:
     Uuid m_monitorID;
     ChartPreset m_preset;
     std::string m_filter;
-    std::vector<ChartSeries> m_series;
+    // Never null; shared with the series handed out in place.
+    std::shared_ptr<const std::vector<ChartSeries>> m_series = std::make_shared<const std::vector<ChartSeries>>();
     std::optional<ChartWindow> m_window;
     bool m_isLoading = false;
     bool m_hasLoaded = false;

@@ -359,9 +359,9 @@ TEST_F(MonitorChartsTest, theFilterMatchesFieldNamesIgnoringCase)
         for (const ChartSeries& series : m_charts.filteredSeries()) {
             shown.push_back(series.field.name);
         }
-        for (const ChartSeries* series : m_charts.filteredSeriesInPlace()) {
-            EXPECT_GE(series, m_charts.series().data());
-            EXPECT_LT(series, m_charts.series().data() + m_charts.series().size());
+        for (const std::shared_ptr<const ChartSeries>& series : m_charts.filteredSeriesInPlace()) {
+            EXPECT_GE(series.get(), m_charts.series().data());
+            EXPECT_LT(series.get(), m_charts.series().data() + m_charts.series().size());
             inPlace.push_back(series->field.name);
         }
         EXPECT_EQ(inPlace, shown);
@@ -377,6 +377,15 @@ TEST_F(MonitorChartsTest, theFilterMatchesFieldNamesIgnoringCase)
     m_charts.setFilter("beef"); // only in the titles' id endings
     EXPECT_TRUE(names().empty());
     EXPECT_EQ(m_charts.series()[0].title, "Unit Price \u00B7 0000BEEF");
+
+    // A series handed out in place stays whole after the next load replaced it.
+    m_charts.setFilter("");
+    const std::shared_ptr<const ChartSeries> held = m_charts.filteredSeriesInPlace()[0];
+    auto reloading = m_charts.load(at(nowMilliseconds));
+    m_source.requests[1].answer.resume(ChartSnapshot{{0, 100}, {}, {}, {}});
+    waitBounded(std::move(reloading));
+    EXPECT_TRUE(m_charts.series().empty());
+    EXPECT_EQ(held->title, "Unit Price \u00B7 0000BEEF");
 }
 
 } // namespace

@@ -47,9 +47,9 @@ protected:
 
 } // namespace
 
-ChartPanel::ChartPanel(const ChartSeries& series, QWidget* parent)
+ChartPanel::ChartPanel(std::shared_ptr<const ChartSeries> series, QWidget* parent)
     : QWidget(parent)
-    , m_series(std::make_shared<const ChartSeries>(series))
+    , m_series(std::move(series))
     , m_column(new QVBoxLayout(this))
     , m_title(new QLabel(this))
     , m_badge(new Badge(toQString(chartsText::noLongerTracked), this))
@@ -73,13 +73,13 @@ ChartPanel::ChartPanel(const ChartSeries& series, QWidget* parent)
     buildLanes();
 }
 
-void ChartPanel::setSeries(const ChartSeries& series)
+void ChartPanel::setSeries(std::shared_ptr<const ChartSeries> series)
 {
-    if (series == *m_series) {
+    if (series == m_series || *series == *m_series) {
         return;
     }
-    const bool isNewSnapshot = series.snapshotID != m_series->snapshotID;
-    m_series = std::make_shared<const ChartSeries>(series);
+    const bool isNewSnapshot = series->snapshotID != m_series->snapshotID;
+    m_series = std::move(series);
     if (isNewSnapshot) {
         delete m_numberChart;
         m_numberChart = nullptr;

@@ -25,7 +25,8 @@ class ChartPanel : public QWidget
     Q_OBJECT
 
 public:
-    explicit ChartPanel(const ChartSeries& series, QWidget* parent = nullptr);
+    // The panel and its lanes share the series, which must not change.
+    explicit ChartPanel(std::shared_ptr<const ChartSeries> series, QWidget* parent = nullptr);
 
     const ChartSeries& series() const { return *m_series; }
 
@@ -35,7 +36,8 @@ public:
 
     ChartIssueStrip* issueStrip() const { return m_issueStrip; }
 
-    void setSeries(const ChartSeries& series);
+    // Kept as it is when the series is equal to the one shown.
+    void setSeries(std::shared_ptr<const ChartSeries> series);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -244,7 +244,7 @@ void MonitorChartsView::refresh()
 
 void MonitorChartsView::refreshStatus()
 {
-    const std::vector<const ChartSeries*> filtered = m_model.filteredSeriesInPlace();
+    const std::vector<std::shared_ptr<const ChartSeries>> filtered = m_model.filteredSeriesInPlace();
     const bool hasSeries = !m_model.series().empty();
     const bool showsHeader = chartsShowsHeader(m_model.hasLoaded(), hasSeries);
     m_header->setVisible(showsHeader);
@@ -266,15 +266,16 @@ void MonitorChartsView::refreshStatus()
 
 void MonitorChartsView::refreshPanels()
 {
-    const std::vector<const ChartSeries*> filtered =
-        m_model.hasLoaded() ? m_model.filteredSeriesInPlace() : std::vector<const ChartSeries*>{};
-    // Panels are kept by field, so a field that stays keeps its panel and the state of its strip.
+    const std::vector<std::shared_ptr<const ChartSeries>> filtered =
+        m_model.hasLoaded() ? m_model.filteredSeriesInPlace() : std::vector<std::shared_ptr<const ChartSeries>>{};
+    // Panels are kept by field, so a field that stays keeps its panel and the state of its strip. They share the
+    // model's series rather than copying them.
     std::unordered_map<Uuid, ChartPanel*> kept;
     int index = 0;
-    for (const ChartSeries* shown : filtered) {
-        const ChartSeries& series = *shown;
+    for (const std::shared_ptr<const ChartSeries>& series : filtered) {
+        const Uuid fieldID = series->field.id;
         ChartPanel* panel = nullptr;
-        if (const auto found = m_panels.find(series.field.id); found != m_panels.end()) {
+        if (const auto found = m_panels.find(fieldID); found != m_panels.end()) {
             panel = found->second;
             m_panels.erase(found);
             panel->setSeries(series);
@@ -283,7 +284,7 @@ void MonitorChartsView::refreshPanels()
             panel = new ChartPanel(series);
         }
         m_list->insertWidget(index++, panel);
-        kept.emplace(series.field.id, panel);
+        kept.emplace(fieldID, panel);
     }
     for (const auto& [id, panel] : m_panels) {
         delete panel;

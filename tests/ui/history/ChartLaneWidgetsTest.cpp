@@ -137,7 +137,7 @@ class ChartPanelTest : public testing::Test
 protected:
     ChartPanel& show(const ChartSeries& series)
     {
-        m_panel = std::make_unique<ChartPanel>(series);
+        m_panel = std::make_unique<ChartPanel>(std::make_shared<const ChartSeries>(series));
         m_panel->resize(800, m_panel->sizeHint().height());
         m_panel->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_panel.get()));
@@ -162,7 +162,7 @@ TEST_F(ChartPanelTest, aNewSnapshotBuildsTheLanesAfreshAndKeepsTheStrip)
     ASSERT_TRUE(tavlen::test::waitUntil([&] { return numbers->hover().has_value(); }));
 
     // The same data again changes nothing.
-    panel.setSeries(first);
+    panel.setSeries(std::make_shared<const ChartSeries>(first));
     EXPECT_EQ(panel.numberChart(), numbers.data());
     EXPECT_TRUE(numbers->hover().has_value());
 
@@ -171,7 +171,7 @@ TEST_F(ChartPanelTest, aNewSnapshotBuildsTheLanesAfreshAndKeepsTheStrip)
     second.snapshotID = Uuid::random();
     second.numbers = ChartNumbers({numberAt(1, 10'000, 10), numberAt(2, 50'000, 25)});
     second.numericSegments = {{0, second.numbers, false}};
-    panel.setSeries(second);
+    panel.setSeries(std::make_shared<const ChartSeries>(second));
     EXPECT_TRUE(numbers.isNull());
     EXPECT_TRUE(texts.isNull());
     ASSERT_TRUE(panel.numberChart() && panel.textChart());
@@ -185,7 +185,7 @@ TEST_F(ChartPanelTest, aNewSnapshotBuildsTheLanesAfreshAndKeepsTheStrip)
     third.snapshotID = Uuid::random();
     third.issues.clear();
     third.hasNumberLane = false;
-    panel.setSeries(third);
+    panel.setSeries(std::make_shared<const ChartSeries>(third));
     EXPECT_FALSE(panel.issueStrip());
     EXPECT_FALSE(panel.numberChart());
     EXPECT_TRUE(panel.textChart());

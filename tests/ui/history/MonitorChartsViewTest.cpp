@@ -160,6 +160,10 @@ TEST_F(MonitorChartsViewTest, panelsFollowTheFilterAndTheRange)
     ASSERT_TRUE(prices->issueStrip());
     EXPECT_EQ(prices->issueStrip()->summaryButton()->text(), QStringLiteral("1 missing reading"));
     EXPECT_TRUE(view.panels()[1]->textChart());
+    // The panels and their lanes are handed the model's series, not copies of them.
+    EXPECT_EQ(&prices->series(), &m_charts.series()[0]);
+    EXPECT_EQ(&prices->numberChart()->series(), &m_charts.series()[0]);
+    EXPECT_EQ(&view.panels()[1]->textChart()->series(), &m_charts.series()[1]);
 
     auto* filter = view.findChild<QLineEdit*>(QStringLiteral("chart-filter"));
     auto* clear = view.findChild<QAbstractButton*>(QStringLiteral("chart-filter-clear"));
