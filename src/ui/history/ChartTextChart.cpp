@@ -36,7 +36,8 @@ ChartTextChart::ChartTextChart(std::shared_ptr<const ChartSeries> series, QWidge
     setFixedHeight(static_cast<int>(chartHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibility(this, toQString(m_series->title) + toQString(chartsText::textChartSuffix));
-    layOut();
+    // Laid out once it is sized: every widget is sized before it is shown, and a layout for the size it has now
+    // would only be thrown away.
 }
 
 QRectF ChartTextChart::plotRect() const
@@ -64,8 +65,8 @@ void ChartTextChart::hideEvent(QHideEvent* event)
 void ChartTextChart::layOut()
 {
     const QRectF plot = plotRect();
-    m_blocks =
-        makeChartTextBlocks(m_series->textIntervals, {m_series->window, plot.left(), plot.width()}, plot.center().y());
+    m_blocks = std::make_shared<const std::vector<ChartTextBlock>>(
+        makeChartTextBlocks(m_series->textIntervals, {m_series->window, plot.left(), plot.width()}, plot.center().y()));
     m_hoverView->setGeometry(rect());
     m_hoverView->setData(m_series, m_blocks, [this](const std::optional<Uuid>& id) { setHoverID(id); });
     update();
@@ -103,7 +104,7 @@ void ChartTextChart::paintBars(QPainter& painter, const QRectF& plot) const
 {
     const QColor accent = accentColor(palette());
     painter.setPen(Qt::NoPen);
-    for (const ChartTextBlock& block : m_blocks) {
+    for (const ChartTextBlock& block : *m_blocks) {
         const bool hovered = m_hoverID == block.interval.id;
         const QColor color = withOpacity(accent, hovered ? 1.0 : 0.35);
         QRectF bar = block.rect;
@@ -117,7 +118,7 @@ void ChartTextChart::paintBars(QPainter& painter, const QRectF& plot) const
         painter.drawRoundedRect(bar, cornerRadius, cornerRadius);
     }
     painter.setBrush(palette().color(QPalette::Window));
-    for (const double x : chartTextSeparatorPositions(m_blocks)) {
+    for (const double x : chartTextSeparatorPositions(*m_blocks)) {
         painter.drawRect(QRectF(x - 1, plot.center().y() - hoveredRaise - hoveredHeight / 2, 2, hoveredHeight));
     }
 }
@@ -128,7 +129,7 @@ void ChartTextChart::paintLabels(QPainter& painter) const
     const QFontMetricsF metrics(font);
     const ChartTextMeasure measure = [&](const QString& text) { return metrics.horizontalAdvance(text); };
     painter.setFont(font);
-    for (const ChartTextBlock& block : m_blocks) {
+    for (const ChartTextBlock& block : *m_blocks) {
         const bool selected = m_hoverID == block.interval.id;
         const QRectF area = selected ? raisedChartTextRect(block.rect) : block.rect;
         if (area.width() <= 2 * labelInset) {

@@ -27,7 +27,8 @@ public:
 
     const std::optional<Uuid>& hoverID() const { return m_hoverID; }
 
-    const std::vector<ChartTextBlock>& blocks() const { return m_blocks; }
+    // Laid out for the lane's size: none until it was first sized.
+    const std::vector<ChartTextBlock>& blocks() const { return *m_blocks; }
 
     ChartTextHoverView* hoverView() const { return m_hoverView; }
 
@@ -51,7 +52,8 @@ private:
 
     std::shared_ptr<const ChartSeries> m_series;
     std::vector<ChartTimeTick> m_timeTicks;
-    std::vector<ChartTextBlock> m_blocks;
+    // Shared with the hover layer; never null.
+    std::shared_ptr<const std::vector<ChartTextBlock>> m_blocks = std::make_shared<const std::vector<ChartTextBlock>>();
     std::optional<Uuid> m_hoverID;
     ChartTextHoverView* m_hoverView;
 };

@@ -21,7 +21,7 @@ public:
 
     // The lane's data after every layout; the tooltip follows its bar, another snapshot closes it silently.
     void setData(std::shared_ptr<const ChartSeries> series,
-                 std::vector<ChartTextBlock> blocks,
+                 std::shared_ptr<const std::vector<ChartTextBlock>> blocks,
                  ChartHoverController::SelectionChanged onSelectionChange);
 
 protected:
@@ -29,7 +29,7 @@ protected:
 
 private:
     std::shared_ptr<const ChartSeries> m_series;
-    std::vector<ChartTextBlock> m_blocks;
+    std::shared_ptr<const std::vector<ChartTextBlock>> m_blocks; // the lane's, shared
 };
 
 } // namespace tavlen::ui
