@@ -105,7 +105,7 @@ void ChartTextChart::paintBars(QPainter& painter, const QRectF& plot) const
     const QColor accent = accentColor(palette());
     painter.setPen(Qt::NoPen);
     for (const ChartTextBlock& block : *m_blocks) {
-        const bool hovered = m_hoverID == block.interval.id;
+        const bool hovered = m_hoverID == block.interval->id;
         const QColor color = withOpacity(accent, hovered ? 1.0 : 0.35);
         QRectF bar = block.rect;
         if (hovered) {
@@ -113,7 +113,7 @@ void ChartTextChart::paintBars(QPainter& painter, const QRectF& plot) const
         }
         QLinearGradient fill(bar.topLeft(), bar.topRight());
         fill.setColorAt(0, color);
-        fill.setColorAt(1, block.interval.isOpenEnded ? withOpacity(color, 0) : color);
+        fill.setColorAt(1, block.interval->isOpenEnded ? withOpacity(color, 0) : color);
         painter.setBrush(fill);
         painter.drawRoundedRect(bar, cornerRadius, cornerRadius);
     }
@@ -130,13 +130,13 @@ void ChartTextChart::paintLabels(QPainter& painter) const
     const ChartTextMeasure measure = [&](const QString& text) { return metrics.horizontalAdvance(text); };
     painter.setFont(font);
     for (const ChartTextBlock& block : *m_blocks) {
-        const bool selected = m_hoverID == block.interval.id;
+        const bool selected = m_hoverID == block.interval->id;
         const QRectF area = selected ? raisedChartTextRect(block.rect) : block.rect;
         if (area.width() <= 2 * labelInset) {
             continue;
         }
         const std::optional<QString> fitted =
-            fittedChartLabel(chartTextLabelText(block.interval.text), area.width() - 2 * labelInset, measure);
+            fittedChartLabel(chartTextLabelText(block.interval->text), area.width() - 2 * labelInset, measure);
         if (!fitted) {
             continue;
         }

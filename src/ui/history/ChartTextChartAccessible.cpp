@@ -56,7 +56,7 @@ std::optional<ChartMarkDescription> ChartTextChartAccessible::mark(std::size_t i
     // Where its bar shows: the block's rectangle cut to the plot; nothing for a bar the lane cannot place.
     const std::vector<ChartTextBlock>& blocks = lane()->blocks();
     const auto block = std::find_if(blocks.begin(), blocks.end(), [&](const ChartTextBlock& candidate) {
-        return candidate.interval.id == interval.id;
+        return candidate.interval->id == interval.id;
     });
     const QRect rect = block == blocks.end() ? QRect() : block->rect.intersected(lane()->plotRect()).toAlignedRect();
     return ChartMarkDescription{interval.text.empty() ? toQString(chartsText::emptyText) : toQString(interval.text),

@@ -15,7 +15,7 @@ void ChartTextHoverView::setData(std::shared_ptr<const ChartSeries> series,
     std::optional<QRectF> selectedRect;
     if (const std::optional<Uuid>& selected = selectedID()) {
         const auto found = std::find_if(m_blocks->begin(), m_blocks->end(), [&](const ChartTextBlock& block) {
-            return block.interval.id == *selected;
+            return block.interval->id == *selected;
         });
         if (found != m_blocks->end()) {
             selectedRect = raisedChartTextRect(found->rect);
@@ -34,7 +34,7 @@ std::optional<ChartHoverItem> ChartTextHoverView::hoverItem(QPointF point) const
         return std::nullopt;
     }
     const ChartTextBlock& block = (*m_blocks)[*index];
-    ChartTextInterval interval = block.interval;
+    ChartTextInterval interval = *block.interval;
     const ChartWindow window = m_series->window;
     return ChartHoverItem{{interval.id, raisedChartTextRect(block.rect)},
                           [interval, window] { return new ChartTextTooltip(interval, window); }};

@@ -48,7 +48,7 @@ makeChartTextBlocks(const std::vector<ChartTextInterval>& intervals, const Chart
         if (!start || !end) {
             continue;
         }
-        blocks.push_back({interval, QRectF(*start, plotMidY - blockHeight / 2, *end - *start, blockHeight)});
+        blocks.push_back({&interval, QRectF(*start, plotMidY - blockHeight / 2, *end - *start, blockHeight)});
     }
     return blocks;
 }
@@ -64,7 +64,7 @@ std::vector<double> chartTextSeparatorPositions(const std::vector<ChartTextBlock
     for (std::size_t k = 0; k + 1 < blocks.size(); ++k) {
         const ChartTextBlock& first = blocks[k];
         const ChartTextBlock& next = blocks[k + 1];
-        if (first.interval.endMilliseconds == next.interval.startMilliseconds &&
+        if (first.interval->endMilliseconds == next.interval->startMilliseconds &&
             first.rect.width() >= minimumSeparatedWidth && next.rect.width() >= minimumSeparatedWidth) {
             positions.push_back(next.rect.left());
         }
@@ -89,7 +89,7 @@ chartTextBlockAt(const std::vector<ChartTextBlock>& blocks, QPointF point, const
         return std::nullopt;
     }
     const ChartTextBlock& block = blocks[low];
-    const QRectF rect = selectedID == block.interval.id ? raisedChartTextRect(block.rect) : block.rect;
+    const QRectF rect = selectedID == block.interval->id ? raisedChartTextRect(block.rect) : block.rect;
     if (point.x() >= rect.left() && point.y() >= rect.top() && point.y() < rect.bottom()) {
         return low;
     }

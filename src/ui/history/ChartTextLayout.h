@@ -16,12 +16,14 @@ namespace tavlen::ui {
 // One bar of the text lane and its rectangle in the lane's coordinates (origin top left, y downwards).
 struct ChartTextBlock
 {
-    ChartTextInterval interval;
+    // Where the interval is, not a copy: a long text lane has tens of thousands of bars, laid out on the main
+    // thread again at every size.
+    const ChartTextInterval* interval = nullptr;
     QRectF rect;
 };
 
 // A bar 20 points high centred on the plot's middle, from its start to its end, unclamped; an interval whose start
-// or end has no position gets no block.
+// or end has no position gets no block. The blocks point into intervals, which must outlive them.
 std::vector<ChartTextBlock>
 makeChartTextBlocks(const std::vector<ChartTextInterval>& intervals, const ChartTimeScale& scale, double plotMidY);
 

@@ -12,40 +12,54 @@ namespace {
 using test::chartID;
 using test::intervalOf;
 
-std::vector<ChartTextBlock> blocksOf(const std::vector<std::pair<double, double>>& spans, bool touching = true)
+// Blocks over the spans, each with an interval of its own; the intervals live as long as the blocks.
+struct Blocks
 {
+    std::vector<ChartTextInterval> intervals;
     std::vector<ChartTextBlock> blocks;
-    int n = 0;
-    for (const auto& [left, right] : spans) {
-        ++n;
+};
+
+Blocks blocksOf(const std::vector<std::pair<double, double>>& spans, bool touching = true)
+{
+    Blocks made;
+    for (int n = 1; n <= static_cast<int>(spans.size()); ++n) {
         const std::int64_t start = touching ? n * 10 : n * 10 + 1;
-        blocks.push_back({intervalOf(n, start, n * 10 + 10, "x"), QRectF(left, 33, right - left, 20)});
+        made.intervals.push_back(intervalOf(n, start, n * 10 + 10, "x"));
     }
-    return blocks;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const auto [left, right] = spans[i];
+        made.blocks.push_back({&made.intervals[i], QRectF(left, 33, right - left, 20)});
+    }
+    return made;
 }
 
 TEST(ChartTextLayoutTest, blocksSpanTheirIntervalsAroundThePlotMiddle)
 {
     const ChartTimeScale scale{{1000, 2000}, 64, 100};
-    const std::vector<ChartTextBlock> blocks =
-        makeChartTextBlocks({intervalOf(1, 500, 1200, "a"), intervalOf(2, 1200, 2600, "b", true)}, scale, 43);
+    const std::vector<ChartTextInterval> intervals{intervalOf(1, 500, 1200, "a"), intervalOf(2, 1200, 2600, "b", true)};
+    const std::vector<ChartTextBlock> blocks = makeChartTextBlocks(intervals, scale, 43);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].rect, QRectF(14, 33, 70, 20));
     EXPECT_EQ(blocks[1].rect, QRectF(84, 33, 140, 20));
+    // The blocks point at the intervals themselves.
+    EXPECT_EQ(blocks[0].interval, &intervals[0]);
+    EXPECT_EQ(blocks[1].interval, &intervals[1]);
     EXPECT_TRUE(makeChartTextBlocks({intervalOf(1, 0, 1, "a")}, {{5, 5}, 0, 100}, 43).empty());
 }
 
 TEST(ChartTextLayoutTest, separatorsGoBetweenTouchingBlocksOfSixPointsOrMore)
 {
-    EXPECT_EQ(chartTextSeparatorPositions(blocksOf({{0, 6}, {6, 12}, {12, 17}, {17, 40}})), (std::vector<double>{6}));
-    EXPECT_TRUE(chartTextSeparatorPositions(blocksOf({{0, 20}, {20, 40}}, false)).empty());
+    EXPECT_EQ(chartTextSeparatorPositions(blocksOf({{0, 6}, {6, 12}, {12, 17}, {17, 40}}).blocks),
+              (std::vector<double>{6}));
+    EXPECT_TRUE(chartTextSeparatorPositions(blocksOf({{0, 20}, {20, 40}}, false).blocks).empty());
     EXPECT_TRUE(chartTextSeparatorPositions({}).empty());
 }
 
 TEST(ChartTextLayoutTest, blockUnderThePoint)
 {
     // Bars 0-10 and 10-30, a gap, then 40-60 and a later bar 50-90 that overlaps it.
-    const std::vector<ChartTextBlock> blocks = blocksOf({{0, 10}, {10, 30}, {40, 60}, {50, 90}});
+    const Blocks made = blocksOf({{0, 10}, {10, 30}, {40, 60}, {50, 90}});
+    const std::vector<ChartTextBlock>& blocks = made.blocks;
 
     struct Row
     {

@@ -213,7 +213,7 @@ TEST_F(MonitorChartsViewTest, hoveringATextBarOpensItsTooltipAndEscapeClosesIt)
     const QRectF soldOut = lane->blocks()[1].rect;
     QTest::mouseMove(lane->hoverView(), soldOut.center().toPoint() + QPoint(2, 0));
     ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane->hoverID().has_value(); }));
-    EXPECT_EQ(*lane->hoverID(), lane->blocks()[1].interval.id);
+    EXPECT_EQ(*lane->hoverID(), lane->blocks()[1].interval->id);
     KitPopup* tooltip = lane->hoverView()->tooltip();
     ASSERT_TRUE(tooltip);
     EXPECT_EQ(tooltip->findChild<QTextEdit*>(QStringLiteral("chart-text-content"))->toPlainText(),
