@@ -7,6 +7,38 @@
 
 namespace tavlen::ui {
 
+namespace {
+
+// A reading that may be drawn as a dot, where it is: in a list of readings or among compact numbers. Tens of
+// thousands of segment ends are candidates, of which a few become dots; only those are read back whole.
+class DotCandidate
+{
+public:
+    explicit DotCandidate(const ChartReading& reading)
+        : m_reading(&reading)
+    {}
+
+    DotCandidate(const ChartNumbers& numbers, std::size_t index)
+        : m_numbers(&numbers)
+        , m_index(index)
+    {}
+
+    std::int64_t time() const { return m_reading ? m_reading->timeMilliseconds : m_numbers->timeAt(m_index); }
+
+    std::int64_t ordinal() const { return m_reading ? m_reading->ordinal : m_numbers->ordinalAt(m_index); }
+
+    const Uuid& checkID() const { return m_reading ? m_reading->checkID : m_numbers->checkIDAt(m_index); }
+
+    ChartReading reading() const { return m_reading ? *m_reading : (*m_numbers)[m_index]; }
+
+private:
+    const ChartReading* m_reading = nullptr;
+    const ChartNumbers* m_numbers = nullptr;
+    std::size_t m_index = 0;
+};
+
+} // namespace
+
 ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buckets)
 {
     const ChartWindow& window = series.window;
@@ -15,7 +47,12 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
     // The checks of the segments' readings, sorted: a year of checks makes a set's node apiece cost more than the
     // drawing.
     std::vector<Uuid> segmentChecks;
-    std::vector<ChartReading> endpoints;
+    std::size_t segmentPoints = 0;
+    for (const ChartNumericSegment& segment : series.numericSegments) {
+        segmentPoints += segment.points.size();
+    }
+    segmentChecks.reserve(segmentPoints);
+    std::vector<DotCandidate> endpoints;
     endpoints.reserve(2 * series.numericSegments.size());
     for (const ChartNumericSegment& segment : series.numericSegments) {
         // A segment kept whole shares its readings with the series rather than being copied out and back.
@@ -29,8 +66,8 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
         for (std::size_t i = 0; i < points.size(); ++i) {
             segmentChecks.push_back(points.checkIDAt(i));
         }
-        endpoints.push_back(points.front());
-        endpoints.push_back(points.back());
+        endpoints.emplace_back(points, 0);
+        endpoints.emplace_back(points, points.size() - 1);
     }
     std::sort(segmentChecks.begin(), segmentChecks.end());
 
@@ -46,9 +83,9 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
             ++insideCount;
         }
     }
-    std::vector<ChartReading> candidates;
+    std::vector<ChartReading> thinned;
     if (insideCount > 0 && insideCount == endInside - firstInside) {
-        candidates = downsampleReadings(
+        thinned = downsampleReadings(
             numbers.slice(firstInside, endInside), window.startMilliseconds, window.endMilliseconds, buckets);
     } else {
         std::vector<ChartReading> inside;
@@ -57,7 +94,7 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
                 inside.push_back(numbers[i]);
             }
         }
-        candidates = downsampleReadings(inside, window.startMilliseconds, window.endMilliseconds, buckets);
+        thinned = downsampleReadings(inside, window.startMilliseconds, window.endMilliseconds, buckets);
     }
     std::vector<std::size_t> loose;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -65,26 +102,31 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
             loose.push_back(i);
         }
     }
-    candidates.reserve(candidates.size() + endpoints.size() + loose.size());
+    // The thinned readings of the window, the segments' ends, then the numbers on no segment.
+    std::vector<DotCandidate> candidates;
+    candidates.reserve(thinned.size() + endpoints.size() + loose.size());
+    for (const ChartReading& reading : thinned) {
+        candidates.emplace_back(reading);
+    }
     candidates.insert(candidates.end(), endpoints.begin(), endpoints.end());
     for (const std::size_t i : loose) {
-        candidates.push_back(numbers[i]);
+        candidates.emplace_back(numbers, i);
     }
 
     // Each check once, its first candidate kept: the candidates of the window by check, in their order within one.
     std::vector<std::size_t> byCheck;
     byCheck.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (window.contains(candidates[i].timeMilliseconds)) {
+        if (window.contains(candidates[i].time())) {
             byCheck.push_back(i);
         }
     }
     std::stable_sort(byCheck.begin(), byCheck.end(), [&](std::size_t a, std::size_t b) {
-        return candidates[a].checkID < candidates[b].checkID;
+        return candidates[a].checkID() < candidates[b].checkID();
     });
     std::vector<bool> kept(candidates.size(), false);
     for (std::size_t k = 0; k < byCheck.size(); ++k) {
-        kept[byCheck[k]] = k == 0 || candidates[byCheck[k]].checkID != candidates[byCheck[k - 1]].checkID;
+        kept[byCheck[k]] = k == 0 || candidates[byCheck[k]].checkID() != candidates[byCheck[k - 1]].checkID();
     }
     // Then by ordinal, ties in candidate order; sorted as positions, so each reading moves once.
     std::vector<std::size_t> shown;
@@ -95,11 +137,11 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
         }
     }
     std::stable_sort(shown.begin(), shown.end(), [&](std::size_t a, std::size_t b) {
-        return candidates[a].ordinal < candidates[b].ordinal;
+        return candidates[a].ordinal() < candidates[b].ordinal();
     });
     drawing.points.reserve(shown.size());
     for (const std::size_t i : shown) {
-        drawing.points.push_back(std::move(candidates[i]));
+        drawing.points.push_back(candidates[i].reading());
     }
     return drawing;
 }
