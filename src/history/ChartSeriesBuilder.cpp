@@ -7,17 +7,25 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 namespace tavlen {
 
 namespace {
 
 constexpr std::size_t cancellationStride = 1024;
+// Snapshots from this many readings on build their fields side by side, on at most this many threads.
+constexpr std::size_t sideBySideReadings = 20'000;
+constexpr std::size_t mostThreadsPerBuild = 3;
 constexpr double largestFinite = std::numeric_limits<double>::max();
 
 void throwIfStopped(const std::stop_token& token)
@@ -256,6 +264,54 @@ std::string titleOf(const ChartField& field, const ChartFieldsByName& fieldsByNa
     return field.name + " \u00B7 " + own.substr(own.size() - length);
 }
 
+// The series of every field, each made by make: a large snapshot's fields on a few threads side by side, this one
+// among them. The fields share nothing they change, and a build of a long history spends most of its time filling
+// fresh memory, which several threads fill faster than one. What make throws for a field is thrown, once every
+// thread has ended.
+std::vector<ChartSeries> makeSeriesSideBySide(const ChartSnapshot& snapshot,
+                                              const std::function<ChartSeries(const ChartField&)>& make)
+{
+    const std::size_t fieldCount = snapshot.fields.size();
+    const std::size_t helpers = snapshot.samples.size() < sideBySideReadings
+                                    ? 0
+                                    : std::min(fieldCount, mostThreadsPerBuild) - std::min<std::size_t>(fieldCount, 1);
+    std::vector<std::optional<ChartSeries>> made(fieldCount);
+    std::vector<std::exception_ptr> failures(fieldCount);
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < fieldCount; i = next++) {
+            try {
+                made[i].emplace(make(snapshot.fields[i]));
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(helpers);
+        try {
+            for (std::size_t i = 0; i < helpers; ++i) {
+                threads.emplace_back(work);
+            }
+        } catch (const std::system_error&) {
+            // No thread to be had: the threads started and this one make every field all the same.
+        }
+        work();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    std::vector<ChartSeries> series;
+    series.reserve(fieldCount);
+    for (std::optional<ChartSeries>& one : made) {
+        series.push_back(std::move(*one));
+    }
+    return series;
+}
+
 } // namespace
 
 std::vector<ChartSeries> buildChartSeries(const ChartSnapshot& snapshot, const std::stop_token& token)
@@ -290,11 +346,9 @@ std::vector<ChartSeries> buildChartSeries(const ChartSnapshot& snapshot, const s
     for (const ChartField& field : snapshot.fields) {
         fieldsByName[groupKeyOf(field.name)].push_back(&field);
     }
-    std::vector<ChartSeries> series;
-    series.reserve(snapshot.fields.size());
-    for (const ChartField& field : snapshot.fields) {
-        series.push_back(makeChartSeries(field, readingsByField, snapshot, fieldsByName, token));
-    }
+    std::vector<ChartSeries> series = makeSeriesSideBySide(snapshot, [&](const ChartField& field) {
+        return makeChartSeries(field, readingsByField, snapshot, fieldsByName, token);
+    });
     ChartBufferPool::give(readingsByField.checkRows);
     for (auto& [id, positions] : readingsByField.fields) {
         ChartBufferPool::give(positions);

@@ -29,9 +29,10 @@ struct ChartReadingsByField
 // snapshot).
 using ChartFieldsByName = std::unordered_map<std::string, std::vector<const ChartField*>>;
 
-// One series per field of the snapshot, in its order. A pure computation for a background task: it throws
-// CancelledError, and nothing else, once a stop is requested on token (tested for every field and every 1024
-// readings). A number reading that is not finite (the reader never gives one) is left out of every series.
+// One series per field of the snapshot, in its order; a large snapshot's fields are made side by side on a few
+// threads of the build's own. A pure computation for a background task: it throws CancelledError, and nothing else,
+// once a stop is requested on token (tested for every field and every 1024 readings). A number reading that is not
+// finite (the reader never gives one) is left out of every series.
 std::vector<ChartSeries> buildChartSeries(const ChartSnapshot& snapshot, const std::stop_token& token = {});
 
 // The series of one field of the snapshot, given the snapshot's readings and fields grouped as above.

@@ -313,13 +313,34 @@ TEST(ChartSeriesBuilderTest, namesEqualByCanonicalEquivalenceAreOneGroup)
 
 TEST(ChartSeriesBuilderTest, aStoppedBuildThrowsCancelled)
 {
-    std::vector<ChartReading> samples;
-    for (int i = 1; i <= 3000; ++i) {
-        samples.push_back(numberAt(price, i, i, i));
+    struct Row
+    {
+        const char* name;
+        int checks;
+        int fields;
+    };
+
+    const Row rows[] = {
+        {"one field", 3000, 1},
+        {"a large snapshot, whose fields are made side by side", 12'000, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChartSnapshot snapshot = snapshotOf({}, {0, 50'000});
+        for (int f = 1; f < row.fields; ++f) {
+            snapshot.fields.push_back(ChartField{chartID(100 + f), "Other", ReadingFieldType::number, false});
+        }
+        for (int i = 1; i <= row.checks; ++i) {
+            for (const ChartField& field : snapshot.fields) {
+                snapshot.samples.push_back(numberAt(field.id, i, i, i));
+            }
+        }
+        std::stop_source stop;
+        stop.request_stop();
+        EXPECT_THROW(buildChartSeries(snapshot, stop.get_token()), CancelledError);
+        // Unstopped, the same snapshot builds.
+        EXPECT_EQ(buildChartSeries(snapshot).size(), static_cast<std::size_t>(row.fields));
     }
-    std::stop_source stop;
-    stop.request_stop();
-    EXPECT_THROW(buildChartSeries(snapshotOf(samples, {0, 5000}), stop.get_token()), CancelledError);
 }
 
 } // namespace
