@@ -3,6 +3,7 @@
 #include "ChartReading.h"
 #include "Uuid.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,21 @@ inline bool sameChartID(const Uuid& a, const Uuid& b)
     std::memcpy(&words[0], a.bytes().data(), 16);
     std::memcpy(&words[2], b.bytes().data(), 16);
     return words[0] == words[2] && words[1] == words[3];
+}
+
+// Id order as Uuid's own (byte by byte) as two word compares: a drawing sorts and searches a year of check ids,
+// where a call to memcmp per comparison is most of its time.
+inline bool chartIDBefore(const Uuid& a, const Uuid& b)
+{
+    std::uint64_t words[4];
+    std::memcpy(&words[0], a.bytes().data(), 16);
+    std::memcpy(&words[2], b.bytes().data(), 16);
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint64_t& word : words) {
+            word = __builtin_bswap64(word); // the first byte weighs most
+        }
+    }
+    return words[0] != words[2] ? words[0] < words[2] : words[1] < words[3];
 }
 
 // The checks the readings of one build belong to, each row an id, a start and an ordinal. The series of a build

@@ -79,6 +79,31 @@ ChartSnapshot generated(const Shape& shape)
     return snapshot;
 }
 
+// The word compares order and equate ids as Uuid does, byte by byte: each byte in turn decides, high values
+// above low ones.
+TEST(ChartSeriesCompactTest, idsCompareAsUuidsDo)
+{
+    std::mt19937 random(57);
+    std::vector<Uuid> ids;
+    for (int n = 0; n < 40; ++n) {
+        Uuid::Bytes bytes{};
+        for (std::uint8_t& byte : bytes) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        ids.emplace_back(bytes);
+        // The same id with one byte raised: differs from it in that byte alone.
+        bytes[static_cast<std::size_t>(n) % bytes.size()] ^= 0x80;
+        ids.emplace_back(bytes);
+    }
+    ids.push_back(ids.front());
+    for (const Uuid& a : ids) {
+        for (const Uuid& b : ids) {
+            ASSERT_EQ(chartIDBefore(a, b), a < b) << a.lowercaseString() << " " << b.lowercaseString();
+            ASSERT_EQ(sameChartID(a, b), a == b) << a.lowercaseString() << " " << b.lowercaseString();
+        }
+    }
+}
+
 TEST(ChartSeriesCompactTest, theSeriesHoldWhatTheCopyingBuilderGave)
 {
     const std::vector<Shape> shapes{

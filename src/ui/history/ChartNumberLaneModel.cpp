@@ -69,7 +69,7 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
         endpoints.emplace_back(points, 0);
         endpoints.emplace_back(points, points.size() - 1);
     }
-    std::sort(segmentChecks.begin(), segmentChecks.end());
+    std::sort(segmentChecks.begin(), segmentChecks.end(), chartIDBefore);
 
     const ChartNumbers& numbers = series.numbers;
     // The numbers come by time, so those of the window are one run of them, thinned where they lie.
@@ -98,7 +98,7 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
     }
     std::vector<std::size_t> loose;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (!std::binary_search(segmentChecks.begin(), segmentChecks.end(), numbers.checkIDAt(i))) {
+        if (!std::binary_search(segmentChecks.begin(), segmentChecks.end(), numbers.checkIDAt(i), chartIDBefore)) {
             loose.push_back(i);
         }
     }
@@ -122,11 +122,12 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
         }
     }
     std::stable_sort(byCheck.begin(), byCheck.end(), [&](std::size_t a, std::size_t b) {
-        return candidates[a].checkID() < candidates[b].checkID();
+        return chartIDBefore(candidates[a].checkID(), candidates[b].checkID());
     });
     std::vector<bool> kept(candidates.size(), false);
     for (std::size_t k = 0; k < byCheck.size(); ++k) {
-        kept[byCheck[k]] = k == 0 || candidates[byCheck[k]].checkID() != candidates[byCheck[k - 1]].checkID();
+        kept[byCheck[k]] =
+            k == 0 || !sameChartID(candidates[byCheck[k]].checkID(), candidates[byCheck[k - 1]].checkID());
     }
     // Then by ordinal, ties in candidate order; sorted as positions, so each reading moves once.
     std::vector<std::size_t> shown;
