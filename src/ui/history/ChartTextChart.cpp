@@ -104,6 +104,10 @@ void ChartTextChart::paintBars(QPainter& painter, const QRectF& plot) const
 {
     const QColor accent = accentColor(palette());
     painter.setPen(Qt::NoPen);
+    // A bar that is not open-ended fades from its colour to the same colour: its gradient gives that colour
+    // wherever it lies, so one brush serves every such bar of a colour, set up once instead of once a bar.
+    QBrush steady;
+    QColor steadyColor;
     for (const ChartTextBlock& block : *m_blocks) {
         const bool hovered = m_hoverID == block.interval->id;
         const QColor color = withOpacity(accent, hovered ? 1.0 : 0.35);
@@ -111,10 +115,21 @@ void ChartTextChart::paintBars(QPainter& painter, const QRectF& plot) const
         if (hovered) {
             bar = QRectF(bar.left(), plot.center().y() - hoveredHeight / 2 - hoveredRaise, bar.width(), hoveredHeight);
         }
-        QLinearGradient fill(bar.topLeft(), bar.topRight());
-        fill.setColorAt(0, color);
-        fill.setColorAt(1, block.interval->isOpenEnded ? withOpacity(color, 0) : color);
-        painter.setBrush(fill);
+        if (block.interval->isOpenEnded) {
+            QLinearGradient fill(bar.topLeft(), bar.topRight());
+            fill.setColorAt(0, color);
+            fill.setColorAt(1, withOpacity(color, 0));
+            painter.setBrush(fill);
+        } else {
+            if (steady.style() == Qt::NoBrush || steadyColor != color) {
+                QLinearGradient fill(bar.topLeft(), bar.topRight());
+                fill.setColorAt(0, color);
+                fill.setColorAt(1, color);
+                steady = QBrush(fill);
+                steadyColor = color;
+            }
+            painter.setBrush(steady);
+        }
         painter.drawRoundedRect(bar, cornerRadius, cornerRadius);
     }
     painter.setBrush(palette().color(QPalette::Window));
