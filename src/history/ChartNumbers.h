@@ -110,6 +110,12 @@ public:
 
     double valueAt(std::size_t index) const { return point(index).value; }
 
+    // The table of checks the readings' rows are in, and a reading's row there: the numbers and segments of one
+    // build share a table, so one row is one check in all of them.
+    const ChartCheckTable* checkTable() const { return m_storage->checks.get(); }
+
+    std::uint32_t checkRowAt(std::size_t index) const { return point(index).checkRow; }
+
     Iterator begin() const;
     Iterator end() const;
 

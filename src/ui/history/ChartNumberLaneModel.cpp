@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace tavlen::ui {
 
@@ -37,6 +39,52 @@ private:
     std::size_t m_index = 0;
 };
 
+// The positions of the numbers, in order, whose check has no reading on any of the segments. Where the segments'
+// readings and the numbers share a table of checks (a built series), a number whose row a segment has is on one
+// without comparing ids; only the others are looked up among the segments' check ids, sorted once when first
+// needed: a year of checks sorted and searched by id costs more than the rest of the drawing.
+std::vector<std::size_t> numbersOffSegments(const ChartNumbers& numbers,
+                                            const std::vector<ChartNumericSegment>& segments)
+{
+    const ChartCheckTable* table = numbers.checkTable();
+    const bool sharesTable = std::all_of(segments.begin(), segments.end(), [&](const ChartNumericSegment& segment) {
+        return segment.points.checkTable() == table;
+    });
+    std::vector<bool> rowOnSegment;
+    if (sharesTable) {
+        rowOnSegment.assign(table->ids.size(), false);
+        for (const ChartNumericSegment& segment : segments) {
+            for (std::size_t i = 0; i < segment.points.size(); ++i) {
+                rowOnSegment[segment.points.checkRowAt(i)] = true;
+            }
+        }
+    }
+    const auto isBefore = [](const Uuid& a, const Uuid& b) { return chartIDBefore(a, b); };
+    std::optional<std::vector<Uuid>> segmentChecks;
+    const auto isOnSegment = [&](std::size_t index) {
+        if (sharesTable && rowOnSegment[numbers.checkRowAt(index)]) {
+            return true;
+        }
+        if (!segmentChecks) {
+            segmentChecks.emplace();
+            for (const ChartNumericSegment& segment : segments) {
+                for (std::size_t i = 0; i < segment.points.size(); ++i) {
+                    segmentChecks->push_back(segment.points.checkIDAt(i));
+                }
+            }
+            std::sort(segmentChecks->begin(), segmentChecks->end(), isBefore);
+        }
+        return std::binary_search(segmentChecks->begin(), segmentChecks->end(), numbers.checkIDAt(index), isBefore);
+    };
+    std::vector<std::size_t> loose;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (!isOnSegment(i)) {
+            loose.push_back(i);
+        }
+    }
+    return loose;
+}
+
 } // namespace
 
 ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buckets)
@@ -44,14 +92,6 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
     const ChartWindow& window = series.window;
     ChartNumberLaneDrawing drawing;
     drawing.segments.reserve(series.numericSegments.size());
-    // The checks of the segments' readings, sorted: a year of checks makes a set's node apiece cost more than the
-    // drawing.
-    std::vector<Uuid> segmentChecks;
-    std::size_t segmentPoints = 0;
-    for (const ChartNumericSegment& segment : series.numericSegments) {
-        segmentPoints += segment.points.size();
-    }
-    segmentChecks.reserve(segmentPoints);
     std::vector<DotCandidate> endpoints;
     endpoints.reserve(2 * series.numericSegments.size());
     for (const ChartNumericSegment& segment : series.numericSegments) {
@@ -63,13 +103,9 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
                  ? points
                  : ChartNumbers(downsampleReadings(points, window.startMilliseconds, window.endMilliseconds, buckets)),
              segment.interrupted});
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            segmentChecks.push_back(points.checkIDAt(i));
-        }
         endpoints.emplace_back(points, 0);
         endpoints.emplace_back(points, points.size() - 1);
     }
-    std::sort(segmentChecks.begin(), segmentChecks.end(), chartIDBefore);
 
     const ChartNumbers& numbers = series.numbers;
     // The numbers come by time, so those of the window are one run of them, thinned where they lie.
@@ -96,12 +132,7 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
         }
         thinned = downsampleReadings(inside, window.startMilliseconds, window.endMilliseconds, buckets);
     }
-    std::vector<std::size_t> loose;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (!std::binary_search(segmentChecks.begin(), segmentChecks.end(), numbers.checkIDAt(i), chartIDBefore)) {
-            loose.push_back(i);
-        }
-    }
+    const std::vector<std::size_t> loose = numbersOffSegments(numbers, series.numericSegments);
     // The thinned readings of the window, the segments' ends, then the numbers on no segment.
     std::vector<DotCandidate> candidates;
     candidates.reserve(thinned.size() + endpoints.size() + loose.size());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <unordered_set>
 
@@ -254,6 +255,11 @@ TEST(ChartNumberLaneModelTest, drawingsOfRandomSeriesAreTheDrawingsTheyWere)
                 snapshot.samples.push_back(
                     ChartReading{chartID(n), field, time, n, "PRICE", ReadingValue::ofNumber(static_cast<double>(n))});
             }
+        }
+        if (round % 4 == 3) {
+            // Samples out of order: a check's readings are no longer neighbours, so it takes several rows of the
+            // build's table of checks.
+            std::shuffle(snapshot.samples.begin(), snapshot.samples.end(), random);
         }
         const std::int64_t start = static_cast<std::int64_t>(random() % static_cast<unsigned>(time + 2)) - 1;
         snapshot.window = {start, start + 1 + static_cast<std::int64_t>(random() % static_cast<unsigned>(time + 2))};
