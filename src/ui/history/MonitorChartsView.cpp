@@ -275,7 +275,9 @@ void MonitorChartsView::refreshPanels()
     for (const std::shared_ptr<const ChartSeries>& series : filtered) {
         const Uuid fieldID = series->field.id;
         ChartPanel* panel = nullptr;
-        if (const auto found = m_panels.find(fieldID); found != m_panels.end()) {
+        const auto found = m_panels.find(fieldID);
+        const bool isNew = found == m_panels.end();
+        if (!isNew) {
             panel = found->second;
             m_panels.erase(found);
             panel->setSeries(series);
@@ -284,6 +286,11 @@ void MonitorChartsView::refreshPanels()
             panel = new ChartPanel(series);
         }
         m_list->insertWidget(index++, panel);
+        if (isNew) {
+            // Shown at once rather than by the layout's queued call: shown from there, a new panel was painted whole
+            // twice, in the first frame and again in the next, and a year of texts takes tens of milliseconds a paint.
+            panel->show();
+        }
         kept.emplace(fieldID, panel);
     }
     for (const auto& [id, panel] : m_panels) {
