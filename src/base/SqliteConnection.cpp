@@ -27,6 +27,15 @@ std::string messageOf(sqlite3* db, int resultCode, std::string_view context)
     return message;
 }
 
+// Before the library's first use, once per process. SQLite's allocation statistics, which nothing here reads, take
+// one process-wide mutex on every allocation and free, so connections reading side by side on their own threads
+// queued there: four runs of a year of checks each took three times as long to count their checks as one alone.
+void configureLibraryOnce()
+{
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    static_cast<void>(configured);
+}
+
 } // namespace
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& path, const SqliteConfiguration& configuration)
@@ -37,6 +46,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& path, const Sqli
     // A symbolic link in place of the file is refused rather than followed.
     const int access = configuration.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int flags = access | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    configureLibraryOnce();
     const int result = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
     if (result != SQLITE_OK) {
         const int code = m_db != nullptr ? sqlite3_extended_errcode(m_db) : result;

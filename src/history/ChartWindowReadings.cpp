@@ -500,7 +500,7 @@ std::size_t sliceCount(const ChartWindowSlicing& slicing)
     if (slicing.slices > 0) {
         return slicing.slices;
     }
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
 }
 
 } // namespace

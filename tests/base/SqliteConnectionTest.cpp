@@ -36,6 +36,18 @@ TEST_F(SqliteConnectionTest, openingAMissingFileCreatesItAndAppliesTheConfigurat
     EXPECT_EQ(journal.columnText(0), "delete");
 }
 
+// Statistics of SQLite's allocations take a process-wide mutex on every allocation, which connections on threads
+// of their own then queue on; they are off before the first connection opens, so nothing is counted.
+TEST_F(SqliteConnectionTest, connectionsKeepNoAllocationStatistics)
+{
+    SqliteConnection connection(m_file, {});
+    connection.execute("CREATE TABLE t (x TEXT); INSERT INTO t VALUES (zeroblob(100000))");
+    SqliteStatement statement(connection, "SELECT x FROM t");
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(sqlite3_memory_used(), 0);
+    EXPECT_EQ(sqlite3_memory_highwater(0), 0);
+}
+
 TEST_F(SqliteConnectionTest, statementRefusesTextHoldingTwoStatementsButAcceptsTrailingComments)
 {
     SqliteConnection connection(m_file);
