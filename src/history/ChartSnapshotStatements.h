@@ -9,11 +9,12 @@ namespace tavlen::chart_statements {
 inline constexpr const char* earliestCheck = "SELECT min(started_at_ms) FROM monitor_checks WHERE monitor_id = ?";
 inline constexpr const char* savedWorkflow =
     "SELECT workflow_json, format_version FROM monitor_steps WHERE monitor_id = ?";
-// The checks before the window's start (second argument), newest first, with the fields each read.
+// The checks that started in [start, end) (second and third arguments) before the window, newest first, with the
+// fields each read.
 inline constexpr const char* fieldsBeforeWindow =
     "SELECT r.id, r.started_at_ms, o.field_id\n"
     "FROM monitor_checks r LEFT JOIN check_readings o ON o.check_id = r.id\n"
-    "WHERE r.monitor_id = ? AND r.started_at_ms < ?\n"
+    "WHERE r.monitor_id = ? AND r.started_at_ms >= ? AND r.started_at_ms < ?\n"
     "ORDER BY r.started_at_ms DESC, r.id DESC";
 // How many checks started in the window (start, end), counting no further than the last argument (-1: all of them),
 // from the history index alone.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <latch>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -107,24 +108,19 @@ template <typename Visit> void walkEdge(SqliteStatement& statement, CheckWalk& w
     }
 }
 
-// The checks before the window, newest first: each field's last reading there, and how many checks there are.
+// The checks of a run before the window, newest first: each field's newest reading there, its ordinal counted back
+// from the run's newest check (1), and how many checks the run holds.
 std::int64_t
-walkBefore(SqliteConnection& connection, const std::string& monitorID, std::int64_t start, FieldTrails& trails)
+walkBeforeRun(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& run, FieldTrails& trails)
 {
     SqliteStatement statement(connection, chart_statements::fieldsBeforeWindow);
-    statement.bindAll(monitorID, start);
+    statement.bindAll(monitorID, run.startMilliseconds, run.endMilliseconds);
     CheckWalk walk;
     walkEdge(statement, walk, trails, [&](FieldTrail& trail, std::int64_t startedAt) {
         if (!trail.before) {
-            // Counted from the window back for now: the count of all of them is known only at the end.
             trail.before = EdgeReading{walk.current(), startedAt, walk.count()};
         }
     });
-    for (auto& [field, trail] : trails) {
-        if (trail.before) {
-            trail.before->ordinal = walk.count() - trail.before->ordinal + 1;
-        }
-    }
     return walk.count();
 }
 
@@ -404,12 +400,50 @@ StoredChartField latestStored(SqliteStatement& statement, const std::string& che
     return {parsedID(field), std::move(*name), type == "number" ? ReadingFieldType::number : ReadingFieldType::text};
 }
 
-// The window's checks read in runs side by side, appended to the result as one walk would have: the first run on
-// the caller's connection, the others each on a companion and a thread of its own. Each run first counts its checks;
-// the first one makes room for the whole window once all are counted, so the others join it without a move, and the
-// others count their checks' ordinals from their own start until they join. Returns how many checks the window
-// holds, or nothing when no companion could be opened (the caller then walks the window itself). The first failure
-// by the order of the runs is the walk's.
+// Runs run(i, connection) for each i below count: 0 on the caller's connection and thread, the others each on a
+// companion and a thread of their own; once all have ended, rethrows the first failure by i. False, having run
+// nothing, when no companion could be opened.
+template <typename Run>
+bool runSideBySide(SqliteConnection& connection, std::size_t count, const std::stop_token& token, Run run)
+{
+    std::optional<SqliteReadCompanions> companions;
+    try {
+        companions.emplace(connection, count - 1, token);
+    } catch (const SqliteError&) {
+        return false;
+    }
+    std::vector<std::exception_ptr> failures(count);
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(count - 1);
+        for (std::size_t i = 1; i < count; ++i) {
+            threads.emplace_back([&, i] {
+                try {
+                    run(i, (*companions)[i - 1]);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+        }
+        try {
+            run(0, connection);
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    return true;
+}
+
+// The window's checks read in runs side by side, appended to the result as one walk would have. Each run first
+// counts its checks; the first one makes room for the whole window once all are counted, so the others join it
+// without a move, and the others count their checks' ordinals from their own start until they join. Returns how
+// many checks the window holds, or nothing when no companion could be opened (the caller then walks the window
+// itself). The first failure by the order of the runs is the walk's.
 std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
                                              const std::string& monitorID,
                                              const std::vector<ChartWindow>& slices,
@@ -418,13 +452,6 @@ std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
                                              FieldTrails& trails,
                                              ChartWindowReadings& result)
 {
-    std::optional<SqliteReadCompanions> companions;
-    try {
-        companions.emplace(connection, slices.size() - 1, token);
-    } catch (const SqliteError&) {
-        return std::nullopt;
-    }
-
     struct Run
     {
         std::int64_t expectedChecks = 0;
@@ -432,52 +459,41 @@ std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
         std::vector<ChartReading> samples;
         std::vector<ChartCheckEvent> checks;
         std::int64_t checksRead = 0;
-        std::exception_ptr failure;
     };
 
-    std::vector<Run> runs(slices.size() - 1);
-    std::latch counted(static_cast<std::ptrdiff_t>(runs.size()));
-    std::int64_t firstChecks = 0;
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(runs.size());
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            threads.emplace_back([&, i] {
-                Run& run = runs[i];
-                SqliteConnection& companion = (*companions)[i];
-                const WindowSlice slice{slices[i + 1], 0};
-                try {
-                    run.expectedChecks = countWindowChecks(companion, monitorID, slice.window, -1);
-                } catch (...) {
-                    run.failure = std::current_exception();
-                }
-                counted.count_down();
-                if (run.failure) {
-                    return;
-                }
-                try {
-                    run.checksRead = readInside(
-                        companion, monitorID, slice, run.expectedChecks, run.trails, run.samples, run.checks);
-                } catch (...) {
-                    run.failure = std::current_exception();
-                }
-            });
+    // The first run reads into the result; the others into runs[i].
+    std::vector<Run> runs(slices.size());
+    std::latch counted(static_cast<std::ptrdiff_t>(runs.size() - 1));
+    const bool ran = runSideBySide(connection, slices.size(), token, [&](std::size_t i, SqliteConnection& reader) {
+        if (i == 0) {
+            const WindowSlice first{slices.front(), checksBefore};
+            std::int64_t expected = countWindowChecks(reader, monitorID, first.window, -1);
+            counted.wait();
+            for (const Run& run : runs) {
+                expected += run.expectedChecks;
+            }
+            runs[0].checksRead = readInside(reader, monitorID, first, expected, trails, result.samples, result.checks);
+            return;
         }
-        const WindowSlice first{slices.front(), checksBefore};
-        std::int64_t expected = countWindowChecks(connection, monitorID, first.window, -1);
-        counted.wait();
-        for (const Run& run : runs) {
-            expected += run.expectedChecks;
+        Run& run = runs[i];
+        const WindowSlice slice{slices[i], 0};
+        {
+            // Counted down whatever happens, so the first run never waits for one that failed.
+            struct CountDown
+            {
+                std::latch& latch;
+                ~CountDown() { latch.count_down(); }
+            } countDown{counted};
+            run.expectedChecks = countWindowChecks(reader, monitorID, slice.window, -1);
         }
-        firstChecks = readInside(connection, monitorID, first, expected, trails, result.samples, result.checks);
+        run.checksRead = readInside(reader, monitorID, slice, run.expectedChecks, run.trails, run.samples, run.checks);
+    });
+    if (!ran) {
+        return std::nullopt;
     }
-    for (Run& run : runs) {
-        if (run.failure) {
-            std::rethrow_exception(run.failure);
-        }
-    }
-    std::int64_t within = firstChecks;
-    for (Run& run : runs) {
+    std::int64_t within = runs[0].checksRead;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        Run& run = runs[i];
         const std::size_t offset = result.samples.size();
         for (auto& [field, trail] : run.trails) {
             trails.try_emplace(field).first->second.lastInside = offset + *trail.lastInside;
@@ -503,6 +519,68 @@ std::size_t sliceCount(const ChartWindowSlicing& slicing)
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
 }
 
+std::int64_t smallestSlicedRange(const ChartWindowSlicing& slicing)
+{
+    return std::max<std::int64_t>(slicing.smallestSlicedWindow, 2);
+}
+
+std::int64_t earliestStart(SqliteConnection& connection, const std::string& monitorID)
+{
+    SqliteStatement statement(connection, chart_statements::earliestCheck);
+    statement.bind(1, monitorID);
+    statement.step();
+    return statement.columnInt64(0);
+}
+
+// The checks before the window, newest first: each field's last reading there, and how many checks there are. Many
+// of them (the year before the last week) are walked in runs of equal time side by side, joined newest run first as
+// one walk meets them.
+std::int64_t walkBefore(SqliteConnection& connection,
+                        const std::string& monitorID,
+                        std::int64_t start,
+                        const std::stop_token& token,
+                        const ChartWindowSlicing& slicing,
+                        FieldTrails& trails)
+{
+    const ChartWindow before{std::numeric_limits<std::int64_t>::min(), start};
+    std::vector<ChartWindow> runs;
+    const std::size_t slices = sliceCount(slicing);
+    const std::int64_t smallest = smallestSlicedRange(slicing);
+    if (slices > 1 && countWindowChecks(connection, monitorID, before, smallest) >= smallest) {
+        runs = sliceWindow(ChartWindow{earliestStart(connection, monitorID), start}, slices);
+    }
+    std::vector<FieldTrails> found(runs.size());
+    std::vector<std::int64_t> counts(runs.size());
+    const bool sliced =
+        runs.size() > 1 && runSideBySide(connection, runs.size(), token, [&](std::size_t i, SqliteConnection& c) {
+            counts[i] = walkBeforeRun(c, monitorID, runs[i], found[i]);
+        });
+    if (!sliced) {
+        runs.assign(1, before);
+        found.assign(1, {});
+        counts.assign(1, walkBeforeRun(connection, monitorID, before, found.front()));
+    }
+    // Each field's newest reading in the newest run that has one; ordinals are counted back from the window until
+    // every check is counted, then from the first one on.
+    std::int64_t newer = 0;
+    for (std::size_t i = runs.size(); i-- > 0;) {
+        for (auto& [field, trail] : found[i]) {
+            std::optional<EdgeReading>& into = trails.try_emplace(field).first->second.before;
+            if (!into && trail.before) {
+                into = std::move(trail.before);
+                into->ordinal += newer;
+            }
+        }
+        newer += counts[i];
+    }
+    for (auto& [field, trail] : trails) {
+        if (trail.before) {
+            trail.before->ordinal = newer - trail.before->ordinal + 1;
+        }
+    }
+    return newer;
+}
+
 } // namespace
 
 ChartWindowReadings ChartWindowReadings::read(SqliteConnection& connection,
@@ -513,7 +591,7 @@ ChartWindowReadings ChartWindowReadings::read(SqliteConnection& connection,
 {
     const std::string monitor = monitorID.lowercaseString();
     FieldTrails trails;
-    const std::int64_t before = walkBefore(connection, monitor, window.startMilliseconds, trails);
+    const std::int64_t before = walkBefore(connection, monitor, window.startMilliseconds, token, slicing, trails);
     SqliteStatement reading(connection, chart_statements::fieldReading);
     // The samples go straight to their places: each field's last reading before the window, the window's readings,
     // then each field's first reading at or after its end.
@@ -522,7 +600,7 @@ ChartWindowReadings ChartWindowReadings::read(SqliteConnection& connection,
         result.samples.push_back(std::move(placed.reading));
     }
     const std::size_t slices = sliceCount(slicing);
-    const std::int64_t smallestSliced = std::max<std::int64_t>(slicing.smallestSlicedWindow, 2);
+    const std::int64_t smallestSliced = smallestSlicedRange(slicing);
     // Counted only as far as it takes to know whether runs side by side pay.
     std::int64_t checksInWindow = countWindowChecks(connection, monitor, window, slices > 1 ? smallestSliced : -1);
     std::optional<std::int64_t> within;

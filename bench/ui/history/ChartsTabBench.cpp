@@ -18,9 +18,10 @@
 #include <optional>
 #include <string>
 
-// The Charts tab of a monitor checked every five minutes for a year: 100,000 checks, every tenth failed, the others
-// with three readings (two numbers and a text), in a real workspace file. Budget: from the tab shown to its first
-// number lane drawn and painted at most 300 ms (the time column), for the whole range and for the last week.
+// The Charts tab of a monitor checked every five minutes for a year: 100,000 checks with random ids, every tenth
+// failed, the others with three readings (two numbers and a text) stored with their check, in a real workspace file.
+// Budget: from the tab shown to its first number lane drawn and painted at most 300 ms (the time column), for the whole
+// range and for the last week.
 namespace tavlen::ui {
 namespace {
 
@@ -50,17 +51,19 @@ std::string seed(std::int64_t first)
            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
            std::to_string(storedChecks) +
            ") INSERT INTO monitor_checks (id, monitor_id, started_at_ms, completed_at_ms, error_code, "
-           "error_message) SELECT lower(printf('%08x-0000-4000-8000-000000000000', i)), '" +
+           "error_message) SELECT lower(printf('%s-%s-4%s-8%s-%s', hex(randomblob(4)), hex(randomblob(2)), "
+           "substr(hex(randomblob(2)), 2), substr(hex(randomblob(2)), 2), hex(randomblob(6)))), '" +
            monitorID + "', " + at + ", " + at +
            " + 900, CASE WHEN i % 10 = 0 THEN 'provider_http_500' END, "
            "CASE WHEN i % 10 = 0 THEN 'The model provider failed.' END FROM n;"
-           "INSERT INTO check_readings SELECT id, 0, '3e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Price', 'number', "
-           "1000 + (started_at_ms / 300000) % 577, NULL FROM monitor_checks WHERE error_code IS NULL;"
-           "INSERT INTO check_readings SELECT id, 1, '4e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Status', 'text', NULL, "
-           "CASE WHEN started_at_ms % 7 = 0 THEN 'Sold out' ELSE 'In stock' END FROM monitor_checks "
-           "WHERE error_code IS NULL;"
-           "INSERT INTO check_readings SELECT id, 2, '5e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Rating', 'number', "
-           "(started_at_ms / 300000) % 50 / 10.0, NULL FROM monitor_checks WHERE error_code IS NULL";
+           // A check's readings are stored together, as a check writes them.
+           "INSERT INTO check_readings SELECT c.id, f.position, f.id, f.name, f.type, CASE f.position "
+           "WHEN 0 THEN 1000 + (c.started_at_ms / 300000) % 577 WHEN 2 THEN (c.started_at_ms / 300000) % 50 / 10.0 "
+           "END, CASE WHEN f.position = 1 THEN CASE WHEN c.started_at_ms % 7 = 0 THEN 'Sold out' ELSE 'In stock' END "
+           "END FROM monitor_checks c, (SELECT 0 AS position, '3e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63' AS id, "
+           "'Price' AS name, 'number' AS type UNION ALL SELECT 1, '4e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Status', "
+           "'text' UNION ALL SELECT 2, '5e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Rating', 'number') f "
+           "WHERE c.error_code IS NULL ORDER BY c.started_at_ms, f.position";
 }
 
 // The snapshots straight from the reader, as the steps store reads them.
