@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "BrowserClient.h"
+#include "FrameTimes.h"
 #include "MainBundle.h"
 #include "MainWindow.h"
 #include "MonitorDatabase.h"
@@ -166,12 +167,13 @@ private:
     bool m_pending = false;
 };
 
-// Budget: from the start to the main window painted with its 100 monitors listed, at most 300 ms (the time column;
-// first_paint_ms is its first frame, which still says "Loading workspace…").
+// Budget: from the start to the main window painted with its 100 monitors listed, at most 300 ms every time (max_ms;
+// first_paint_ms is the last start's first frame, which still says "Loading workspace…").
 void startToMainWindowPainted(benchmark::State& state)
 {
     overrideMainBundleDirectory(std::filesystem::path(TAVLEN_BUNDLE_DIR));
     BenchHome home;
+    tavlen::bench::FrameTimes starts(300);
     for (auto _ : state) {
         QElapsedTimer elapsed;
         elapsed.start();
@@ -201,7 +203,7 @@ void startToMainWindowPainted(benchmark::State& state)
         if (!listed.listedAt) {
             state.SkipWithError("the monitors were never listed");
         }
-        state.SetIterationTime(static_cast<double>(listed.listedAt.value_or(0)) / 1e9);
+        starts.add(state, static_cast<double>(listed.listedAt.value_or(0)) / 1e6);
         state.counters["monitors"] = static_cast<double>(listed.list ? listed.list->count() : 0);
         window->removeEventFilter(&painted);
         if (listed.list != nullptr) {
@@ -210,6 +212,7 @@ void startToMainWindowPainted(benchmark::State& state)
         running.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    starts.report(state);
 }
 
 BENCHMARK(startToMainWindowPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -24,11 +24,13 @@ public:
     void start() { m_timer.start(); }
 
     // Ends the frame begun by start().
-    void stop(benchmark::State& state)
+    void stop(benchmark::State& state) { add(state, static_cast<double>(m_timer.nsecsElapsed()) / 1e6); }
+
+    // A frame timed by the caller.
+    void add(benchmark::State& state, double milliseconds)
     {
-        const std::int64_t nanoseconds = m_timer.nsecsElapsed();
-        m_frames.push_back(static_cast<double>(nanoseconds) / 1e6);
-        state.SetIterationTime(static_cast<double>(nanoseconds) / 1e9);
+        m_frames.push_back(milliseconds);
+        state.SetIterationTime(milliseconds / 1e3);
     }
 
     void report(benchmark::State& state) const

@@ -4,6 +4,7 @@
 #include "ChartSnapshotReader.h"
 #include "ChartsDataSource.h"
 #include "Date.h"
+#include "FrameTimes.h"
 #include "MonitorCharts.h"
 #include "MonitorChartsView.h"
 #include "MonitorDatabase.h"
@@ -20,12 +21,13 @@
 
 // The Charts tab of a monitor checked every five minutes for a year: 100,000 checks with random ids, every tenth
 // failed, the others with three readings (two numbers and a text) stored with their check, in a real workspace file.
-// Budget: from the tab shown to its first number lane drawn and painted at most 300 ms (the time column), for the whole
-// range and for the last week.
+// Budget: from the tab shown to its first number lane drawn and painted at most 300 ms for every opening, the whole
+// range and the last week: max_ms of the openings, and first_ms for the first one of a session.
 namespace tavlen::ui {
 namespace {
 
 constexpr int storedChecks = 100'000;
+constexpr double budgetMilliseconds = 300;
 constexpr std::int64_t fiveMinutes = 300'000;
 const std::string monitorID = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
 
@@ -154,14 +156,16 @@ void chartsTabToFirstLane(benchmark::State& state, ChartPreset preset)
         return;
     }
     state.counters["first_ms"] = *first;
+    bench::FrameTimes openings(budgetMilliseconds);
     for (auto _ : state) {
         const std::optional<double> milliseconds = openToFirstLane(year, preset, state);
         if (!milliseconds) {
             return;
         }
-        state.SetIterationTime(*milliseconds / 1e3);
+        openings.add(state, *milliseconds);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    openings.report(state);
 }
 
 void BM_ChartsTabAllTimeToFirstLane(benchmark::State& state)
