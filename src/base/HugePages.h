@@ -11,4 +11,9 @@ namespace tavlen {
 // where the kernel offers none.
 void adviseHugePages(const void* data, std::size_t bytes) noexcept;
 
+// Backs the whole pages inside [data, data + bytes) with memory now, as writing to them first would, in one call
+// instead of a fault a page: for a buffer filled by one thread, several can prepare their parts of it side by side
+// beforehand. Only a hint: where the kernel cannot, the pages come at their first write as before.
+void populatePages(void* data, std::size_t bytes) noexcept;
+
 } // namespace tavlen

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace tavlen {
@@ -400,6 +401,21 @@ StoredChartField latestStored(SqliteStatement& statement, const std::string& che
     return {parsedID(field), std::move(*name), type == "number" ? ReadingFieldType::number : ReadingFieldType::text};
 }
 
+// Runs work(i) for each i from 1 below count, a thread each, and waits for them all; where no thread is to be had,
+// here instead. work must not throw.
+template <typename Work> void eachOnAThread(std::size_t count, const Work& work)
+{
+    std::vector<std::jthread> threads;
+    threads.reserve(count);
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            threads.emplace_back(work, i);
+        } catch (const std::system_error&) {
+            work(i);
+        }
+    }
+}
+
 // Runs run(i, connection) for each i below count: 0 on the caller's connection and thread, the others each on a
 // companion and a thread of their own; once all have ended, rethrows the first failure by i. False, having run
 // nothing, when no companion could be opened.
@@ -491,23 +507,49 @@ std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
     if (!ran) {
         return std::nullopt;
     }
+    // Where each run's readings and checks go, and how many checks come before its own.
+    std::vector<std::size_t> samplesAt(runs.size());
+    std::vector<std::size_t> checksAt(runs.size());
+    std::vector<std::int64_t> ordinalsBefore(runs.size());
+    std::size_t samples = result.samples.size();
+    std::size_t checks = result.checks.size();
     std::int64_t within = runs[0].checksRead;
     for (std::size_t i = 1; i < runs.size(); ++i) {
-        Run& run = runs[i];
-        const std::size_t offset = result.samples.size();
-        for (auto& [field, trail] : run.trails) {
-            trails.try_emplace(field).first->second.lastInside = offset + *trail.lastInside;
+        const Run& run = runs[i];
+        samplesAt[i] = samples;
+        checksAt[i] = checks;
+        ordinalsBefore[i] = checksBefore + within;
+        for (const auto& [field, trail] : run.trails) {
+            trails.try_emplace(field).first->second.lastInside = samples + *trail.lastInside;
         }
-        const std::int64_t ordinalsBefore = checksBefore + within;
-        for (ChartReading& reading : run.samples) {
-            reading.ordinal += ordinalsBefore;
-            result.samples.push_back(std::move(reading));
-        }
-        result.checks.insert(result.checks.end(),
-                             std::make_move_iterator(run.checks.begin()),
-                             std::make_move_iterator(run.checks.end()));
+        samples += run.samples.size();
+        checks += run.checks.size();
         within += run.checksRead;
     }
+    // The runs are moved to their places side by side, a thread each, and freed there. One after the other, making
+    // the room of a year's readings and moving them took a fifth of the time reading them did; most of it went on
+    // the first touch of the fresh pages, which the threads now also take first.
+    result.samples.reserve(samples);
+    result.checks.reserve(checks);
+    eachOnAThread(runs.size(), [&](std::size_t i) {
+        populatePages(reinterpret_cast<char*>(result.samples.data()) + samplesAt[i] * sizeof(ChartReading),
+                      runs[i].samples.size() * sizeof(ChartReading));
+        populatePages(reinterpret_cast<char*>(result.checks.data()) + checksAt[i] * sizeof(ChartCheckEvent),
+                      runs[i].checks.size() * sizeof(ChartCheckEvent));
+    });
+    result.samples.resize(samples);
+    result.checks.resize(checks);
+    eachOnAThread(runs.size(), [&](std::size_t i) {
+        Run& run = runs[i];
+        auto to = result.samples.begin() + static_cast<std::ptrdiff_t>(samplesAt[i]);
+        for (ChartReading& reading : run.samples) {
+            reading.ordinal += ordinalsBefore[i];
+            *to++ = std::move(reading);
+        }
+        std::move(
+            run.checks.begin(), run.checks.end(), result.checks.begin() + static_cast<std::ptrdiff_t>(checksAt[i]));
+        run = Run{};
+    });
     return within;
 }
 
