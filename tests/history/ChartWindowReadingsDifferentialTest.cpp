@@ -376,10 +376,11 @@ TEST_F(ChartWindowReadingsDifferentialTest, runsReadSideBySideStopAtAStopRequest
     const auto read = [&stop, this](SqliteConnection& c, const Uuid& monitor, const ChartWindow& w) {
         return ChartWindowReadings::read(c, monitor, w, stop.get_token(), m_sliced);
     };
-    const Outcome outcome = outcomeOf(read, ChartWindow{0, 5000});
     const Outcome interrupted =
         "store error " + std::to_string(static_cast<int>(MonitorStoreError::interrupted().kind()));
-    expectSame(outcome, interrupted, "stopped");
+    // The window's checks, then the checks before a window, read in runs.
+    expectSame(outcomeOf(read, ChartWindow{0, 5000}), interrupted, "stopped in the window");
+    expectSame(outcomeOf(read, ChartWindow{5000, 6000}), interrupted, "stopped before the window");
 }
 
 } // namespace
