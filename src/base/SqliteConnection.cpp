@@ -29,7 +29,7 @@ std::string messageOf(sqlite3* db, int resultCode, std::string_view context)
 
 // Before the library's first use, once per process. SQLite's allocation statistics, which nothing here reads, take
 // one process-wide mutex on every allocation and free, so connections reading side by side on their own threads
-// queued there: four runs of a year of checks each took three times as long to count their checks as one alone.
+// queued there: four runs counting a year of checks took two to three times as long with them.
 void configureLibraryOnce()
 {
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);

@@ -16,7 +16,7 @@ SqliteConfiguration companionConfiguration()
     configuration.busyTimeout = std::chrono::milliseconds(0);
     // A companion reads its run once, in order: past the b-trees' upper pages, a page is seldom read again. A larger
     // cache only allocates more fresh memory to fill, which costs more than reading a page again: with 8 MiB, runs of
-    // a year of checks took twice as long.
+    // a year of checks took as long, with 32 MiB twice as long.
     configuration.preparationStatements = {"PRAGMA query_only = ON", "PRAGMA cache_size = -1024"};
     return configuration;
 }

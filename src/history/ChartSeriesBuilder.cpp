@@ -3,6 +3,7 @@
 #include "CancelledError.h"
 #include "ChartBufferPool.h"
 #include "HistoryText.h"
+#include "SideBySide.h"
 #include "TextCase.h"
 #include "Utf8.h"
 
@@ -15,8 +16,6 @@
 #include <limits>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 
 namespace tavlen {
 
@@ -287,18 +286,8 @@ std::vector<ChartSeries> makeSeriesSideBySide(const ChartSnapshot& snapshot,
             }
         }
     };
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(helpers);
-        try {
-            for (std::size_t i = 0; i < helpers; ++i) {
-                threads.emplace_back(work);
-            }
-        } catch (const std::system_error&) {
-            // No thread to be had: the threads started and this one make every field all the same.
-        }
-        work();
-    }
+    // Where fewer threads are to be had, those there are make every field all the same.
+    eachSideBySide(helpers + 1, [&](std::size_t) { work(); });
     for (const std::exception_ptr& failure : failures) {
         if (failure) {
             std::rethrow_exception(failure);

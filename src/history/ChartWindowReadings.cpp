@@ -4,6 +4,7 @@
 #include "CheckRowDecoders.h"
 #include "HugePages.h"
 #include "MonitorStoreError.h"
+#include "SideBySide.h"
 #include "SqliteError.h"
 #include "SqliteReadCompanions.h"
 #include "SqliteStatement.h"
@@ -20,7 +21,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 namespace tavlen {
@@ -401,26 +401,11 @@ StoredChartField latestStored(SqliteStatement& statement, const std::string& che
     return {parsedID(field), std::move(*name), type == "number" ? ReadingFieldType::number : ReadingFieldType::text};
 }
 
-// Runs work(i) for each i from 1 below count, a thread each, and waits for them all; where no thread is to be had,
-// here instead. work must not throw.
-template <typename Work> void eachOnAThread(std::size_t count, const Work& work)
-{
-    std::vector<std::jthread> threads;
-    threads.reserve(count);
-    for (std::size_t i = 1; i < count; ++i) {
-        try {
-            threads.emplace_back(work, i);
-        } catch (const std::system_error&) {
-            work(i);
-        }
-    }
-}
-
-// Runs run(i, connection) for each i below count: 0 on the caller's connection and thread, the others each on a
-// companion and a thread of their own; once all have ended, rethrows the first failure by i. False, having run
-// nothing, when no companion could be opened.
+// Runs run(i, connection) for each i below count side by side: 0 on the caller's connection, the others each on a
+// companion of their own; once all have ended, rethrows the first failure by i. False, having run nothing, when no
+// companion could be opened.
 template <typename Run>
-bool runSideBySide(SqliteConnection& connection, std::size_t count, const std::stop_token& token, Run run)
+bool runSideBySide(SqliteConnection& connection, std::size_t count, const std::stop_token& token, const Run& run)
 {
     std::optional<SqliteReadCompanions> companions;
     try {
@@ -429,24 +414,13 @@ bool runSideBySide(SqliteConnection& connection, std::size_t count, const std::s
         return false;
     }
     std::vector<std::exception_ptr> failures(count);
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(count - 1);
-        for (std::size_t i = 1; i < count; ++i) {
-            threads.emplace_back([&, i] {
-                try {
-                    run(i, (*companions)[i - 1]);
-                } catch (...) {
-                    failures[i] = std::current_exception();
-                }
-            });
-        }
+    eachSideBySide(count, [&](std::size_t i) {
         try {
-            run(0, connection);
+            run(i, i == 0 ? connection : (*companions)[i - 1]);
         } catch (...) {
-            failures[0] = std::current_exception();
+            failures[i] = std::current_exception();
         }
-    }
+    });
     for (const std::exception_ptr& failure : failures) {
         if (failure) {
             std::rethrow_exception(failure);
@@ -531,7 +505,8 @@ std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
     // the first touch of the fresh pages, which the threads now also take first.
     result.samples.reserve(samples);
     result.checks.reserve(checks);
-    eachOnAThread(runs.size(), [&](std::size_t i) {
+    // The first run is in place already: it has nothing to move.
+    eachSideBySide(runs.size(), [&](std::size_t i) {
         populatePages(reinterpret_cast<char*>(result.samples.data()) + samplesAt[i] * sizeof(ChartReading),
                       runs[i].samples.size() * sizeof(ChartReading));
         populatePages(reinterpret_cast<char*>(result.checks.data()) + checksAt[i] * sizeof(ChartCheckEvent),
@@ -539,7 +514,7 @@ std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
     });
     result.samples.resize(samples);
     result.checks.resize(checks);
-    eachOnAThread(runs.size(), [&](std::size_t i) {
+    eachSideBySide(runs.size(), [&](std::size_t i) {
         Run& run = runs[i];
         auto to = result.samples.begin() + static_cast<std::ptrdiff_t>(samplesAt[i]);
         for (ChartReading& reading : run.samples) {
