@@ -59,7 +59,7 @@ fs::path ChromiumProcess::extensionDirectory()
     return chosen && *chosen ? fs::path(chosen) : fs::path(TAVLEN_SOURCE_DIR) / "extension";
 }
 
-ChromiumProcess::ChromiumProcess(const fs::path& userDataDirectory, const fs::path& log)
+ChromiumProcess::ChromiumProcess(const fs::path& userDataDirectory, const fs::path& log, Screen screen)
     : m_userData(userDataDirectory)
     , m_log(log)
 {
@@ -94,6 +94,14 @@ ChromiumProcess::ChromiumProcess(const fs::path& userDataDirectory, const fs::pa
         "--v=0",
         "about:blank",
     };
+    if (screen == Screen::desktop) {
+        // What a user's Chrome shows: no headless screen, and the debugging bar.
+        std::erase_if(arguments, [](const std::string& argument) {
+            return argument == "--headless=new" || argument.starts_with("--screen-info=") ||
+                   argument == "--silent-debugger-extension-api" || argument == "about:blank";
+        });
+        arguments.push_back("--no-startup-window");
+    }
     std::vector<char*> argv;
     for (auto& argument : arguments) {
         argv.push_back(argument.data());

@@ -9,9 +9,9 @@
 
 namespace tavlen::test {
 
-// Debian's Chromium started headless in a process group of its own, with a user-data directory of the test's
-// and Tavlen's extension loaded unpacked, and its DevTools endpoint on a loopback port of its choosing, through which
-// a test lists and closes tabs as a user would. Chromium reads native-messaging manifests from
+// Debian's Chromium started headless (or on a desktop) in a process group of its own, with a user-data directory of the
+// test's and Tavlen's extension loaded unpacked, and its DevTools endpoint on a loopback port of its choosing, through
+// which a test lists and closes tabs as a user would. Chromium reads native-messaging manifests from
 // <userDataDirectory>/NativeMessagingHosts, where the browser client's registration for "chromium" writes them
 // when XDG_CONFIG_HOME is the directory's parent. Stopped by killing the whole group; every process it left is
 // reaped (the test program becomes their subreaper), so nothing outlives the test. Should the test program die,
@@ -24,8 +24,18 @@ public:
     // The extension's folder: $TAVLEN_EXTENSION (to compare another version of it), else the source tree's.
     static std::filesystem::path extensionDirectory();
 
+    // Headless, or with its windows on the X display of $DISPLAY as a user's Chrome: started in the background
+    // with no window of its own, so that only the extension's windows appear.
+    enum class Screen
+    {
+        headless,
+        desktop,
+    };
+
     // Starts at once; stderr (with the extension's console lines) goes to log.
-    ChromiumProcess(const std::filesystem::path& userDataDirectory, const std::filesystem::path& log);
+    ChromiumProcess(const std::filesystem::path& userDataDirectory,
+                    const std::filesystem::path& log,
+                    Screen screen = Screen::headless);
     // stop(), reporting a failure to the running test.
     ~ChromiumProcess();
     ChromiumProcess(const ChromiumProcess&) = delete;

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# A desktop for a headed end-to-end test: Xvfb on a free display, Debian's openbox, and the user's own window (an
+# xmessage) maximised and active. Once it is up this prints
+#   display :N
+#   window 0x...        (the user's window)
+# and then a line at every change of the window stack or the active window, each read at once (no batching, so a
+# window that is raised and lowered again is still seen above):
+#   stack 0x.../shown 0x.../hidden ...   (bottom to top; hidden: minimised)
+#   active 0x...
+# Everything it started ends when its standard input closes (when the test ends or dies): it runs as a process
+# group of its own, which it first prints as "group N", and ends that whole group.
+set -u
+
+# A group of its own: setsid makes this process its leader, keeping its process id.
+if [ "$(ps -o pgid= -p $$ | tr -d ' ')" != "$$" ]; then
+    exec setsid "$0" "$@"
+fi
+echo "group $$"
+
+work=$(mktemp -d)
+cleanup() {
+    trap - EXIT
+    rm -rf "$work"
+    kill -TERM -- -$$ 2>/dev/null
+}
+trap cleanup EXIT
+
+fail() {
+    echo "failed $*"
+    exit 1
+}
+
+# Up to 30 s (300 tries), for a busy machine.
+until_true() {
+    for _ in $(seq 300); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+until_true test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+until_true sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 2>/dev/null ||
+    fail "openbox did not start: $(cat "$work/openbox.log")"
+
+xmessage -name tavlen-user-window -geometry 640x480+40+40 "The user's work" >/dev/null 2>&1 &
+clients() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# //p' | tr -d ','; }
+until_true sh -c '[ -n "$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n "s/.*# //p")" ]' 2>/dev/null ||
+    fail "the user's window did not appear"
+user=$(clients)
+wmctrl -i -r "$user" -b add,maximized_vert,maximized_horz
+wmctrl -i -a "$user"
+until_true sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '# $user\$'" || fail "the user's window did not become active"
+
+echo "display $DISPLAY"
+echo "window $user"
+
+stack() {
+    local line="stack"
+    for id in "$@"; do
+        if xprop -id "$id" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; then
+            line+=" $id/hidden"
+        else
+            line+=" $id/shown"
+        fi
+    done
+    echo "$line"
+}
+
+{
+    xprop -root -spy _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW 2>/dev/null |
+        while read -r name rest; do
+            case "$name" in
+            _NET_CLIENT_LIST_STACKING*) stack $(echo "${rest#*# }" | tr -d ',') ;;
+            _NET_ACTIVE_WINDOW*) echo "active ${rest##*# }" ;;
+            esac
+        done
+} &
+# A window minimised or restored without a change of the stack.
+{
+    xev -root -event substructure 2>/dev/null |
+        while read -r event _; do
+            case "$event" in
+            MapNotify | UnmapNotify) stack $(clients) ;;
+            esac
+        done
+} &
+
+# Until the test closes our standard input.
+cat >/dev/null
