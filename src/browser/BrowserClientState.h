@@ -92,6 +92,17 @@ public:
     // session changes. Up to 32 MiB, so it is moved in and out, never copied or compared.
     std::optional<BrowserSnapshot> capture;
 
+    // Not observed either: why the session of an execution ended without Tavlen asking (the extension's sentence,
+    // or the disconnection), kept until the next start, so that whatever its owner still asks of it fails with
+    // what happened rather than as a cancellation nobody asked for.
+    struct SessionEnd
+    {
+        std::string executionID;
+        std::string reason;
+    };
+
+    std::optional<SessionEnd> sessionEnd;
+
 Q_SIGNALS:
     void profilesChanged();
     void selectedProfileIDChanged();

@@ -161,22 +161,26 @@ void BrowserCommands::applyStatus(const BrowserStatus& status)
     if (status.state == browser_state::cleanupFailed) {
         m_state.setOperationError(status.lastError ? std::optional(status.lastError->message) : std::nullopt);
     }
-    // While a start still waits for its answer, an "idle" from before it does not release the owner.
-    if (status.state == browser_state::idle && !m_pending.hasStart()) {
-        m_state.setExecutionID(std::nullopt);
-    }
+    // The end is taken before an "idle" in the same status releases the owner: a session that ended between two
+    // commands (its tab closed, the debugger cancelled) is reported as "idle" with its reason, and the owner's next
+    // command must fail with that reason.
     if (endsSession(status)) {
         m_state.capture.reset();
         const auto peer = m_connections.selectedPeer();
         const auto executionID = m_state.executionID();
         if (peer && executionID && !m_state.cancelled) {
+            const std::string_view reason =
+                status.lastError ? std::string_view(status.lastError->message) : browser_text::sessionEnded;
+            m_state.sessionEnd = BrowserClientState::SessionEnd{*executionID, std::string(reason)};
             m_state.cancelled = true;
             ++m_state.generation;
             m_state.setWorking(false);
-            m_pending.fail(peer->id,
-                           executionID,
-                           status.lastError ? std::string_view(status.lastError->message) : browser_text::sessionEnded);
+            m_pending.fail(peer->id, executionID, reason);
         }
+    }
+    // While a start still waits for its answer, an "idle" from before it does not release the owner.
+    if (status.state == browser_state::idle && !m_pending.hasStart()) {
+        m_state.setExecutionID(std::nullopt);
     }
 }
 

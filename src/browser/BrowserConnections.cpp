@@ -178,6 +178,10 @@ void BrowserConnections::dropPeer(const std::string& peerID, std::optional<std::
     peer->channel->close();
     m_pending.fail(peerID, std::nullopt, bridge_text::chromeDisconnected);
     if (m_state.isSelected(peer->profileID)) {
+        if (m_state.executionID() && !m_state.cancelled) {
+            m_state.sessionEnd =
+                BrowserClientState::SessionEnd{*m_state.executionID(), std::string(bridge_text::chromeDisconnected)};
+        }
         ++m_state.generation;
         m_state.cancelled = true;
         m_state.capture.reset();

@@ -45,6 +45,16 @@ bool hasCode(const std::exception_ptr& error, std::string_view code)
     }
 }
 
+// Why a command of the execution cannot go on: the reason Chrome ended its session with, when it did; otherwise the
+// session was stopped on Tavlen's side, a cancellation.
+std::exception_ptr sessionGone(const BrowserClientState& state, const std::optional<std::string>& executionID)
+{
+    if (state.sessionEnd && (!executionID || state.sessionEnd->executionID == *executionID)) {
+        return std::make_exception_ptr(BridgeFailure(state.sessionEnd->reason));
+    }
+    return std::make_exception_ptr(CancelledError());
+}
+
 // The session stop that a cancelled operation starts; it holds the client weakly.
 QCoro::Task<void>
 stopAfterCancellation(BrowserSession* session, BrowserClientState* state, Alive alive, std::string executionID)
@@ -118,8 +128,12 @@ QCoro::Task<BrowserResponse> BrowserSession::performRequest(BrowserRequest reque
         }
         auto sending = m_commands.sendRequest(std::move(request), executionID);
         BrowserResponse response = co_await std::move(sending);
-        if (!alive || m_state.generation != generation || m_state.cancelled) {
-            throw CancelledError(); // the session changed while the answer was on its way
+        if (!alive) {
+            throw CancelledError();
+        }
+        if (m_state.generation != generation || m_state.cancelled) {
+            // The session changed while the answer was on its way.
+            std::rethrow_exception(sessionGone(m_state, executionID));
         }
         if (response.ok) {
             if (response.snapshot) {
@@ -156,6 +170,10 @@ QCoro::Task<void> BrowserSession::runSessionCommand(BrowserCommand command, std:
     const auto& executionID = m_state.executionID();
     const auto& sessionID = m_state.status().sessionID;
     if (!executionID || !sessionID || m_state.cancelled) {
+        const auto& ended = m_state.sessionEnd;
+        if (ended && (!executionID || ended->executionID == *executionID)) {
+            throw BridgeFailure(ended->reason); // what ended it, not a session that never was
+        }
         throw BridgeFailure(browser_text::noSession);
     }
     BrowserRequest request{newRequestID(), command, sessionID, std::nullopt, std::nullopt};
@@ -176,6 +194,7 @@ QCoro::Task<void> BrowserSession::startSession(std::string executionID,
     }
     m_state.setExecutionID(executionID);
     m_state.cancelled = false;
+    m_state.sessionEnd.reset();
     ++m_state.generation;
     const Alive alive(&m_state);
     std::exception_ptr failure;
@@ -205,7 +224,7 @@ QCoro::Task<BrowserSnapshot> BrowserSession::captureSnapshot(int retries, std::s
     const int last = std::min(allowed, maximumRetries);
     for (int attempt = 0;; ++attempt) {
         if (m_state.cancelled) {
-            throw CancelledError();
+            std::rethrow_exception(sessionGone(m_state, m_state.executionID()));
         }
         std::exception_ptr failure;
         try {
@@ -238,7 +257,7 @@ QCoro::Task<BrowserSnapshot> BrowserSession::captureSnapshot(int retries, std::s
             throw BridgeFailure::invalidMessage();
         }
         if (m_state.generation != generation) {
-            throw CancelledError();
+            std::rethrow_exception(sessionGone(m_state, m_state.executionID()));
         }
     }
 }

@@ -42,7 +42,14 @@ QCoro::Task<bool> BrowserSessionCleanup::finishSession(std::string executionID, 
         co_return co_await running.result();
     }
     const auto peer = m_connections.selectedPeer();
-    if (m_state.executionID() != executionID || !peer || peer->id != connectionID) {
+    if (!peer || peer->id != connectionID) {
+        co_return false;
+    }
+    if (!m_state.executionID() && m_state.sessionEnd && m_state.sessionEnd->executionID == executionID) {
+        // Chrome ended this execution's session itself and has reported "idle" since: its tab is closed already.
+        co_return m_state.status().state == browser_state::idle;
+    }
+    if (m_state.executionID() != executionID) {
         co_return false;
     }
     m_requestedCleanupExecutionID = executionID;

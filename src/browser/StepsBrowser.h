@@ -38,11 +38,13 @@ public:
                                            std::stop_token stop) = 0;
 
     // A full-page snapshot of the session's page; a stale capture is repeated up to retries (at most 2) times.
-    // Throws BridgeFailure; CancelledError when stop is requested (the session is then stopped).
+    // Throws BridgeFailure (when Chrome ended the session, with its reason); CancelledError when stop is requested
+    // (the session is then stopped).
     virtual QCoro::Task<BrowserSnapshot> captureSnapshot(int retries, std::stop_token stop) = 0;
 
     // Ends the execution's session over the given connection and closes its tab. True only when Chrome confirmed
-    // it over that same, still selected connection. Never throws.
+    // it over that same, still selected connection (also when Chrome had ended that session itself and reported
+    // "idle" since). Never throws.
     virtual QCoro::Task<bool> finishSession(std::string executionID, std::string connectionID) = 0;
 };
 

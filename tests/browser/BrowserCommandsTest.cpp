@@ -171,23 +171,30 @@ TEST_F(BrowserCommandsTest, aStatusOfAnotherExecution_changesNothing)
     EXPECT_TRUE(waitUntil([&] { return fresh.state().hasSelectedStatus(); }));
 }
 
-TEST_F(BrowserCommandsTest, chromeEndingTheSession_failsTheWaitingCaptureWithItsReason)
+TEST_F(BrowserCommandsTest, chromeEndingTheSession_failsTheWaitingCaptureWithItsReason_andEveryLaterCommandToo)
 {
     struct Row
     {
         const char* name;
         BrowserStatus status;
         const char* failure;
+        bool released; // "idle" releases the owner at once
     };
 
     const Row rows[] = {
         {"stopping with a reason",
          ending("stopping", BrowserToolError{"closed", "The tab was closed."}),
-         "The tab was closed."},
-        {"stopping without a reason", ending("stopping", std::nullopt), "Browser session ended."},
+         "The tab was closed.",
+         false},
+        {"stopping without a reason", ending("stopping", std::nullopt), "Browser session ended.", false},
         {"a last error with code stopped while active",
          ending("active", BrowserToolError{"stopped", "Chrome stopped the session."}),
-         "Chrome stopped the session."},
+         "Chrome stopped the session.",
+         false},
+        {"idle with a last error with code stopped",
+         ending("idle", BrowserToolError{"stopped", "The page was closed in Chrome."}),
+         "The page was closed in Chrome.",
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -197,9 +204,9 @@ TEST_F(BrowserCommandsTest, chromeEndingTheSession_failsTheWaitingCaptureWithIts
         chrome->sendStatus(row.status, execution);
         EXPECT_EQ(failureOf(std::move(capturing)), row.failure);
         EXPECT_FALSE(state().working());
-        EXPECT_EQ(state().executionID(), execution) << "until Chrome reports idle";
-        EXPECT_FALSE(client().isIdle());
-        EXPECT_EQ(failureOf(client().captureSnapshot(2, {})), "cancelled") << "the session has ended";
+        EXPECT_EQ(state().executionID().has_value(), !row.released) << "held until Chrome reports idle";
+        EXPECT_EQ(failureOf(client().captureSnapshot(2, {})), row.failure) << "the session has ended";
+        EXPECT_TRUE(chrome->isQuiet());
 
         chrome->sendStatus(fakeStatus("idle"), execution);
         ASSERT_TRUE(waitUntil([&] { return client().isIdle(); }));

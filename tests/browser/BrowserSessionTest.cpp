@@ -196,6 +196,77 @@ TEST_F(BrowserSessionTest, aSessionCommand_withoutAnOwnedSession_isRefused)
     EXPECT_TRUE(chrome->isQuiet());
 }
 
+// Chrome may end a session between the owner's commands: its tab closed just as its page loaded, the debugging bar's
+// Cancel, Chrome gone. The owner's next command fails with what happened, and finishing it needs no cancel once
+// Chrome reports idle.
+TEST_F(BrowserSessionTest, aSessionChromeEndedBetweenCommands_failsTheOwnersNextCommandWithWhatHappened)
+{
+    enum class Finish
+    {
+        atOnce,      // Chrome reported idle: finishing is true without a cancel
+        withCancel,  // the session is still held: finishing cancels it
+        unconfirmed, // the connection is gone: false
+    };
+
+    struct Row
+    {
+        const char* name;
+        std::optional<BrowserStatus> status; // none: the connection ends
+        std::string failure;
+        Finish finish;
+    };
+
+    auto ended = [](const char* state) {
+        const bool idle = std::string_view(state) == "idle";
+        auto status = fakeStatus(state, idle ? std::nullopt : std::optional<std::string>("session-1"));
+        status.lastError = BrowserToolError{"stopped", "The page was closed in Chrome."};
+        return status;
+    };
+    const Row rows[] = {
+        {"idle at once, with the reason", ended("idle"), "The page was closed in Chrome.", Finish::atOnce},
+        {"stopping with the reason", ended("stopping"), "The page was closed in Chrome.", Finish::withCancel},
+        {"Chrome gone", std::nullopt, std::string(bridge_text::chromeDisconnected), Finish::unconfirmed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        startSession();
+        const std::string connection = chrome->connectionID();
+        if (row.status) {
+            chrome->sendStatus(*row.status, execution);
+            ASSERT_TRUE(waitUntil([&] { return state().status().state == row.status->state; }));
+        } else {
+            chrome.reset();
+            ASSERT_TRUE(waitUntil([&] { return state().profiles().empty(); }));
+        }
+        EXPECT_EQ(failureOf(client().captureSnapshot(2, {})), failure(row.failure));
+        auto finishing = client().finishSession(execution, connection);
+        if (row.finish == Finish::withCancel) {
+            const auto cancel = chrome->nextOf<Cancel>();
+            ASSERT_TRUE(cancel);
+            chrome->respond(execution, BrowserResponse{cancel->requestID, fakeStatus("idle"), true, {}, {}});
+        }
+        EXPECT_EQ(waitBounded(std::move(finishing)), row.finish != Finish::unconfirmed);
+        if (!row.status) {
+            chrome = world.connect("profile-a"); // still the selected profile
+        }
+        ASSERT_TRUE(waitUntil([&] { return client().isIdle(); }));
+        EXPECT_TRUE(chrome->isQuiet());
+    }
+
+    SCOPED_TRACE("stopped on Tavlen's side: a cancellation, not a reason");
+    startSession();
+    std::stop_source stop;
+    auto capturing = client().captureSnapshot(2, stop.get_token());
+    ASSERT_TRUE(chrome->nextOf<Request>());
+    stop.request_stop();
+    const auto cancel = chrome->nextOf<Cancel>();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(failureOf(std::move(capturing)), failure(browser_text::sessionStopped));
+    EXPECT_EQ(failureOf(client().captureSnapshot(2, {})), "cancelled");
+    chrome->respond(execution, BrowserResponse{cancel->requestID, fakeStatus("idle"), true, {}, {}});
+    EXPECT_TRUE(waitUntil([&] { return client().isIdle(); }));
+}
+
 TEST_F(BrowserSessionTest, aRefusedStart_releasesTheOwnerUnlessChromeKeepsASessionForAnotherReason)
 {
     struct Row
