@@ -10,6 +10,9 @@ namespace tavlen::ui {
 
 namespace {
 
+// A little above 4.5:1, so the rounded channels of what is drawn still reach it.
+constexpr double readableText = 4.6;
+
 QColor windowColor(const QPalette& palette)
 {
     return palette.color(QPalette::Active, QPalette::Window);
@@ -48,6 +51,14 @@ QColor mixed(const QColor& from, const QColor& to, double amount)
 {
     const auto channel = [amount](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * amount)); };
     return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()));
+}
+
+// Each of the roles in every colour group set by the rule over that group's colours.
+template <typename Rule> void setInEveryGroup(QPalette& palette, QPalette::ColorRole role, Rule rule)
+{
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, role, rule(group));
+    }
 }
 
 } // namespace
@@ -90,7 +101,17 @@ QColor primaryColor(const QPalette& palette)
 
 QColor secondaryColor(const QPalette& palette)
 {
-    return withOpacity(primaryColor(palette), 0.55);
+    // As faint as a caption looks (55 % of the way from the window to the text), brought back towards the text only
+    // as far as it must be to read on the window and the cards: a fixed fade fell short on tints and the selection.
+    const QColor text = composited(primaryColor(palette), windowColor(palette));
+    const QColor window = windowColor(palette);
+    for (double fade = 0.45; fade > 0; fade -= 0.025) {
+        const QColor faded = mixed(text, window, fade);
+        if (reaches(faded, {window, cardColor(palette)}, readableText)) {
+            return faded;
+        }
+    }
+    return text;
 }
 
 QColor disabledTextColor(const QPalette& palette)
@@ -158,6 +179,55 @@ QColor withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return color;
+}
+
+QColor composited(const QColor& over, const QColor& under)
+{
+    const double alpha = over.alphaF();
+    return mixed(under, QColor(over.red(), over.green(), over.blue()), alpha);
+}
+
+QColor readableOn(const QColor& color, std::initializer_list<QColor> backgrounds, double ratio)
+{
+    if (backgrounds.size() == 0) {
+        return color;
+    }
+    // Towards whichever end reads better on the first background: white on a dark one, black on a light one.
+    const QColor first = *backgrounds.begin();
+    const bool lighten = contrastRatio(Qt::white, first) > contrastRatio(Qt::black, first);
+    return withContrast(color, backgrounds, ratio, lighten);
+}
+
+QColor readableKitColor(KitColor color, const QPalette& palette)
+{
+    return readableOn(kitColor(color, palette), {windowColor(palette), cardColor(palette)}, readableText);
+}
+
+QPalette tintedPalette(QPalette palette, const QColor& tint)
+{
+    if (!tint.isValid() || tint.alpha() == 0) {
+        return palette;
+    }
+    const QPalette under = palette;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) {
+        setInEveryGroup(
+            palette, role, [&](QPalette::ColorGroup group) { return composited(tint, under.color(group, role)); });
+    }
+    return palette;
+}
+
+QPalette selectionPalette(QPalette palette)
+{
+    const QPalette under = palette;
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        setInEveryGroup(
+            palette, role, [&](QPalette::ColorGroup group) { return under.color(group, QPalette::HighlightedText); });
+    }
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) {
+        setInEveryGroup(
+            palette, role, [&](QPalette::ColorGroup group) { return under.color(group, QPalette::Highlight); });
+    }
+    return palette;
 }
 
 } // namespace tavlen::ui

@@ -8,7 +8,10 @@
 #include <QPlainTextEdit>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace tavlen::ui {
 
@@ -45,6 +48,82 @@ void strokeEdge(QPainter& painter, const QRect& outline, double radius, const QC
     } else {
         painter.drawRect(outline);
     }
+    painter.restore();
+}
+
+// The bar that marks the chosen tab, along the tab's edge towards its page, in the accent where it stands out (3:1)
+// from the window, the cards and the other tabs; Fusion tells the chosen tab only by a shade of the button colour.
+void markChosenTab(QPainter& painter, const QStyleOptionTab& tab)
+{
+    constexpr int thickness = 2;
+    const QRect r = tab.rect;
+    QRect bar;
+    switch (tab.shape) {
+    case QTabBar::RoundedSouth:
+    case QTabBar::TriangularSouth:
+        bar = QRect(r.left(), r.top(), r.width(), thickness);
+        break;
+    case QTabBar::RoundedWest:
+    case QTabBar::TriangularWest:
+        bar = QRect(r.right() - thickness + 1, r.top(), thickness, r.height());
+        break;
+    case QTabBar::RoundedEast:
+    case QTabBar::TriangularEast:
+        bar = QRect(r.left(), r.top(), thickness, r.height());
+        break;
+    default:
+        bar = QRect(r.left(), r.bottom() - thickness + 1, r.width(), thickness);
+        break;
+    }
+    const QPalette& palette = tab.palette;
+    const QColor mark = readableOn(accentColor(palette),
+                                   {palette.color(QPalette::Active, QPalette::Window),
+                                    palette.color(QPalette::Active, QPalette::Base),
+                                    palette.color(QPalette::Active, QPalette::Button)},
+                                   3.2);
+    painter.fillRect(bar, (tab.state & QStyle::State_Enabled) ? mark : boundaryColor(palette));
+}
+
+// A scroll bar's groove and thumb drawn again over Fusion's: a rounded thumb in the boundary colour (further towards
+// the text while the pointer is on it or it is dragged) on a groove of the window colour, so it stands out by 3:1
+// where Fusion's stood out from its groove by a shade. Fusion's arrows are kept.
+void drawThumb(QPainter& painter, const QStyle& style, const QStyleOptionSlider& bar, const QWidget* widget)
+{
+    const QRect groove = style.subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarGroove, widget);
+    const QRect slider = style.subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider, widget);
+    if (groove.isEmpty() || slider.isEmpty() || bar.minimum == bar.maximum) {
+        return;
+    }
+    const QPalette& palette = bar.palette;
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const bool horizontal = bar.orientation == Qt::Horizontal;
+    const bool active = (bar.activeSubControls & QStyle::SC_ScrollBarSlider) &&
+                        (bar.state & (QStyle::State_MouseOver | QStyle::State_Sunken));
+    QColor thumb = boundaryColor(palette);
+    if (active) {
+        const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+        thumb = QColor::fromRgbF(thumb.redF() + (text.redF() - thumb.redF()) * 0.3F,
+                                 thumb.greenF() + (text.greenF() - thumb.greenF()) * 0.3F,
+                                 thumb.blueF() + (text.blueF() - thumb.blueF()) * 0.3F);
+    }
+    if (!(bar.state & QStyle::State_Enabled)) {
+        thumb = withOpacity(thumb, 0.5);
+    }
+    painter.save();
+    painter.fillRect(groove, window);
+    // The line that parts the bar from the page beside it.
+    const int lineX = bar.direction == Qt::RightToLeft ? groove.right() : groove.left();
+    painter.fillRect(horizontal ? QRect(groove.left(), groove.top(), groove.width(), 1)
+                                : QRect(lineX, groove.top(), 1, groove.height()),
+                     separatorColor(palette));
+    // Across the bar the thumb keeps 3 pixels from either side; along it, 1 from its neighbours.
+    const QRectF shape =
+        QRectF(slider).adjusted(horizontal ? 1 : 3, horizontal ? 3 : 1, horizontal ? -1 : -3, horizontal ? -3 : -1);
+    const double radius = std::min(shape.width(), shape.height()) / 2;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(thumb);
+    painter.drawRoundedRect(shape, radius, radius);
     painter.restore();
 }
 
@@ -99,16 +178,49 @@ void KitStyle::drawComplexControl(ComplexControl control,
                                   const QWidget* widget) const
 {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
-    if (!m_drawsEdges || control != CC_SpinBox) {
+    if (!m_drawsEdges) {
         return;
     }
-    const auto* spinBox = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
-    if (!spinBox || !spinBox->frame) {
+    const bool focused = option->state & State_HasFocus;
+    switch (control) {
+    case CC_SpinBox:
+        if (const auto* spinBox = qstyleoption_cast<const QStyleOptionSpinBox*>(option); spinBox && spinBox->frame) {
+            // Fusion leaves a pixel above and below the field.
+            const QRect outline = spinBox->rect.adjusted(0, 1, 0, -1).adjusted(0, 0, -1, -1);
+            strokeEdge(*painter, outline, 2, edgeColor(*option, focused));
+        }
+        break;
+    case CC_ComboBox:
+        // An editable picker's field draws its own edge (PE_FrameLineEdit). A picker shows its focus however it got
+        // it: a view points at an invalid one by giving it focus.
+        if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+            combo && combo->frame && !combo->editable) {
+            const QRect outline = combo->rect.adjusted(0, 1, 0, 0).adjusted(0, 0, -1, -1);
+            strokeEdge(*painter, outline, 2, edgeColor(*option, focused));
+        }
+        break;
+    case CC_ScrollBar:
+        if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+            drawThumb(*painter, *this, *bar, widget);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void KitStyle::drawControl(ControlElement element,
+                           const QStyleOption* option,
+                           QPainter* painter,
+                           const QWidget* widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (!m_drawsEdges || element != CE_TabBarTabShape) {
         return;
     }
-    // Fusion leaves a pixel above and below the field.
-    const QRect outline = spinBox->rect.adjusted(0, 1, 0, -1).adjusted(0, 0, -1, -1);
-    strokeEdge(*painter, outline, 2, edgeColor(*option, option->state & State_HasFocus));
+    if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option); tab && (tab->state & State_Selected)) {
+        markChosenTab(*painter, *tab);
+    }
 }
 
 void applyKitStyle()

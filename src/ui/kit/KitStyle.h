@@ -4,11 +4,12 @@
 
 namespace tavlen::ui {
 
-// The application's style: the platform's, with the edges of text fields, time fields and checkboxes drawn in the
-// kit's boundary colour and a focused field's edge in the focus ring colour. Only over Fusion, whose geometry these
-// edges follow: Fusion draws them in the window colour darkened, which stands out from a white field by only 2:1
-// and on a dark palette lies below the window itself, so a field on a card had no edge at all. Other styles are
-// left as they are.
+// The application's style: the platform's, with the edges of text fields, time fields, pickers and checkboxes drawn
+// in the kit's boundary colour and a focused one's edge in the focus ring colour, the chosen document tab marked in
+// the accent and scroll-bar thumbs that stand out from their groove. Only over Fusion, whose geometry these follow:
+// Fusion draws edges in the window colour darkened, which stands out from a white field by only 2:1 and on a dark
+// palette lies below the window itself, so a field on a card had no edge at all; its chosen tab and its thumbs
+// differ from the rest by a shade. Other styles are left as they are.
 class KitStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -25,6 +26,10 @@ public:
                             const QStyleOptionComplex* option,
                             QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element,
+                     const QStyleOption* option,
+                     QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 
 private:
     bool m_drawsEdges;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace tavlen::ui {
 
@@ -17,6 +18,8 @@ namespace {
 
 const QString textFollowerName = QStringLiteral("tavlen-text-color");
 const QString iconFollowerName = QStringLiteral("tavlen-icon-color");
+const QString tintFollowerName = QStringLiteral("tavlen-tint");
+const QString selectionFollowerName = QStringLiteral("tavlen-selection");
 
 // Colours a widget by the palette it would have without its own colours: its parent's.
 using PaletteFollowing = std::function<void(QWidget*, const QPalette&)>;
@@ -96,6 +99,23 @@ void follow(QWidget* widget, const QString& name, PaletteFollowing following)
     (new PaletteFollower(widget, name, std::move(following)))->apply();
 }
 
+// Sets the roles of every group to those of the wanted palette; nothing when they already are, so the palette change
+// this causes does not start another.
+void setRoles(QWidget* target, const QPalette& wanted, std::initializer_list<QPalette::ColorRole> roles)
+{
+    QPalette palette = target->palette();
+    bool same = true;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const QPalette::ColorRole role : roles) {
+            same = same && palette.isBrushSet(group, role) && palette.color(group, role) == wanted.color(group, role);
+            palette.setColor(group, role, wanted.color(group, role));
+        }
+    }
+    if (!same) {
+        target->setPalette(palette);
+    }
+}
+
 } // namespace
 
 void setTextColor(QWidget* widget, TextColorRule rule)
@@ -125,9 +145,25 @@ void setSymbol(QLabel* label, const QString& symbolName, QSize logicalSize, Text
            });
 }
 
+void setTint(QWidget* widget, TintRule rule)
+{
+    follow(widget, tintFollowerName, [rule = std::move(rule)](QWidget* target, const QPalette& parentPalette) {
+        setRoles(target, tintedPalette(parentPalette, rule(parentPalette)), {QPalette::Window, QPalette::Base});
+    });
+}
+
+void setOnSelection(QWidget* widget, bool selected)
+{
+    follow(widget, selectionFollowerName, [selected](QWidget* target, const QPalette& parentPalette) {
+        setRoles(target,
+                 selected ? selectionPalette(parentPalette) : parentPalette,
+                 {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Window, QPalette::Base});
+    });
+}
+
 TextColorRule kitColorRule(KitColor color)
 {
-    return [color](const QPalette& palette) { return kitColor(color, palette); };
+    return [color](const QPalette& palette) { return readableKitColor(color, palette); };
 }
 
 } // namespace tavlen::ui

@@ -8,6 +8,9 @@ namespace tavlen::ui {
 
 namespace {
 
+// A little above 4.5:1, so the rounded channels of the painted label still reach it.
+constexpr double readableLabel = 4.6;
+
 double fillOpacity(TavlenButtonStyle::Variant variant, const TavlenButtonState& state)
 {
     const bool icon = variant == TavlenButtonStyle::Variant::icon;
@@ -54,7 +57,9 @@ TavlenButtonColors TavlenButtonColors::from(const QPalette& palette)
             onAccentColor(palette),
             accentColor(palette),
             kitColor(KitColor::red, palette),
-            focusRingColor(palette)};
+            focusRingColor(palette),
+            palette.color(QPalette::Active, QPalette::Window),
+            palette.color(QPalette::Active, QPalette::Base)};
 }
 
 TavlenButtonAppearance
@@ -76,6 +81,13 @@ tavlenButtonAppearance(TavlenButtonStyle style, const TavlenButtonState& state, 
 
     look.fillOpacity = fillOpacity(style.variant, state);
     look.fill = look.prominent ? colors.accent : withOpacity(colors.primary, look.fillOpacity);
+    if (state.enabled && !look.prominent && state.role == ButtonRole::destructive && colors.window.isValid() &&
+        colors.card.isValid()) {
+        // The red reads on the window, but the fill behind the label (darker still while hovered or pressed) takes
+        // it below 4.5:1: it is deepened as far as the fill of this state needs.
+        look.foreground = readableOn(
+            look.foreground, {composited(look.fill, colors.window), composited(look.fill, colors.card)}, readableLabel);
+    }
     if (look.prominent && state.pressed) {
         look.tint = withOpacity(Qt::black, 0.16);
     } else if (look.prominent && state.hovered) {

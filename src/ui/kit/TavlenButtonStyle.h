@@ -64,6 +64,10 @@ struct TavlenButtonColors
     QColor accent;
     QColor destructive; // red
     QColor focusRing;
+    // What the button lies on: the window, or a card. A destructive label is made to read (4.5:1) on its fill over
+    // either; left invalid, it is the red as given.
+    QColor window;
+    QColor card;
 
     static TavlenButtonColors from(const QPalette& palette);
 };

@@ -54,5 +54,48 @@ TEST(KitColorsTest, edgesAndFocusRingsStandOutFromWindowsAndCards)
     }
 }
 
+// Secondary text takes the palette of what it lies on: the window and cards, a tint over them, the selection. On
+// each it reads (4.5:1) and still stays fainter than the primary text.
+TEST(KitColorsTest, secondaryTextReadsOnWhatItLiesOnAndStaysSecondary)
+{
+    for (const Look& look : looks()) {
+        if (std::string(look.name) == "derived from a dark button") {
+            continue; // its own selection's text reads at 3.6:1
+        }
+        const QPalette& palette = look.palette;
+
+        const struct
+        {
+            const char* name;
+            QPalette surface;
+        } surfaces[] = {
+            {"window and cards", palette},
+            {"a reading pill on a result panel",
+             tintedPalette(tintedPalette(palette, withOpacity(kitColor(KitColor::green, palette), 0.1)),
+                           withOpacity(kitColor(KitColor::green, palette), 0.14))},
+            {"a failure's red panel", tintedPalette(palette, withOpacity(kitColor(KitColor::red, palette), 0.1))},
+            {"a badge", tintedPalette(palette, withOpacity(primaryColor(palette), 0.1))},
+            {"the selection", selectionPalette(palette)},
+        };
+
+        for (const auto& surface : surfaces) {
+            SCOPED_TRACE(std::string(look.name) + ", on " + surface.name);
+            const QColor secondary = secondaryColor(surface.surface);
+            EXPECT_EQ(secondary.alpha(), 255) << "drawn as it is measured";
+            for (const QPalette::ColorRole behind : {QPalette::Window, QPalette::Base}) {
+                const QColor background = surface.surface.color(behind);
+                EXPECT_GE(test::wcagContrast(secondary, background), 4.5);
+                EXPECT_LT(test::wcagContrast(secondary, background),
+                          test::wcagContrast(primaryColor(surface.surface), background));
+            }
+            for (const KitColor color : {KitColor::red, KitColor::green}) {
+                EXPECT_GE(test::wcagContrast(readableKitColor(color, surface.surface),
+                                             surface.surface.color(QPalette::Window)),
+                          4.5);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tavlen::ui

@@ -15,7 +15,7 @@ namespace {
 using Variant = TavlenButtonStyle::Variant;
 using Size = TavlenButtonStyle::Size;
 
-const TavlenButtonColors colors{Qt::black, Qt::gray, Qt::white, Qt::blue, Qt::red, Qt::cyan};
+const TavlenButtonColors colors{Qt::black, Qt::gray, Qt::white, Qt::blue, Qt::red, Qt::cyan, {}, {}};
 
 QColor at(QColor color, double opacity)
 {
