@@ -61,6 +61,14 @@ listProviderModels(std::shared_ptr<ProviderKeyStore> keyStore,
     co_return co_await std::move(listing);
 }
 
+std::string listingTimeoutSentence(ModelSelection::Provider provider)
+{
+    if (provider == ModelSelection::Provider::ollama) {
+        return std::string(provider_text::discoveryOllamaTimeout);
+    }
+    return ModelSelection::label(provider) + std::string(provider_text::discoveryTimeoutEnd);
+}
+
 } // namespace
 
 ModelDiscovery::ModelDiscovery(KeyStores keyStores,
@@ -225,9 +233,11 @@ void ModelDiscovery::showFailure(std::exception_ptr failure)
         std::rethrow_exception(failure);
     } catch (const CancelledError&) {
     } catch (const ProviderFailure& providerFailure) {
-        setError(providerFailure.message());
+        setError(providerFailure.code() == provider_code::executionTimeout ? listingTimeoutSentence(m_provider)
+                                                                           : providerFailure.message());
     } catch (const OpenAIFailure& openAIFailure) {
-        setError(openAIFailure.message());
+        setError(openAIFailure.code() == provider_code::executionTimeout ? listingTimeoutSentence(m_provider)
+                                                                         : openAIFailure.message());
     } catch (const MonitorStoreError& storeError) {
         setError(storeError.errorDescription());
     } catch (const ProviderKeyError& keyError) {

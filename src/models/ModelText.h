@@ -22,6 +22,12 @@ inline constexpr std::string_view discoveryNoModels = "Connected \u2014 no model
 inline constexpr std::string_view discoveryFailed = "Connection failed";
 inline constexpr std::string_view discoveryNotConnected = "Not connected";
 inline constexpr std::string_view discoveryUnknownFailure = "Could not load models. Try again.";
+// A listing that reached its time limit. The reading's own sentence for it advises a smaller model or screenshot
+// region, which a listing has nothing to do with.
+inline constexpr std::string_view discoveryOllamaTimeout =
+    "The Ollama server did not answer in time. Check that Ollama is running at this host, then connect again.";
+// The provider's name, then discoveryTimeoutEnd.
+inline constexpr std::string_view discoveryTimeoutEnd = " did not answer in time. Check your connection and try again.";
 
 } // namespace provider_text
 

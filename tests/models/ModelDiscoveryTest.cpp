@@ -273,15 +273,16 @@ TEST_F(ModelDiscoveryTest, aSavedKeyThatCannotBeReadFailsBeforeAnyRequest)
     EXPECT_EQ(m_server.requestCount(), 0u);
 }
 
-// Each listing gives up at its own deadline, on the boot-time clock: OpenAI's transport reports it as a network
-// failure, the others as the model request's time limit.
+// Each listing gives up at its own deadline, on the boot-time clock, against a server that takes the request and
+// never answers: OpenAI's transport reports it as a network failure, the others say the server did not answer in
+// time (never the reading's advice about models and screenshot regions).
 TEST_F(ModelDiscoveryTest, eachListingGivesUpAtItsDeadline)
 {
     saveKeys();
     test::RawHttpServer silent;
     silent.play({test::RawHttpServer::hold()});
     const std::unique_ptr<ModelDiscovery> discovery = makeDiscovery(silent.baseURL());
-    const std::string timeLimit = "The model request reached its time limit. Try a smaller model or screenshot region.";
+    const std::string noAnswer = " did not answer in time. Check your connection and try again.";
 
     struct Case
     {
@@ -292,9 +293,11 @@ TEST_F(ModelDiscoveryTest, eachListingGivesUpAtItsDeadline)
 
     const Case cases[] = {
         {Provider::openAI, 15s, "Could not reach OpenAI. Check your connection and try again."},
-        {Provider::anthropic, 15s, timeLimit},
-        {Provider::gemini, 15s, timeLimit},
-        {Provider::ollama, 5s, timeLimit},
+        {Provider::anthropic, 15s, "Anthropic" + noAnswer},
+        {Provider::gemini, 15s, "Gemini" + noAnswer},
+        {Provider::ollama,
+         5s,
+         "The Ollama server did not answer in time. Check that Ollama is running at this host, then connect again."},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(ModelSelection::label(row.provider));
