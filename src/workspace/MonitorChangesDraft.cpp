@@ -1,5 +1,6 @@
 #include "MonitorChangesDraft.h"
 
+#include "BlockingSaveError.h"
 #include "MainThread.h"
 #include "Monitor.h"
 #include "StepsChangeRule.h"
@@ -104,6 +105,11 @@ void MonitorChangesDraft::setSchedule(ScheduleDraft schedule)
 {
     const bool before = hasUnsavedChanges();
     if (storeObserved(m_schedule, std::move(schedule))) {
+        // A refused or busy save spoke of the form as it was; once mended it would only mislead. An error that
+        // blocks editing, or one that belongs to the name, stays.
+        if (m_errorTab == MonitorDetailTab::schedule && !isBlockingSaveError(m_saveError)) {
+            setSaveError(std::nullopt);
+        }
         Q_EMIT scheduleChanged();
     }
     reportUnsavedChanges(before);

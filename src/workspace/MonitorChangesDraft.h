@@ -66,6 +66,7 @@ public:
     void setName(std::string name);
     void setExpectedScheduleVersion(std::int64_t version);
     void setBaselineSchedule(ScheduleDraft schedule);
+    // A changed schedule also clears a save error of the schedule tab that does not block editing.
     void setSchedule(ScheduleDraft schedule);
     void setSaveError(std::optional<MonitorStoreError> error);
     void setErrorTab(MonitorDetailTab tab);

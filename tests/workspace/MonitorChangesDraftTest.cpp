@@ -233,6 +233,60 @@ TEST(MonitorChangesDraftTest, aScheduleEditedAfterSubmissionSurvivesTheAcceptanc
     EXPECT_TRUE(draft.hasUnsavedChanges());
 }
 
+TEST(MonitorChangesDraftTest, mendingTheScheduleClearsTheErrorOfTheRefusedSaveOnly)
+{
+    const struct
+    {
+        const char* name;
+        MonitorStoreError error;
+        MonitorDetailTab tab;
+        bool mended;
+        bool cleared;
+    } rows[] = {
+        {"a refused schedule, a day turned on",
+         MonitorStoreError::validation("Select at least one day."),
+         MonitorDetailTab::schedule,
+         true,
+         true},
+        {"a busy write of the schedule, edited again",
+         MonitorStoreError::busy(),
+         MonitorDetailTab::schedule,
+         true,
+         true},
+        {"a refused schedule, the same form set again",
+         MonitorStoreError::validation("Select at least one day."),
+         MonitorDetailTab::schedule,
+         false,
+         false},
+        {"a refused name", MonitorStoreError::validation("Enter a name."), MonitorDetailTab::details, true, false},
+        {"a stale schedule edit", MonitorStoreError::staleEdit(), MonitorDetailTab::schedule, true, false},
+        {"a storage failure", MonitorStoreError::storage(), MonitorDetailTab::schedule, true, false},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MonitorChangesDraft draft(storedMonitor());
+        ScheduleDraft noDays = draft.schedule();
+        noDays.everyWeekdays = {};
+        draft.setSchedule(noDays);
+        draft.setShowsScheduleValidation(true);
+        draft.setSaveError(row.error);
+        draft.setErrorTab(row.tab);
+        QSignalSpy errorSpy(&draft, &MonitorChangesDraft::saveErrorChanged);
+
+        ScheduleDraft next = noDays;
+        if (row.mended) {
+            next.everyWeekdays = {2};
+        }
+        draft.setSchedule(next);
+
+        EXPECT_EQ(draft.saveError().has_value(), !row.cleared);
+        EXPECT_EQ(errorSpy.count(), row.cleared ? 1 : 0);
+        // The form's own messages keep following it until a save succeeds or the edits are discarded.
+        EXPECT_TRUE(draft.showsScheduleValidation());
+    }
+}
+
 TEST(MonitorChangesDraftTest, aReloadAcceptsASubmissionFoundInStorage)
 {
     MonitorChangesDraft draft(storedMonitor());
