@@ -55,6 +55,15 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& path, const Sqli
         m_db = nullptr;
         throw SqliteError(code, message);
     }
+    // Asked for writing, SQLite opens a file it may not write (its mode, an immutable flag, a read-only mount)
+    // for reading only, without a word, and the connection then refuses every write for as long as it stays open.
+    // The open fails instead, so the next one finds the file once it can be written again.
+    if (!configuration.readOnly && sqlite3_db_readonly(m_db, "main") == 1) {
+        const std::string message = "cannot open " + path.string() + " for writing: " + sqlite3_errstr(SQLITE_READONLY);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw SqliteError(SQLITE_READONLY, message);
+    }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_handler(m_db, &SqliteConnection::busyHandler, this);
     sqlite3_progress_handler(m_db, progressCheckInterval, &SqliteConnection::progressHandler, this);

@@ -35,7 +35,8 @@ struct SqliteConfiguration
 class SqliteConnection
 {
 public:
-    // Opens (creating when missing) the database file at path and applies the configuration.
+    // Opens (creating when missing) the database file at path and applies the configuration. Unless the
+    // configuration asks for reading only, a file that cannot be written fails the open with SQLITE_READONLY.
     SqliteConnection(const std::filesystem::path& path, const SqliteConfiguration& configuration = {});
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;

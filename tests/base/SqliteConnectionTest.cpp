@@ -1,5 +1,6 @@
 #include "SqliteConnection.h"
 
+#include "FileModesObeyed.h"
 #include "SqliteCodes.h"
 #include "SqliteStatement.h"
 #include "TemporaryDirectory.h"
@@ -162,6 +163,26 @@ TEST_F(SqliteConnectionTest, aFileThatIsNotADatabaseFailsOnFirstUse)
                   connection.execute("SELECT name FROM sqlite_schema");
               }),
               SQLITE_NOTADB);
+}
+
+// SQLite would open such a file for reading only and refuse every write for as long as the connection lived.
+TEST_F(SqliteConnectionTest, aFileThatCannotBeWrittenFailsAnOpenForWritingUntilItCanBe)
+{
+    SqliteConnection(m_file).execute("CREATE TABLE t(x)");
+    const test::FileModesObeyed asOwner;
+    std::filesystem::permissions(m_file, std::filesystem::perms::owner_read);
+    EXPECT_EQ(primaryCodeOf([&] { SqliteConnection connection(m_file); }), SQLITE_READONLY);
+    {
+        SqliteConnection reading(m_file, {.readOnly = true, .preparationStatements = {}});
+        SqliteStatement count(reading, "SELECT count(*) FROM t");
+        ASSERT_TRUE(count.step());
+        EXPECT_EQ(count.columnInt64(0), 0);
+    }
+
+    std::filesystem::permissions(m_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    SqliteConnection writing(m_file);
+    writing.execute("INSERT INTO t VALUES (1)");
+    EXPECT_EQ(writing.changes(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "MonitorScheduler.h"
 
+#include "FileModesObeyed.h"
 #include "Iso8601.h"
 #include "SQLiteScheduleRepository.h"
 #include "ScheduleRule.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace tavlen::test {
@@ -91,7 +95,9 @@ protected:
         m_time.setDate(at("2026-03-02T10:00:00Z"));
     }
 
-    std::unique_ptr<MonitorScheduler> makeScheduler()
+    std::unique_ptr<MonitorScheduler> makeScheduler() { return makeScheduler(m_counting); }
+
+    std::unique_ptr<MonitorScheduler> makeScheduler(ScheduleRepository& repository)
     {
         MonitorSchedulerEnvironment environment;
         environment.time = &m_time;
@@ -100,7 +106,7 @@ protected:
         environment.zoneFile = m_directory / "localtime";
         environment.watchClockAndWake = false;
         return std::make_unique<MonitorScheduler>(
-            m_counting, m_runner, [this] { return m_ready; }, std::move(environment));
+            repository, m_runner, [this] { return m_ready; }, std::move(environment));
     }
 
     Uuid scheduledMonitor(const ScheduleRule& rule)
@@ -246,6 +252,54 @@ TEST_F(MonitorSchedulerTest, ARefreshFailureHaltsPassesUntilRetried)
     finish(scheduler->runCheckPass());
     EXPECT_EQ(scheduler->error(), std::nullopt);
     EXPECT_EQ(scheduler->snapshot().states.at(id).token, 1);
+}
+
+// The data folder and its file were read-only when Tavlen started, as `chmod -R a-w` leaves them: scheduling halts,
+// and once they are writable again, "Retry scheduling" plans and starts checks without a restart.
+TEST_F(MonitorSchedulerTest, AWorkspaceReadOnlyAtStartIsScheduledOnceRetriedAfterItIsWritable)
+{
+    using std::filesystem::perms;
+    const Uuid id = scheduledMonitor(ScheduleRule::every({60, allDays, std::nullopt}));
+    const std::filesystem::path file = m_directory / "Tavlen.sqlite";
+    const auto setWritable = [&](bool writable) {
+        const perms write = writable ? perms::owner_write : perms::none;
+        std::filesystem::permissions(file, perms::owner_read | write);
+        std::filesystem::permissions(m_directory.path(), perms::owner_read | perms::owner_exec | write);
+    };
+
+    struct Writable
+    {
+        std::function<void(bool)> set;
+
+        ~Writable() { set(true); }
+    } restore{setWritable};
+
+    setWritable(false);
+
+    std::optional<MonitorDatabase> database;
+    {
+        // Its thread, started here, is held to the file modes for good.
+        const FileModesObeyed asOwner;
+        database.emplace(file);
+    }
+    SQLiteScheduleRepository repository(*database);
+    auto scheduler = makeScheduler(repository);
+    finish(scheduler->runCheckPass());
+    EXPECT_EQ(scheduler->error(), MonitorStoreError::storage());
+
+    setWritable(true);
+    // What "Retry scheduling" does.
+    scheduler->setError(std::nullopt);
+    finish(scheduler->runCheckPass());
+    EXPECT_EQ(scheduler->error(), std::nullopt);
+    EXPECT_TRUE(scheduler->snapshot().states.contains(id));
+
+    m_time.setDate(m_time.date().addingSeconds(3600));
+    finish(scheduler->runCheckPass());
+    ASSERT_EQ(m_runner.starts.size(), 1u);
+    EXPECT_EQ(m_runner.starts[0].check.monitorID, id);
+    EXPECT_TRUE(finish(m_runner.starts[0].claim()));
+    EXPECT_EQ(scheduler->error(), std::nullopt);
 }
 
 TEST_F(MonitorSchedulerTest, AClaimFailureHaltsScheduling)
