@@ -8,6 +8,7 @@ const PROTOCOL_VERSION = 1;                   // "protocolVersion" of Tavlen's c
 const VERSION = chrome.runtime.getManifest().version;
 // Tavlen drops a connection silent for 30 s; it pings every 10 s, and this covers the rest.
 const KEEPALIVE_MS = 20000;
+// Pauses between attempts while Tavlen is not running; each attempt starts TavlenBrowserHost. The last stays.
 const RECONNECT_DELAYS_MS = [250, 1000, 2000, 5000];
 // Tavlen's own limit for a response is 32 MiB; a snapshot larger than this is refused here, not sent.
 const MAXIMUM_SNAPSHOT_CHARACTERS = 30 * 1024 * 1024;
@@ -16,9 +17,8 @@ let connection = null; // { port, connectionId }
 let reconnectAttempt = 0;
 let reconnectTimer = null;
 let lastSent = 0;
-let session = null;   // the one browser session, a BrowserSession
-let sessionConnection = null; // the connection whose Tavlen started it
-let lastError = null; // a BrowserToolError reported with the status; cleared when a session starts
+let session = null;   // the one browser session, a BrowserSession; its connection is the one whose Tavlen started it
+let lastError = null; // a BrowserToolError reported with the status; cleared when a session starts or is closed
 
 function log(...parts) {
   console.log("[tavlen-test-extension]", ...parts);
@@ -76,15 +76,41 @@ function reportStatus(executionId, startedOver) {
   }
 }
 
-// A session that ended without Tavlen asking: its tab closed, its debugger detached or it expired.
-function sessionEnded(ended, code, message) {
-  if (session !== ended) {
-    return;
+function reportSession(reported) {
+  reportStatus(reported.executionId, reported.connection);
+}
+
+// A session that ended without Tavlen asking (its tab or window closed, its debugger cancelled, it expired): Tavlen
+// hears why at once, as "stopping", and "idle" once its tab is closed.
+const owner = {
+  ended(ended, code, message) {
+    if (session !== ended) {
+      return;
+    }
+    ended.state = "stopping";
+    lastError = { code, message };
+    reportSession(ended);
+    closeSession(ended).then(() => reportSession(ended), () => reportSession(ended));
+  },
+  // A close that Chrome had refused went through later, or the user closed the tab meanwhile.
+  closedLater(closed) {
+    if (finishedClosing(closed)) {
+      log("a session's tab closed after all");
+      reportSession(closed);
+      if (!connection) {
+        closeCaptureWindow().catch(() => {});
+      }
+    }
+  },
+};
+
+function finishedClosing(closed) {
+  if (session !== closed) {
+    return false;
   }
   session = null;
-  lastError = { code, message };
-  log("session ended:", message);
-  reportStatus(ended.executionId, sessionConnection);
+  lastError = null;
+  return true;
 }
 
 async function closeSession(closing) {
@@ -93,33 +119,30 @@ async function closeSession(closing) {
   }
   try {
     await closing.close();
-    if (session === closing) {
-      session = null;
-      lastError = null;
-    }
   } catch (error) {
-    if (session === closing) {
+    if (session === closing && !closing.closed) {
       closing.state = "cleanup_failed";
-      lastError = { code: "cleanup_failed", message: `The temporary tab could not be closed: ${toolError(error).message}` };
+      lastError = toolError(error);
     }
     throw error;
   }
+  finishedClosing(closing);
 }
 
 async function startSession(executionId, url, viewport) {
   if (session) {
     throw new SessionError("busy", "Another browser session is active in this Chrome profile.");
   }
-  const starting = new BrowserSession(executionId, viewport, (ended, code, message) => sessionEnded(ended, code, message));
+  const starting = new BrowserSession(executionId, viewport, owner);
+  starting.connection = connection;
   session = starting;
-  sessionConnection = connection;
   lastError = null;
   try {
     await starting.open(url);
   } catch (error) {
-    await closeSession(starting).catch(() => {});
-    if (session === starting) {
-      session = null;
+    // A session that ended on Chrome's side is being closed already, and reports when it is.
+    if (!starting.endReason) {
+      await closeSession(starting).catch(() => {});
     }
     throw error;
   }
@@ -128,6 +151,9 @@ async function startSession(executionId, url, viewport) {
 async function capture(sessionId) {
   if (!session || session.id !== sessionId) {
     throw new SessionError("no_session", "The browser session has ended. Start a new session.");
+  }
+  if (session.endReason) {
+    throw session.endError();
   }
   const snapshot = await session.capture();
   if (snapshot.imageBase64.length > MAXIMUM_SNAPSHOT_CHARACTERS) {
@@ -179,7 +205,7 @@ async function handleCancel(target, message) {
       await closeSession(session);
     } catch (error) {
       response.ok = false;
-      response.error = lastError;
+      response.error = toolError(error);
     }
   }
   response.status = currentStatus();
@@ -269,7 +295,11 @@ async function connect() {
   const target = { port, connectionId: null };
   connection = target;
   port.onMessage.addListener((message) => {
-    reconnectAttempt = 0;
+    // Only Tavlen's welcome says it is there: the host's "unavailable" answer, when Tavlen is not running, must
+    // let the pauses between attempts grow.
+    if (message.type === "welcome") {
+      reconnectAttempt = 0;
+    }
     handleMessage(target, message);
   });
   port.onDisconnect.addListener(() => {
@@ -303,7 +333,11 @@ setInterval(() => {
 
 // Wakes a service worker that Chrome stopped while it waited to reconnect.
 chrome.alarms.create("reconnect", { periodInMinutes: 0.5 });
-chrome.alarms.onAlarm.addListener(() => connect());
+chrome.alarms.onAlarm.addListener(() => {
+  if (reconnectTimer === null) {
+    connect();
+  }
+});
 chrome.runtime.onStartup.addListener(() => connect());
 chrome.runtime.onInstalled.addListener(() => connect());
 connect();

@@ -1,16 +1,39 @@
 // One browser session: a temporary tab in the extension's capture window, driven through chrome.debugger at the
 // requested viewport and device scale factor, captured whole with captureBeyondViewport, with the page tree built in
 // the page.
-import { openCaptureTab, closeCaptureTab, describeWindows } from "./capture-window.js";
+import { openCaptureTab, closeCaptureTab, describeWindows, keepPainting } from "./capture-window.js";
+import { atStage } from "./seams.js";
 
 export const OPERATIONS = 20;           // "operations" of Tavlen's config.json: captures per session
 const SESSION_MS = 300000;              // "sessionMs" of Tavlen's config.json: a session unused this long ends
+// Each command is answered within "commandMs" (30 s) of Tavlen's config.json, inside the 35 s Tavlen waits, so a
+// page that never finishes loading fails its own check and not the whole connection. The work of a start or a
+// capture gets 25 s of it; the rest is for closing the tab and answering.
+const WORK_MS = 25000;
 const DEFAULT_VIEWPORT = { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false };
 // A full-page capture taken right after the load event repeats the first viewport like tiles; about 150 ms after
 // the first paint it is right. Three times that, for slow machines.
 const SETTLE_MS = 450;
 // How long lazy images switched to eager loading may take before the capture goes on without them.
 const LAZY_IMAGES_MS = 5000;
+// A command that failed because the tab or its debugger went is answered with the reason Chrome then gives in an
+// event; those events follow the failure within milliseconds, and this bounds the wait for one.
+const END_NOTICE_MS = 2000;
+// Chrome refuses to edit tabs while the user holds a tab drag. A close is tried again after these pauses before
+// Tavlen hears that it failed (it waits two seconds for the answer), then in the background after the slower ones
+// until the tab is gone.
+const CLOSE_PAUSES_MS = [100, 200, 300];
+const CLOSE_RETRY_MS = [1000, 2000, 5000];
+
+export const PAGE_CLOSED = "The page was closed in Chrome.";
+const WINDOW_CLOSED = "Tavlen's temporary Chrome window was closed.";
+const CANCELLED_IN_BAR = "The check was cancelled in Chrome's debugging bar.";
+const EXPIRED = "The browser session expired.";
+const STOPPED = "The browser session was stopped.";
+const NOT_LOADED = `The page did not finish loading within ${WORK_MS / 1000} seconds.`;
+const NOT_CAPTURED = `Chrome did not finish capturing the page within ${WORK_MS / 1000} seconds.`;
+const CLOSE_REFUSED = "Chrome did not let Tavlen close its temporary tab (a tab may be being dragged). Tavlen " +
+  "closes it as soon as Chrome allows; closing Tavlen's temporary Chrome window ends it too.";
 
 export class SessionError extends Error {
   constructor(code, message) {
@@ -54,35 +77,17 @@ function waitForEvent(tabId, method) {
 
 const sessions = new Map(); // tabId -> BrowserSession
 
-const PAGE_CLOSED = "The page was closed in Chrome.";
-
-chrome.tabs.onRemoved.addListener((tabId) => {
+chrome.tabs.onRemoved.addListener((tabId, removeInfo) => {
   const session = sessions.get(tabId);
-  failWaiters(tabId, new SessionError("stopped", PAGE_CLOSED));
-  if (session && !session.closing) {
-    session.ended("stopped", PAGE_CLOSED);
-    session.close().catch(() => {});
+  if (session) {
+    session.tabRemoved(removeInfo && removeInfo.isWindowClosing ? WINDOW_CLOSED : PAGE_CLOSED);
   }
 });
 
-function detachMessage(reason) {
-  switch (reason) {
-    case "canceled_by_user":
-      return "The check was cancelled in Chrome's debugging bar.";
-    case "target_closed":
-      return PAGE_CLOSED;
-    default:
-      return `Chrome stopped the page's debugger (${reason}).`;
-  }
-}
-
 chrome.debugger.onDetach.addListener((source, reason) => {
   const session = sessions.get(source.tabId);
-  const message = detachMessage(reason);
-  failWaiters(source.tabId, new SessionError("stopped", message));
-  if (session && !session.closing) {
-    session.ended("stopped", message);
-    session.close().catch(() => {});
+  if (session) {
+    session.debuggerDetached(reason);
   }
 });
 
@@ -92,6 +97,19 @@ function log(...parts) {
 
 function delay(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// The work, or a failure with the message once ms have passed; the work itself is left to fail on its own.
+function within(ms, work, message) {
+  let timer;
+  const expired = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new SessionError("timed_out", message)), ms);
+  });
+  return Promise.race([work, expired]).finally(() => clearTimeout(timer));
+}
+
+function refusedByDrag(error) {
+  return /cannot be edited right now/i.test(String(error && error.message));
 }
 
 // Width and height of a PNG from the first bytes of its base64 text (the IHDR chunk).
@@ -119,17 +137,29 @@ const LOAD_LAZY_IMAGES = `new Promise((resolve) => {
 })`;
 
 export class BrowserSession {
-  constructor(executionId, viewport, onEnded) {
+  // owner.ended(session, code, message): the session ended without Tavlen asking (its tab or window closed, its
+  // debugger cancelled, it expired); owner.closedLater(session): a close that had failed has since succeeded.
+  constructor(executionId, viewport, owner) {
     this.id = `session-${crypto.randomUUID()}`;
     this.executionId = executionId;
     this.viewport = viewport || DEFAULT_VIEWPORT;
+    this.url = null;
     this.state = "active";
     this.busy = true;
     this.operationsRemaining = OPERATIONS;
     this.expiresAt = null;
+    this.owner = owner;
     this.tabId = null;
-    this.closing = false;
-    this.onEnded = onEnded;
+    this.tabOpening = null;   // the tab while it is being opened
+    this.attached = false;
+    this.tabGone = false;
+    this.endReason = null;    // why it ended without Tavlen asking
+    this.endNotices = [];
+    this.closing = false;     // a close was asked for; the session takes no further step
+    this.closed = false;
+    this.closeRound = null;
+    this.closeRetries = 0;
+    this.retryTimer = null;
     this.expiryTimer = null;
   }
 
@@ -144,73 +174,181 @@ export class BrowserSession {
   touch() {
     this.expiresAt = Date.now() + SESSION_MS;
     clearTimeout(this.expiryTimer);
-    this.expiryTimer = setTimeout(() => {
-      if (!this.closing) {
-        this.ended("stopped", "The browser session expired.");
-        this.close().catch(() => {});
-      }
-    }, SESSION_MS);
+    this.expiryTimer = setTimeout(() => this.end(EXPIRED), SESSION_MS);
   }
 
-  ended(code, message) {
+  // The session ends on Chrome's side: recorded once, told to the owner, and every step waiting fails with it.
+  end(message) {
+    if (this.endReason || this.closing) {
+      return;
+    }
+    this.endReason = message;
     clearTimeout(this.expiryTimer);
-    this.onEnded(this, code, message);
+    for (const notice of this.endNotices.splice(0)) {
+      notice();
+    }
+    if (this.tabId !== null) {
+      failWaiters(this.tabId, this.endError());
+    }
+    log("session ended:", message);
+    this.owner.ended(this, "stopped", message);
   }
 
-  // Opens the page in a new tab of the capture window at the viewport and waits for its load event.
-  async open(url) {
+  endError() {
+    return new SessionError("stopped", this.endReason);
+  }
+
+  tabRemoved(message) {
+    this.tabGone = true;
+    if (this.closing) {
+      // Closed by the user or with its window while a refused close waited for its next try.
+      if (!this.closed && !this.closeRound) {
+        this.finishClosing();
+        this.owner.closedLater(this);
+      }
+      return;
+    }
+    this.end(message);
+  }
+
+  debuggerDetached(reason) {
+    this.attached = false;
+    if (this.closing) {
+      return;
+    }
+    switch (reason) {
+      case "canceled_by_user":
+        this.end(CANCELLED_IN_BAR);
+        break;
+      case "target_closed":
+        // The tab is going, and its removal says whether with its window; a tab still there lost its page.
+        setTimeout(() => {
+          chrome.tabs.get(this.tabId).then(
+            () => this.end(`Chrome stopped the page's debugger (${reason}).`),
+            () => this.end(PAGE_CLOSED));
+        }, END_NOTICE_MS / 2);
+        break;
+      default:
+        this.end(`Chrome stopped the page's debugger (${reason}).`);
+    }
+  }
+
+  // One step of a command. A step that failed because the tab or its debugger went fails with the reason Chrome
+  // gives for that; after any step, a session that ended or is being closed goes no further.
+  async step(work) {
+    let value;
+    try {
+      value = await work;
+    } catch (error) {
+      throw await this.failureOf(error);
+    }
+    this.throwIfOver();
+    return value;
+  }
+
+  throwIfOver() {
+    if (this.endReason) {
+      throw this.endError();
+    }
+    if (this.closing) {
+      throw new SessionError("stopped", STOPPED);
+    }
+  }
+
+  async failureOf(error) {
+    if (error instanceof SessionError && error.code !== "stopped") {
+      return error;
+    }
+    if (!this.endReason && !this.closing && this.tabId !== null) {
+      await new Promise((resolve) => {
+        this.endNotices.push(resolve);
+        setTimeout(resolve, END_NOTICE_MS);
+      });
+    }
+    if (this.endReason) {
+      return this.endError();
+    }
+    if (this.closing) {
+      return new SessionError("stopped", STOPPED);
+    }
+    return error;
+  }
+
+  // Opens the page in a new tab of the capture window at the viewport and waits for its load event, within the
+  // command's bound.
+  open(url) {
+    this.url = url;
+    return within(WORK_MS, this.opening(url), NOT_LOADED);
+  }
+
+  async opening(url) {
     const { width, height, deviceScaleFactor, mobile } = this.viewport;
     // A mobile viewport is asked for in device pixels; the page sees it in CSS pixels.
     const cssWidth = mobile ? Math.max(1, Math.round(width / deviceScaleFactor)) : width;
     const cssHeight = mobile ? Math.max(1, Math.round(height / deviceScaleFactor)) : height;
-    const tab = await openCaptureTab();
-    this.tabId = tab.id;
-    sessions.set(tab.id, this);
+    this.tabOpening = openCaptureTab().then((tab) => {
+      this.tabId = tab.id;
+      sessions.set(tab.id, this);
+      return tab;
+    });
+    await this.step(this.tabOpening);
     this.touch();
-    await chrome.debugger.attach(this.target, DEBUGGER_VERSION);
-    await this.command("Page.enable");
-    await this.command("Emulation.setDeviceMetricsOverride",
-      { width: cssWidth, height: cssHeight, deviceScaleFactor, mobile });
-    await this.command("Emulation.setScrollbarsHidden", { hidden: true });
+    await this.step(chrome.debugger.attach(this.target, DEBUGGER_VERSION));
+    this.attached = true;
+    await this.step(this.command("Page.enable"));
+    await this.step(keepPainting(this.target));
+    await this.step(this.command("Emulation.setDeviceMetricsOverride",
+      { width: cssWidth, height: cssHeight, deviceScaleFactor, mobile }));
+    await this.step(this.command("Emulation.setScrollbarsHidden", { hidden: true }));
     const loaded = waitForEvent(this.tabId, "Page.loadEventFired");
     loaded.catch(() => {});
-    const navigation = await this.command("Page.navigate", { url });
+    const navigation = await this.step(this.command("Page.navigate", { url }));
     if (navigation.errorText) {
       throw new SessionError("navigation_failed", `Chrome could not open the page (${navigation.errorText}).`);
     }
-    await loaded;
+    await this.step(atStage("loading", this));
+    await this.step(loaded);
     this.busy = false;
   }
 
-  async capture() {
+  capture() {
+    this.throwIfOver();
     if (this.operationsRemaining <= 0) {
       throw new SessionError("operation_limit", "This browser session has no captures left. Start a new session.");
     }
+    return within(WORK_MS, this.capturing(), NOT_CAPTURED);
+  }
+
+  async capturing() {
     this.busy = true;
     const started = Date.now();
     try {
       this.touch();
       this.operationsRemaining -= 1;
-      await this.command("Runtime.evaluate", { expression: LOAD_LAZY_IMAGES, awaitPromise: true });
-      await this.command("Runtime.evaluate", { expression: "document.fonts.ready.then(() => true)", awaitPromise: true });
+      await this.step(this.command("Runtime.evaluate", { expression: LOAD_LAZY_IMAGES, awaitPromise: true }));
+      await this.step(this.command("Runtime.evaluate",
+        { expression: "document.fonts.ready.then(() => true)", awaitPromise: true }));
+      await this.step(atStage("settling", this));
       const settled = await this.settle();
       const settledAt = Date.now();
-      const metrics = await this.command("Page.getLayoutMetrics");
+      const metrics = await this.step(this.command("Page.getLayoutMetrics"));
       const content = metrics.cssContentSize;
       const width = Math.ceil(content.width);
       const height = Math.ceil(content.height);
-      const shot = await this.command("Page.captureScreenshot", {
+      await this.step(atStage("capturing", this));
+      const shot = await this.step(this.command("Page.captureScreenshot", {
         format: "png", captureBeyondViewport: true, fromSurface: true,
         clip: { x: 0, y: 0, width, height, scale: 1 },
-      });
+      }));
       const capturedAt = new Date().toISOString();
       const shotAt = Date.now();
-      const [injection] = await chrome.scripting.executeScript({ target: { tabId: this.tabId }, files: ["page-tree.js"] });
-      const after = await this.command("Page.getLayoutMetrics");
+      const [injection] = await this.step(
+        chrome.scripting.executeScript({ target: { tabId: this.tabId }, files: ["page-tree.js"] }));
+      const after = await this.step(this.command("Page.getLayoutMetrics"));
       if (Math.ceil(after.cssContentSize.width) !== width || Math.ceil(after.cssContentSize.height) !== height) {
         throw new SessionError("stale_snapshot", "The page changed while it was captured.");
       }
-      const tab = await chrome.tabs.get(this.tabId);
+      const tab = await this.step(chrome.tabs.get(this.tabId));
       if (!/^https?:/i.test(tab.url || "")) {
         throw new SessionError("unsupported_page", "Only http and https pages can be captured.");
       }
@@ -254,37 +392,103 @@ export class BrowserSession {
     const started = Date.now();
     const deadline = started + LAZY_IMAGES_MS;
     for (;;) {
-      const { result } = await this.command("Runtime.evaluate", {
+      const { result } = await this.step(this.command("Runtime.evaluate", {
         expression: "[document.visibilityState, performance.now(), " +
           "...performance.getEntriesByType('paint').map((e) => e.startTime)]",
         returnByValue: true,
-      });
+      }));
       const [visibility, now, ...paints] = result.value;
       if (visibility === "hidden" || paints.length > 0 || Date.now() >= deadline) {
         const from = paints.length > 0 ? Math.min(...paints) : now;
-        await delay(Math.max(0, from + SETTLE_MS - now));
+        await this.step(delay(Math.max(0, from + SETTLE_MS - now)));
         return Date.now() - started;
       }
-      await delay(25);
+      await this.step(delay(25));
     }
   }
 
-  // Detaches the debugger and closes the tab; one that is already gone counts as closed.
-  async close() {
+  // Detaches the debugger and closes the tab, also one still being opened; a tab already gone counts as closed.
+  // While Chrome refuses (a tab drag), the close is tried a few times within a second and then fails, and goes on
+  // being tried in the background until the tab is gone. A second call while one runs joins it.
+  close() {
     this.closing = true;
     clearTimeout(this.expiryTimer);
-    if (this.tabId === null) {
+    if (!this.closeRound) {
+      this.closeRound = this.closeOnce().finally(() => {
+        this.closeRound = null;
+      });
+    }
+    return this.closeRound;
+  }
+
+  async closeOnce() {
+    if (this.tabId === null && this.tabOpening) {
+      try {
+        await this.tabOpening;
+      } catch (error) {
+        // no tab was opened
+      }
+    }
+    if (this.closed) {
       return;
     }
-    const tabId = this.tabId;
-    failWaiters(tabId, new SessionError("stopped", "The browser session was stopped."));
-    try {
-      await chrome.debugger.detach({ tabId });
-    } catch (error) {
-      // not attached, or the tab is gone
+    if (this.tabId === null) {
+      this.closed = true;
+      return;
     }
-    await closeCaptureTab(tabId);
-    sessions.delete(tabId);
+    failWaiters(this.tabId, this.endReason ? this.endError() : new SessionError("stopped", STOPPED));
+    if (this.attached && !this.tabGone) {
+      this.attached = false;
+      try {
+        await chrome.debugger.detach(this.target);
+      } catch (error) {
+        // not attached, or the tab is gone
+      }
+    }
+    for (let attempt = 0; !this.tabGone; ++attempt) {
+      try {
+        await closeCaptureTab(this.tabId);
+        break;
+      } catch (error) {
+        if (this.tabGone) {
+          break;
+        }
+        if (attempt >= CLOSE_PAUSES_MS.length) {
+          log("closing the tab failed:", String(error && error.message));
+          this.retryLater();
+          throw new SessionError("cleanup_failed", refusedByDrag(error) ? CLOSE_REFUSED :
+            `The temporary tab could not be closed: ${String(error && error.message ? error.message : error)}`);
+        }
+        await delay(CLOSE_PAUSES_MS[attempt]);
+      }
+    }
+    await this.finishClosing();
+  }
+
+  retryLater() {
+    if (this.retryTimer !== null) {
+      return;
+    }
+    const pause = CLOSE_RETRY_MS[Math.min(this.closeRetries, CLOSE_RETRY_MS.length - 1)];
+    this.closeRetries += 1;
+    this.retryTimer = setTimeout(() => {
+      this.retryTimer = null;
+      if (this.closed) {
+        return;
+      }
+      this.close().then(() => this.owner.closedLater(this), () => {});
+    }, pause);
+  }
+
+  async finishClosing() {
+    if (this.closed) {
+      return;
+    }
+    this.closed = true;
+    clearTimeout(this.retryTimer);
+    this.retryTimer = null;
+    sessions.delete(this.tabId);
+    eventWaiters.delete(this.tabId);
     try {
       log(`session closed: ${await describeWindows()}`);
     } catch (error) {

@@ -29,30 +29,64 @@ protected:
     }
 };
 
-TEST_F(BrowserFailureTest, pageThatNeverFinishesLoading_failsWhenChromesAnswerIsOverdue)
+TEST_F(BrowserFailureTest, pageThatNeverFinishesLoading_failsItsCheckWithinTheExtensionsBound_keepingTheConnection)
 {
     saveSteps(m_pages.url("/never.html"), {1280, 800, 1, false}, anyRegion);
-    const auto started = Clock::now();
+    const std::string connection = client().connectionID().value();
     startThroughStore(StepsExecutionMode::manualCheck());
     settle();
-    EXPECT_GE(Clock::now() - started, 35s) << "the command's deadline";
     EXPECT_GT(m_pages.hangingRequests(), 0u);
-    expectOneFailedCheck(chromeDisconnected);
-    EXPECT_EQ(client().state().connectionError(), "Browser response timed out. The session was interrupted.");
-    // The extension closes the tab with the dropped connection and connects again.
-    EXPECT_FALSE(waitForProfile().empty()) << m_chromium->extensionLog();
+    expectOneFailedCheck("The page did not finish loading within 25 seconds.");
+    EXPECT_EQ(client().state().connectionError(), std::nullopt);
+    EXPECT_EQ(client().connectionID(), connection) << "the connection was dropped";
+    EXPECT_TRUE(waitUntil([&] { return client().isIdle(); }, connectBound)) << m_chromium->extensionLog();
 }
 
-TEST_F(BrowserFailureTest, chromiumKilledMidCheck_failsTheCheckAndWritesNothingHalfDone)
+// Chromium gone in the middle of a check, before its page loaded or while the screenshot delay runs between the
+// page's load and its capture: the check says Chrome went, not that it was cancelled.
+TEST_F(BrowserFailureTest, chromiumKilledMidCheck_failsTheCheckSayingSoAndWritesNothingHalfDone)
 {
-    saveSteps(m_pages.url("/never.html"), {1280, 800, 1, false}, anyRegion);
-    startThroughStore(StepsExecutionMode::manualCheck());
-    ASSERT_TRUE(waitUntil([&] { return m_pages.hangingRequests() > 0; }, connectBound)) << "the page never loaded";
+    const struct
+    {
+        const char* name;
+        const char* page;
+        std::int64_t delaySeconds;
+    } moments[] = {
+        {"before the page loaded", "/never.html", 0},
+        {"during the screenshot delay", "/prices.html", 3},
+    };
 
-    ASSERT_TRUE(m_chromium->stop()) << "Chromium left processes behind";
-    settle();
-    expectOneFailedCheck(chromeDisconnected);
-    EXPECT_TRUE(waitUntil([&] { return client().state().profiles().empty(); })) << "the host's connection stayed";
+    bool first = true;
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        if (!first) {
+            restartChromium();
+            ASSERT_TRUE(waitUntil([&] { return client().isIdle(); }, connectBound)) << m_chromium->extensionLog();
+        }
+        first = false;
+        saveSteps(m_pages.url(moment.page), {1280, 800, 1, false}, anyRegion, moment.delaySeconds);
+        const std::size_t hanging = m_pages.hangingRequests();
+        startThroughStore(StepsExecutionMode::manualCheck());
+        if (moment.delaySeconds == 0) {
+            ASSERT_TRUE(waitUntil([&] { return m_pages.hangingRequests() > hanging; }, connectBound))
+                << "the page never loaded";
+        } else {
+            ASSERT_TRUE(
+                waitUntil([&] { return client().state().status().state == "active" && !client().state().working(); },
+                          connectBound))
+                << "the session never started";
+        }
+        ASSERT_TRUE(m_chromium->stop()) << "Chromium left processes behind";
+        settle();
+        const std::vector<MonitorCheck> checks = storedChecks();
+        ASSERT_FALSE(checks.empty());
+        ASSERT_TRUE(checks[0].failure.has_value());
+        EXPECT_EQ(checks[0].failure->message(), chromeDisconnected);
+        EXPECT_EQ(checks[0].readingCount, 0);
+        EXPECT_TRUE(finish(m_store->loadReadings(checks[0].id)).empty());
+        EXPECT_TRUE(waitUntil([&] { return client().state().profiles().empty(); })) << "the host's connection stayed";
+    }
+    EXPECT_TRUE(m_model.requests().empty());
 }
 
 TEST_F(BrowserFailureTest, stopWhileChromeIsConnected_endsWithinItsBound)

@@ -1,4 +1,5 @@
 #include "BoundedWait.h"
+#include "BrowserConfiguration.h"
 #include "EndToEndTest.h"
 #include "StepsCardView.h"
 #include "StepsOpenPageCard.h"
@@ -10,8 +11,12 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace tavlen::test {
 namespace {
@@ -100,6 +105,53 @@ TEST_F(ChromeReconnectionTest, chromiumKilledAndStartedAgain_theOpenStepsTabFoll
     waitUntilScheduledCheckCanStart();
     runScheduledCheck();
     expectStoredReadingCheck(1);
+}
+
+// While Tavlen is not running, each attempt of the extension starts TavlenBrowserHost, which answers that Tavlen is
+// unavailable and ends: the attempts keep a pause of seconds between them. Once Tavlen runs, Chrome connects soon.
+TEST_F(ChromeReconnectionTest, tavlenNotRunning_chromeStartsTheHostOnlyEverySeveralSeconds_andConnectsOnceTavlenRuns)
+{
+    waitBounded(client().stop(), 30s);
+    ASSERT_TRUE(waitUntil([&] { return m_chromium->extensionLog().find("disconnected") != std::string::npos; }))
+        << m_chromium->extensionLog();
+
+    // Chromium reads the host's manifest at each start: point it at a script that counts the starts.
+    const auto manifestPath =
+        m_home / "config" / "chromium" / "NativeMessagingHosts" / (BrowserConfiguration::load().hostName + ".json");
+    nlohmann::json manifest = nlohmann::json::parse(std::ifstream(manifestPath));
+    const auto starts = m_home / "host-starts";
+    const auto counter = m_home / "counting-host";
+    {
+        std::ofstream script(counter);
+        script << "#!/bin/sh\necho started >> '" << starts.string() << "'\nexec '"
+               << manifest["path"].get<std::string>() << "' \"$@\"\n";
+    }
+    std::filesystem::permissions(counter, std::filesystem::perms::owner_all);
+    manifest["path"] = counter.string();
+    std::ofstream(manifestPath) << manifest.dump();
+
+    // Thirty seconds of Chrome with Tavlen gone; nothing to wait for but the time.
+    const auto watched = Clock::now();
+    waitUntil([] { return false; }, 30s);
+    const auto lines = [&] {
+        std::ifstream file(starts);
+        return static_cast<std::size_t>(
+            std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n'));
+    };
+    const std::size_t started = lines();
+    std::cout << "TavlenBrowserHost started " << started << " times in "
+              << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - watched).count()
+              << " s without Tavlen\n";
+    EXPECT_GE(started, 2u) << "the extension stopped trying";
+    EXPECT_LE(started, 10u) << "the extension retries too often\n" << m_chromium->extensionLog();
+
+    const auto starting = Clock::now();
+    restartTavlen();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(waitUntil([&] { return client().isIdle(); }, connectBound)) << m_chromium->extensionLog();
+    std::cout << "Chrome connected and was idle "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - starting).count()
+              << " ms after Tavlen started\n";
 }
 
 } // namespace

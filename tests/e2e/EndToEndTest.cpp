@@ -178,16 +178,20 @@ StepsExecutionResult EndToEndTest::testOpenPage(std::chrono::seconds bound)
     return waitBounded(std::move(running), bound);
 }
 
-std::shared_ptr<StepsSession>
-EndToEndTest::saveSteps(const std::string& url, const BrowserCaptureSettings& viewport, const BrowserRect& region)
+std::shared_ptr<StepsSession> EndToEndTest::saveSteps(const std::string& url,
+                                                      const BrowserCaptureSettings& viewport,
+                                                      const BrowserRect& region,
+                                                      std::int64_t delaySeconds)
 {
     const Uuid openPageID = Uuid::random();
     StepsDocument document;
-    document.steps.push_back({openPageID, std::nullopt, std::nullopt, StepsDocument::OpenPage{url, 0, viewport}});
+    document.steps.push_back(
+        {openPageID, std::nullopt, std::nullopt, StepsDocument::OpenPage{url, delaySeconds, viewport}});
     document.steps.push_back(
         {Uuid::random(), openPageID, region, StepsDocument::Read{{numberField("Price", m_priceField)}, m_modelID, 60}});
-    finish(m_steps.saveSteps(m_monitor, std::nullopt, StepsWorkflow{document}));
-    finish(m_store->loadSteps(m_monitor, false));
+    const bool savedBefore = m_stepsVersion.has_value();
+    m_stepsVersion = finish(m_steps.saveSteps(m_monitor, m_stepsVersion, StepsWorkflow{document})).version;
+    finish(m_store->loadSteps(m_monitor, savedBefore));
     return m_store->state().session(m_monitor);
 }
 

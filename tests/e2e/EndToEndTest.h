@@ -52,10 +52,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Saves the monitor's workflow (an Open page step at the viewport, then a Read step of one number field
-    // "Price" over the region, in image pixels, read by the configured model) and loads it into the steps store.
-    std::shared_ptr<StepsSession>
-    saveSteps(const std::string& url, const BrowserCaptureSettings& viewport, const BrowserRect& region);
+    // Saves the monitor's workflow (an Open page step at the viewport with the screenshot delay, then a Read step of
+    // one number field "Price" over the region, in image pixels, read by the configured model) over the one saved
+    // before, and loads it into the steps store.
+    std::shared_ptr<StepsSession> saveSteps(const std::string& url,
+                                            const BrowserCaptureSettings& viewport,
+                                            const BrowserRect& region,
+                                            std::int64_t delaySeconds = 0);
     // Starts an execution of the monitor's loaded steps as the check control does, after asking the steps store
     // why it could not run; the test drives the event loop until it settles.
     void startThroughStore(StepsExecutionMode mode);
@@ -120,6 +123,7 @@ protected:
 
     Uuid m_monitor = insertMonitor("Kitchen prices");
     Uuid m_priceField = Uuid::random();
+    std::optional<std::int64_t> m_stepsVersion;
     std::shared_ptr<Step> m_openPage;
     std::shared_ptr<StepsDraft> m_draft;
 };

@@ -1,0 +1,113 @@
+#include "BoundedWait.h"
+#include "EndToEndTest.h"
+#include "ExecutionText.h"
+#include "SeamedExtension.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tavlen::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr BrowserRect priceRegion = TestPages::kettlePriceRegion;
+
+// Checks that Chrome ends: the user closes the check's tab or Tavlen's window, presses Cancel on the debugging bar,
+// or Chrome refuses to close the tab while a tab is dragged. The extension's test seams (SeamedExtension.h) end a
+// check at the stage its page address names.
+class ChromeEndsCheckTest : public EndToEndTest
+{
+protected:
+    std::size_t pagesAt(const std::string& path) const
+    {
+        const auto pages = m_chromium->pages();
+        return static_cast<std::size_t>(std::count_if(
+            pages.begin(), pages.end(), [&](const auto& page) { return page.url.find(path) != std::string::npos; }));
+    }
+
+    // Runs a manual check of the page and gives the monitor's newest stored check.
+    MonitorCheck runCheck(const std::string& address)
+    {
+        saveSteps(address, {1280, 800, 1, false}, priceRegion);
+        startThroughStore(StepsExecutionMode::manualCheck());
+        settle();
+        return storedChecks().at(0);
+    }
+
+    void expectIdleAgain()
+    {
+        EXPECT_TRUE(waitUntil([&] { return client().isIdle(); }, connectBound))
+            << "Chrome did not become idle: " << client().state().status().state << "\n"
+            << m_chromium->extensionLog();
+    }
+
+    const std::filesystem::path m_extension = seamedExtension(m_home.path());
+    ScopedEnvironment m_extensionVariable{"TAVLEN_EXTENSION", m_extension.c_str()};
+};
+
+// One Chromium for all of them, as starting it is most of an end-to-end test's time.
+TEST_F(ChromeEndsCheckTest, theTabTheWindowOrTheDebuggingBarsCancel_failTheCheckWithWhatHappened_atEveryStage)
+{
+    const std::string pageClosed = "The page was closed in Chrome.";
+    const std::string windowClosed = "Tavlen's temporary Chrome window was closed.";
+    const std::string cancelled = "The check was cancelled in Chrome's debugging bar.";
+
+    const struct
+    {
+        const char* ending;
+        const char* page; // the page that never loads keeps the check before its load event
+        const std::string& sentence;
+    } endings[] = {
+        {"loading-tab", "/never.html", pageClosed},
+        {"settling-tab", "/prices.html", pageClosed},
+        {"capturing-tab", "/prices.html", pageClosed},
+        {"loading-window", "/never.html", windowClosed},
+        {"settling-window", "/prices.html", windowClosed},
+        {"capturing-window", "/prices.html", windowClosed},
+        {"loading-cancel", "/never.html", cancelled},
+        {"settling-cancel", "/prices.html", cancelled},
+        {"capturing-cancel", "/prices.html", cancelled},
+    };
+
+    std::size_t stored = 0;
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.ending);
+        const MonitorCheck check = runCheck(m_pages.url(ending.page) + "?end=" + ending.ending);
+        EXPECT_EQ(storedChecks().size(), ++stored);
+        ASSERT_TRUE(check.failure.has_value());
+        EXPECT_EQ(check.failure->message(), ending.sentence);
+        EXPECT_EQ(check.readingCount, 0);
+        expectIdleAgain();
+        EXPECT_EQ(pagesAt(ending.page), 0u) << "the check's tab was left open";
+    }
+    EXPECT_TRUE(m_model.requests().empty());
+
+    SCOPED_TRACE("a check after them all");
+    const MonitorCheck check = runCheck(m_pages.url("/prices.html"));
+    ASSERT_EQ(check.failure, std::nullopt) << check.failure->message();
+    EXPECT_EQ(check.readingCount, 1);
+}
+
+TEST_F(ChromeEndsCheckTest, aTabCloseChromeRefuses_isTriedAgainUntilItCloses_andLaterChecksRun)
+{
+    // Refused four times at once (the check hears that its tab did not close) and twice more in the background.
+    const MonitorCheck refused = runCheck(m_pages.url("/prices.html") + "?refuseCloses=6");
+    ASSERT_TRUE(refused.failure.has_value());
+    EXPECT_EQ(refused.failure->message(), execution_text::tabNotClosed);
+    EXPECT_EQ(client().state().operationError(),
+              "Chrome did not let Tavlen close its temporary tab (a tab may be being dragged). Tavlen closes it as "
+              "soon as Chrome allows; closing Tavlen's temporary Chrome window ends it too.");
+
+    expectIdleAgain();
+    EXPECT_EQ(pagesAt("/prices.html"), 0u) << "the refused tab was not closed later";
+    EXPECT_NE(m_chromium->extensionLog().find("a session's tab closed after all"), std::string::npos);
+
+    const MonitorCheck later = runCheck(m_pages.url("/prices.html"));
+    ASSERT_EQ(later.failure, std::nullopt) << later.failure->message();
+    EXPECT_EQ(later.readingCount, 1);
+}
+
+} // namespace
+} // namespace tavlen::test

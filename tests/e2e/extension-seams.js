@@ -1,0 +1,55 @@
+// The end-to-end tests' stand-in for the extension's seams.js (SeamedExtension.h copies it over that file). A check's
+// page address says what happens to it:
+// - "end=<stage>-<how>": when the session reaches the stage ("loading", "settling", "capturing"), its tab is closed
+//   ("tab"), its window is closed ("window") or the Cancel of Chrome's debugging bar is pressed ("cancel"); the
+//   session goes on once it has noticed, so its next step meets the end;
+// - "refuseCloses=<n>": Chrome refuses the next n tab closes, as it does while the user holds a tab drag.
+
+const removeTab = chrome.tabs.remove.bind(chrome.tabs);
+let refusals = 0;
+
+chrome.tabs.remove = (...tabs) => {
+  if (refusals > 0) {
+    refusals -= 1;
+    console.log("[tavlen-test-extension] seam: refused a tab close");
+    return Promise.reject(new Error("Tabs cannot be edited right now (user may be dragging a tab)."));
+  }
+  return removeTab(...tabs);
+};
+
+function delay(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+async function pressCancelInDebuggingBar(session) {
+  // Chrome detaches the debugger and tells the extension so; its own detach is not told, so the seam tells it.
+  await chrome.debugger.detach({ tabId: session.tabId });
+  session.debuggerDetached("canceled_by_user");
+}
+
+async function closeWindow(session) {
+  const tab = await chrome.tabs.get(session.tabId);
+  await chrome.windows.remove(tab.windowId);
+}
+
+const endings = {
+  tab: (session) => removeTab(session.tabId),
+  window: closeWindow,
+  cancel: pressCancelInDebuggingBar,
+};
+
+export async function atStage(stage, session) {
+  const asked = new URL(session.url).searchParams;
+  if (stage === "loading" && asked.has("refuseCloses")) {
+    refusals = Number(asked.get("refuseCloses"));
+  }
+  const [at, how] = (asked.get("end") || "").split("-");
+  if (at !== stage || !endings[how]) {
+    return;
+  }
+  console.log(`[tavlen-test-extension] seam: ending the check by its ${how} while ${stage}`);
+  await endings[how](session);
+  for (let waited = 0; !session.endReason && waited < 20000; waited += 10) {
+    await delay(10);
+  }
+}
