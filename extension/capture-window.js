@@ -1,54 +1,94 @@
-// The one window the extension opens the pages it captures in, kept for the connection. It is created once,
-// unfocused, with a page that says what it is for; each session's tab is added to it without showing the window,
-// and activated there so that Chrome keeps painting it. A window per session would be raised over the user's
-// work at every check by most window managers, and creating and removing windows makes Chrome grow; a background
-// tab in the user's own window is hidden, and Chrome then sometimes never delivers its screenshot.
+// The one window the extension opens the pages it captures in, kept while Tavlen is connected. It never comes
+// between the user and their work: a window created unfocused is still mapped above the focused one by window
+// managers such as openbox, and stays there, so this one is created minimised, and nothing here restores, raises or
+// focuses it. In a minimised window Chrome paints a page only now and then, and a screenshot then sometimes never
+// comes (4 in 100): keepPainting keeps a session's page producing frames while its debugger is attached. The window
+// holds only Tavlen's tabs, and is found again only by the ids Chrome gave for it and its tabs (kept in session
+// storage, which outlives a restart of the service worker but not of Chrome), never by the page it shows; once the
+// user has a tab of their own in it, it is theirs: Tavlen takes its page out and opens a new window for the next
+// check. A window per session would be created at every check, and creating and removing windows makes Chrome grow;
+// a background tab in the user's own window would switch the user's tabs.
 
 const PAGE = chrome.runtime.getURL("capture-window.html");
-const SIZE = { width: 1024, height: 768 };
+const STORED = "captureWindow";
+// Chrome refuses to edit tabs while the user holds a tab drag: such an edit is tried again after these pauses.
+const DRAG_PAUSES_MS = [100, 200, 300, 500, 1000, 1000, 2000, 2000, 3000];
 
-let windowId = null;
+// { windowId, pageTabId, tabIds }: the kept window, the tab that shows PAGE in it, and every tab Tavlen made.
+let kept = null;
+let loading = null;
 
-chrome.windows.onRemoved.addListener((removed) => {
-  if (removed === windowId) {
-    windowId = null;
+function load() {
+  if (loading === null) {
+    loading = chrome.storage.session.get(STORED).then(({ [STORED]: stored }) => {
+      kept = {
+        windowId: stored ? stored.windowId : null,
+        pageTabId: stored ? stored.pageTabId : null,
+        tabIds: new Set(stored ? stored.tabIds : []),
+      };
+      return kept;
+    });
+  }
+  return loading;
+}
+
+function save() {
+  const stored = { windowId: kept.windowId, pageTabId: kept.pageTabId, tabIds: [...kept.tabIds] };
+  return chrome.storage.session.set({ [STORED]: stored }).catch(() => {});
+}
+
+chrome.windows.onRemoved.addListener(async (removed) => {
+  await load();
+  if (removed === kept.windowId) {
+    kept.windowId = null;
+    kept.pageTabId = null;
+    await save();
   }
 });
+
+chrome.tabs.onRemoved.addListener(async (tabId) => {
+  await load();
+  if (kept.tabIds.delete(tabId)) {
+    await save();
+  }
+});
+
+// One change of the kept window at a time, so that two never make a window each or close one being used.
+let queue = Promise.resolve();
+function serially(work) {
+  const run = queue.then(work, work);
+  queue = run.catch(() => {});
+  return run;
+}
 
 function missing(error) {
   return /No (window|tab) with id/i.test(String(error && error.message));
 }
 
-// The kept window, if it is still open: after a service worker restart it is found by its page.
-async function existingWindow() {
-  if (windowId !== null) {
+function refusedByDrag(error) {
+  return /cannot be edited right now/i.test(String(error && error.message));
+}
+
+function delay(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// The edit, tried again while a tab drag refuses it.
+async function edit(work) {
+  for (let attempt = 0; ; ++attempt) {
     try {
-      await chrome.windows.get(windowId);
-      return windowId;
+      return await work();
     } catch (error) {
-      windowId = null;
+      if (!refusedByDrag(error) || attempt >= DRAG_PAUSES_MS.length) {
+        throw error;
+      }
+      await delay(DRAG_PAUSES_MS[attempt]);
     }
   }
-  const [page] = await chrome.tabs.query({ url: PAGE });
-  windowId = page ? page.windowId : null;
-  return windowId;
 }
 
-// A new tab in the kept window, active there, without raising or focusing the window.
-export async function openCaptureTab() {
-  let id = await existingWindow();
-  if (id === null) {
-    const created = await chrome.windows.create({ url: PAGE, focused: false, type: "normal", ...SIZE });
-    windowId = id = created.id;
-  }
-  // A tab created active would show its window; activating it afterwards only switches the window's tab.
-  const tab = await chrome.tabs.create({ windowId: id, url: "about:blank", active: false });
-  await chrome.tabs.update(tab.id, { active: true });
-  return tab;
-}
-
-// Closes the session's tab; one that is already gone counts as closed.
-export async function closeCaptureTab(tabId) {
+// Closes one of Tavlen's tabs; one that is already gone counts as closed.
+async function removeTab(tabId) {
   try {
     await chrome.tabs.remove(tabId);
   } catch (error) {
@@ -56,27 +96,173 @@ export async function closeCaptureTab(tabId) {
       throw error;
     }
   }
+  kept.tabIds.delete(tabId);
 }
 
-// Closes the kept window, when Tavlen has gone away.
-export async function closeCaptureWindow() {
-  const id = await existingWindow();
-  windowId = null;
-  if (id === null) {
-    return;
+// A tab nobody else will close, closed once a tab drag no longer stops it (for up to two minutes).
+function closeWhenAllowed(tabId, attempt = 0) {
+  removeTab(tabId).then(save, (error) => {
+    if (refusedByDrag(error) && attempt < 120) {
+      setTimeout(() => closeWhenAllowed(tabId, attempt + 1), 1000);
+    }
+  });
+}
+
+// The page tab while it still shows the page; a tab the user navigated elsewhere is theirs.
+function isPage(tab) {
+  return tab.id === kept.pageTabId && (tab.pendingUrl || tab.url) === PAGE;
+}
+
+function isTavlens(tab) {
+  return kept.tabIds.has(tab.id) && (tab.id !== kept.pageTabId || isPage(tab));
+}
+
+async function keptWindowWithTabs() {
+  if (kept.windowId === null) {
+    return null;
   }
   try {
-    await chrome.windows.remove(id);
+    return await chrome.windows.get(kept.windowId, { populate: true });
   } catch (error) {
     if (!missing(error)) {
       throw error;
     }
+    kept.windowId = null;
+    kept.pageTabId = null;
+    return null;
   }
+}
+
+// The kept window while it holds only Tavlen's tabs. One where the user has a tab of their own is left to them,
+// without Tavlen's page.
+async function usableWindow() {
+  const window = await keptWindowWithTabs();
+  if (window === null) {
+    return null;
+  }
+  if (window.tabs.every(isTavlens)) {
+    return window.id;
+  }
+  const page = window.tabs.find(isPage);
+  // A page tab the user navigated elsewhere is theirs now.
+  kept.tabIds.delete(kept.pageTabId);
+  kept.windowId = null;
+  kept.pageTabId = null;
+  if (page) {
+    kept.tabIds.add(page.id);
+    await edit(() => removeTab(page.id)).catch(() => closeWhenAllowed(page.id));
+  }
+  await save();
+  return null;
+}
+
+async function createWindow() {
+  const created = await chrome.windows.create({ url: PAGE, focused: false, state: "minimized", type: "normal" });
+  kept.windowId = created.id;
+  kept.pageTabId = created.tabs && created.tabs.length > 0 ? created.tabs[0].id : null;
+  for (const tab of created.tabs || []) {
+    kept.tabIds.add(tab.id);
+  }
+  await save();
+  return created.id;
+}
+
+// A new tab in the kept window, made first if there is none, active there. Neither raises, restores or focuses the
+// window. A tab made here is closed again when a later step fails, so a failure leaves no tab behind.
+export function openCaptureTab() {
+  return serially(async () => {
+    await load();
+    let windowId = await usableWindow();
+    let tab;
+    for (let attempt = 0; !tab; ++attempt) {
+      if (windowId === null) {
+        windowId = await createWindow();
+      }
+      try {
+        tab = await edit(() => chrome.tabs.create({ windowId, url: "about:blank", active: false }));
+      } catch (error) {
+        // The user closed the window just now: a new one.
+        if (!missing(error) || attempt > 0) {
+          throw error;
+        }
+        kept.windowId = null;
+        kept.pageTabId = null;
+        windowId = null;
+      }
+    }
+    kept.tabIds.add(tab.id);
+    await save();
+    try {
+      // A tab created active would show a window that is not minimised; activating it afterwards only switches
+      // the window's tab.
+      await edit(() => chrome.tabs.update(tab.id, { active: true }));
+    } catch (error) {
+      await edit(() => removeTab(tab.id)).catch(() => closeWhenAllowed(tab.id));
+      await save();
+      throw error;
+    }
+    return tab;
+  });
+}
+
+// Closes a session's tab; one that is already gone counts as closed.
+export async function closeCaptureTab(tabId) {
+  await load();
+  await removeTab(tabId);
+  await save();
+}
+
+// Keeps the session's page producing frames while its debugger is attached (it ends with the debugger): in a
+// minimised window a page is otherwise painted only now and then, and a screenshot waiting for its frame sometimes
+// never comes. Chrome's own screencast of the page, in frames too small to cost anything, keeps it painting.
+export async function keepPainting(target) {
+  await chrome.debugger.sendCommand(target, "Page.startScreencast",
+    { format: "jpeg", quality: 10, maxWidth: 64, maxHeight: 64, everyNthFrame: 60 });
+}
+
+chrome.debugger.onEvent.addListener((source, method, params) => {
+  if (method === "Page.screencastFrame" && kept !== null && kept.tabIds.has(source.tabId)) {
+    chrome.debugger.sendCommand(source, "Page.screencastFrameAck", { sessionId: params.sessionId }).catch(() => {});
+  }
+});
+
+// Closes Tavlen's tabs and the kept window, when Tavlen has gone away. A window that holds tabs of the user's stays
+// open with them.
+export function closeCaptureWindow() {
+  return serially(async () => {
+    await load();
+    const window = await keptWindowWithTabs();
+    const windowId = kept.windowId;
+    kept.windowId = null;
+    if (window !== null && window.tabs.every(isTavlens)) {
+      try {
+        await edit(() => chrome.windows.remove(windowId));
+        for (const tab of window.tabs) {
+          kept.tabIds.delete(tab.id);
+        }
+      } catch (error) {
+        if (!missing(error)) {
+          kept.windowId = windowId;
+          await save();
+          throw error;
+        }
+      }
+    }
+    // Tavlen's tabs elsewhere: its page dragged into another window, or beside the user's tabs in the kept one.
+    const tabs = await chrome.tabs.query({});
+    for (const tab of tabs.filter(isTavlens)) {
+      await edit(() => removeTab(tab.id));
+    }
+    kept.pageTabId = null;
+    kept.tabIds.clear();
+    await save();
+  });
 }
 
 // How many windows Chrome has and how many tabs the kept window holds, for the log.
 export async function describeWindows() {
+  await load();
   const windows = await chrome.windows.getAll({ populate: true });
-  const kept = windows.find((each) => each.id === windowId);
-  return `windows ${windows.length}, capture window tabs ${kept ? kept.tabs.length : 0}`;
+  const window = windows.find((each) => each.id === kept.windowId);
+  return `windows ${windows.length}, capture window tabs ${window ? window.tabs.length : 0}`;
 }

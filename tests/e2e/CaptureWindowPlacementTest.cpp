@@ -1,0 +1,171 @@
+#include "BoundedWait.h"
+#include "EndToEndTest.h"
+#include "HeadedDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace tavlen::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string lines(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (const auto& text : texts) {
+        joined += text + "\n";
+    }
+    return joined;
+}
+
+// A user at work in a window of their own, maximised and active, on a desktop of Debian's openbox, with Chromium
+// running in the background as a user's Chrome does (no window of its own, the debugging bar shown): whatever
+// Tavlen's checks do with Chrome's windows, the user's window stays on top and active, and every check succeeds.
+class CaptureWindowPlacementTest : public EndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_desktop.waitUntilUserOnTop(connectBound)) << "the user's window did not come up active";
+        finish(SQLiteProviderKeyStore(m_database, ModelSelection::Provider::openAI).save("sk-end-to-end"));
+        m_client->start();
+        ASSERT_TRUE(waitUntil([&] { return !m_client->state().isSettingUp(); }, connectBound));
+        ASSERT_EQ(m_client->state().connectionError(), std::nullopt);
+        startChromiumOnTheDesktop("chromium.log");
+        const std::string profile = waitForProfile();
+        ASSERT_FALSE(profile.empty()) << "Chromium's extension never said hello\n" << m_chromium->extensionLog();
+        waitBounded(m_client->selectProfile(profile), connectBound);
+    }
+
+    void TearDown() override
+    {
+        EndToEndTest::TearDown();
+        if (HasFailure()) {
+            std::cerr << "The window stack at the end: ";
+            for (const auto& window : m_desktop.stack()) {
+                std::cerr << window.id << (window.hidden ? "/hidden " : "/shown ");
+            }
+            std::cerr << "(the user's window is " << m_desktop.userWindow() << ")\n";
+        }
+    }
+
+    void startChromiumOnTheDesktop(const std::string& logName)
+    {
+        m_chromium = std::make_unique<ChromiumProcess>(
+            m_home / "config" / "chromium", m_home / logName, ChromiumProcess::Screen::desktop);
+    }
+
+    // Kills Chromium and starts it again over the same profile; the client takes the profile up by itself.
+    void restartChromiumOnTheDesktop()
+    {
+        ASSERT_TRUE(m_chromium->stop()) << "Chromium left processes behind";
+        ASSERT_TRUE(waitUntil([&] { return m_client->state().profiles().empty(); }, connectBound))
+            << "the killed browser's connection stayed";
+        startChromiumOnTheDesktop("chromium-again.log");
+    }
+
+    // A manual check as Check now starts it, once the store could start one: stored with its reading, and
+    // nothing came over the user's window meanwhile.
+    void check(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(waitUntil([&] { return !m_store->unavailableReason(m_monitor).has_value(); }, connectBound))
+            << "no check could start: " << m_store->unavailableReason(m_monitor).value_or("") << "\n"
+            << m_chromium->extensionLog();
+        const auto started = Clock::now();
+        startThroughStore(StepsExecutionMode::manualCheck());
+        settle();
+        const std::vector<MonitorCheck> checks = storedChecks();
+        ASSERT_EQ(checks.size(), ++m_checks);
+        ASSERT_EQ(checks[0].failure, std::nullopt) << checks[0].failure->code() << ": " << checks[0].failure->message();
+        EXPECT_EQ(checks[0].readingCount, 1);
+        const std::vector<std::string> intrusions = m_desktop.intrusions();
+        EXPECT_EQ(lines({intrusions.begin() + static_cast<std::ptrdiff_t>(m_intrusionsSeen), intrusions.end()}), "");
+        m_intrusionsSeen = intrusions.size();
+        std::cout << "Check " << m_checks << " (" << when
+                  << "): " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()
+                  << " ms\n";
+    }
+
+    // The one window Chromium shows: the extension's capture window.
+    std::string captureWindow()
+    {
+        std::string found;
+        EXPECT_TRUE(m_desktop.waitFor(
+            [&](const auto& stack, const auto&) {
+                found.clear();
+                for (const auto& window : stack) {
+                    if (window.id != m_desktop.userWindow()) {
+                        found = window.id;
+                    }
+                }
+                return !found.empty();
+            },
+            connectBound))
+            << "Chromium shows no window";
+        return found;
+    }
+
+    HeadedDesktop m_desktop;
+    ScopedEnvironment m_displayVariable{"DISPLAY", m_desktop.display().c_str()};
+    std::size_t m_checks = 0;
+    std::size_t m_intrusionsSeen = 0;
+};
+
+TEST_F(CaptureWindowPlacementTest, theUsersWindowStaysOnTopAndActive_throughStartsClosingMinimisingAndChecks)
+{
+    saveSteps(m_pages.url("/prices.html"), {1280, 800, 1, false}, TestPages::kettlePriceRegion);
+    check("the first check after Tavlen and Chromium started");
+    check("the next check");
+
+    restartChromiumOnTheDesktop();
+    ASSERT_FALSE(HasFatalFailure());
+    check("the first check after Chromium started again");
+
+    restartTavlen();
+    ASSERT_FALSE(HasFatalFailure());
+    finish(m_store->loadSteps(m_monitor, true));
+    check("the first check after Tavlen started again");
+
+    // The user closes the capture window (as its title bar's close button does).
+    const std::string closed = captureWindow();
+    ASSERT_TRUE(m_desktop.run({"wmctrl", "-i", "-c", closed}));
+    ASSERT_TRUE(m_desktop.waitFor(
+        [&](const auto& stack, const auto&) {
+            return std::none_of(stack.begin(), stack.end(), [&](const auto& window) { return window.id == closed; });
+        },
+        connectBound))
+        << "the capture window did not close";
+    check("the first check after the user closed the capture window");
+
+    // The user brings the capture window up, then goes back to their work: it stays behind their window.
+    m_desktop.pauseWatch();
+    const std::string behind = captureWindow();
+    ASSERT_TRUE(m_desktop.run({"wmctrl", "-i", "-a", behind}));
+    ASSERT_TRUE(m_desktop.waitFor([&](const auto&, const auto& active) { return active == behind; }, connectBound))
+        << "the capture window did not come up";
+    ASSERT_TRUE(m_desktop.run({"wmctrl", "-i", "-a", m_desktop.userWindow()}));
+    ASSERT_TRUE(m_desktop.watch(connectBound)) << "the user's window did not come back on top";
+    check("a check with the capture window behind the user's");
+    check("the next check");
+
+    // The user minimises it.
+    ASSERT_TRUE(m_desktop.run({"xdotool", "windowminimize", behind}));
+    ASSERT_TRUE(m_desktop.waitFor(
+        [&](const auto& stack, const auto&) {
+            return std::any_of(
+                stack.begin(), stack.end(), [&](const auto& window) { return window.id == behind && window.hidden; });
+        },
+        connectBound))
+        << "the capture window was not minimised";
+    for (const char* each : {"a check with the capture window minimised", "the next check", "the last check"}) {
+        check(each);
+    }
+    EXPECT_EQ(m_checks, 10u);
+}
+
+} // namespace
+} // namespace tavlen::test
