@@ -15,6 +15,8 @@ pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 # Inflates screenshots a batch of rows at a time (libdeflate has no streaming interface).
 pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
+# The X session manager's protocol (XSMP) over ICE: the end of a desktop session.
+pkg_check_modules(SESSION_MANAGEMENT REQUIRED IMPORTED_TARGET sm ice)
 if(TAVLEN_TESTS)
     find_package(GTest REQUIRED)
 endif()

@@ -9,6 +9,7 @@
 #include "StepsNavigation.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace tavlen {
 
@@ -98,36 +99,111 @@ void AppDelegate::applicationShouldTerminate(TerminationReply reply)
 {
     Q_ASSERT(isMainThread());
     if (m_quitting) {
+        if (m_sessionHold != SessionHold::allowed) {
+            return;
+        }
+        // The session's question was answered and the session has not ended yet: the user's quit goes on alone.
+        m_sessionHold = SessionHold::none;
+    }
+    startDecision(std::move(reply), false);
+}
+
+void AppDelegate::applicationShouldEndSession(TerminationReply reply)
+{
+    Q_ASSERT(isMainThread());
+    if (m_ending || m_sessionHold == SessionHold::allowed) {
+        reply(true);
         return;
     }
+    if (m_quitting) {
+        // The user's quit is being decided: its answer is the session's too.
+        auto follow = std::make_shared<QMetaObject::Connection>();
+        *follow =
+            connect(this, &AppDelegate::terminationDecided, this, [follow, reply = std::move(reply)](bool allowed) {
+                disconnect(*follow);
+                reply(allowed);
+            });
+        return;
+    }
+    startDecision(std::move(reply), true);
+}
+
+void AppDelegate::sessionEndCancelled()
+{
+    Q_ASSERT(isMainThread());
+    switch (m_sessionHold) {
+    case SessionHold::none:
+        return;
+    case SessionHold::deciding:
+        *m_sessionWentOn = true;
+        if (stepsNavigation && stepsNavigation->promptMonitorID()) {
+            stepsNavigation->decide(StepsNavigation::Choice::cancel);
+        }
+        break;
+    case SessionHold::allowed:
+        m_quitting = false;
+        break;
+    }
+    m_sessionHold = SessionHold::none;
+    if (scheduler) {
+        scheduler->resume();
+    }
+}
+
+void AppDelegate::startDecision(TerminationReply reply, bool forSession)
+{
     m_quitting = true;
     if (QWidget* window = m_mainWindow.data(); window && window->isVisible()) {
         window->raise();
         window->activateWindow();
     }
+    auto wentOn = std::make_shared<bool>(false);
+    if (forSession) {
+        m_sessionHold = SessionHold::deciding;
+        m_sessionWentOn = wentOn;
+    }
     // Owned by the delegate: when it goes first, the decision stops and no reply comes.
-    m_termination.emplace(*this, [this, reply = std::move(reply)](std::stop_token) -> QCoro::Task<void> {
-        // The question is asked in the main window: one closed from the tray comes back for it.
-        QMetaObject::Connection bringBack;
-        if (stepsNavigation) {
-            bringBack = connect(stepsNavigation, &StepsNavigation::promptMonitorIDChanged, this, [this] {
-                if (stepsNavigation && stepsNavigation->promptMonitorID()) {
-                    requestMainWindow();
+    m_termination.emplace(
+        *this, [this, reply = std::move(reply), forSession, wentOn](std::stop_token) -> QCoro::Task<void> {
+            // The question is asked in the main window: one closed from the tray comes back for it. Once the
+            // session that asked has gone on, each question left of its decision is answered cancel.
+            QMetaObject::Connection onPrompt;
+            if (stepsNavigation) {
+                onPrompt = connect(stepsNavigation, &StepsNavigation::promptMonitorIDChanged, this, [this, wentOn] {
+                    if (!stepsNavigation || !stepsNavigation->promptMonitorID()) {
+                        return;
+                    }
+                    if (!*wentOn) {
+                        requestMainWindow();
+                        return;
+                    }
+                    QTimer::singleShot(0, this, [this, wentOn] {
+                        if (stepsNavigation && stepsNavigation->promptMonitorID() && m_sessionWentOn == wentOn) {
+                            stepsNavigation->decide(StepsNavigation::Choice::cancel);
+                        }
+                    });
+                });
+            }
+            auto deciding = forSession ? askBeforeEnding() : prepareForTermination();
+            bool allowed = co_await std::move(deciding);
+            disconnect(onPrompt);
+            if (forSession) {
+                allowed = allowed && !*wentOn;
+                if (m_sessionWentOn == wentOn) {
+                    m_sessionWentOn.reset();
+                    m_sessionHold = allowed ? SessionHold::allowed : SessionHold::none;
                 }
-            });
-        }
-        const bool allowed = co_await prepareForTermination();
-        disconnect(bringBack);
-        if (allowed) {
-            m_ending = true;
-        } else if (!m_ending) {
-            m_quitting = false;
-        }
-        Q_EMIT terminationDecided(allowed);
-        if (reply) {
-            reply(allowed);
-        }
-    });
+            } else if (allowed) {
+                m_ending = true;
+            }
+            if (!allowed && !m_ending) {
+                m_quitting = false;
+            }
+            Q_EMIT terminationDecided(allowed);
+            if (reply) {
+                reply(allowed);
+            }
+        });
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -168,6 +244,16 @@ void AppDelegate::terminateWithoutAsking()
 
 QCoro::Task<bool> AppDelegate::prepareForTermination()
 {
+    auto asking = askBeforeEnding();
+    if (const bool allowed = co_await std::move(asking); !allowed) {
+        co_return false;
+    }
+    co_await stopServices();
+    co_return true;
+}
+
+QCoro::Task<bool> AppDelegate::askBeforeEnding()
+{
     if (scheduler) {
         scheduler->setPaused(true);
     }
@@ -180,7 +266,6 @@ QCoro::Task<bool> AppDelegate::prepareForTermination()
             co_return false;
         }
     }
-    co_await stopServices();
     co_return true;
 }
 

@@ -11,6 +11,7 @@
 #endif
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,9 +86,17 @@ public:
     // Every quit path's request: the decision, then, when it allows, the end of the event loop with status 0.
     void terminate();
     // Ends the application without asking about unsaved changes, which are left unsaved: the browser client and
-    // the scheduler stop, then the event loop ends. For a quit nobody can answer (SIGTERM, a session that ends
-    // without leave to ask); it also ends a decision still waiting for its answer. Once only.
+    // the scheduler stop, then the event loop ends. For a quit nobody can answer (SIGTERM, the session manager's
+    // "die"); it also ends a decision still waiting for its answer. Once only.
     void terminateWithoutAsking();
+    // The session is ending and Tavlen may ask its user: the quit decision runs (or the one already running is
+    // followed) and reply gets its answer. An allowing answer ends nothing yet: the checks stay paused until the
+    // session manager ends Tavlen (terminateWithoutAsking) or the session goes on (sessionEndCancelled).
+    void applicationShouldEndSession(TerminationReply reply);
+    // The session goes on after all: a decision the session started closes its prompt as if cancelled and ends
+    // nothing, whatever is answered later, and the checks it held resume at once. A quit the user asked for is
+    // left to its own decision.
+    void sessionEndCancelled();
 
     bool requestMainWindow();
     bool consumeMainWindowOpenRequest();
@@ -103,6 +112,17 @@ Q_SIGNALS:
     void terminationDecided(bool allowed);
 
 private:
+    // How far the session's own decision has come.
+    enum class SessionHold
+    {
+        none,
+        deciding, // its question is open
+        allowed,  // the checks wait for the session's end
+    };
+
+    void startDecision(TerminationReply reply, bool forSession);
+    // Pauses the scheduler and asks about unsaved changes; false (with the scheduler resumed) when cancelled.
+    QCoro::Task<bool> askBeforeEnding();
     void setMainWindowOpenRequest(std::optional<Uuid> request);
     // Stops the browser client, then the scheduler.
     QCoro::Task<void> stopServices();
@@ -114,6 +134,9 @@ private:
     bool m_hasRequestedMainWindow = false;
     bool m_quitting = false;
     bool m_ending = false;
+    SessionHold m_sessionHold = SessionHold::none;
+    // Set when the session went on while its decision was open; one per such decision.
+    std::shared_ptr<bool> m_sessionWentOn;
     std::optional<TaskHandle<void>> m_termination;
     std::optional<TaskHandle<void>> m_endWithoutAsking;
 };

@@ -9,8 +9,8 @@ class QSocketNotifier;
 namespace tavlen {
 
 // The requests to quit that come from outside Tavlen, as Qt signals on the main thread: SIGINT and SIGTERM
-// (through a pipe the handlers write to) and the application's Quit event, which the session manager's "die"
-// sends when the session ends. One per process.
+// (through a pipe the handlers write to) and the application's Quit event, which nobody can answer either.
+// One per process.
 class QuitSignals : public QObject
 {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
 Q_SIGNALS:
     // SIGINT: someone at the terminal asks Tavlen to quit.
     void interrupted();
-    // SIGTERM, or the session manager ending the session: nobody is there to answer a question.
+    // SIGTERM, or the Quit event: nobody is there to answer a question.
     void terminated();
 
 protected:

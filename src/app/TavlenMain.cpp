@@ -1,20 +1,23 @@
 #include "TavlenMain.h"
 
+#include "AppLog.h"
 #include "CommandLine.h"
 #include "KitStyle.h"
 #include "MainBundle.h"
+#include "MonitorScheduler.h"
 #include "QuitSignals.h"
 #include "SessionEnd.h"
+#include "SessionManagerClient.h"
 #include "SingleInstance.h"
 #include "TavlenApp.h"
 #include "TavlenScenes.h"
 
 #include <QApplication>
-#include <QSessionManager>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 namespace tavlen {
 
@@ -40,30 +43,20 @@ void deliver(AppDelegate& delegate, const QString& message)
     }
 }
 
-// The session manager of this session, as the session end is answered.
-class QtSessionEndRequest final : public SessionEndRequest
-{
-public:
-    explicit QtSessionEndRequest(QSessionManager& manager)
-        : m_manager(manager)
-    {}
-
-    bool allowsInteraction() override { return m_manager.allowsInteraction(); }
-
-    void cancel() override { m_manager.cancel(); }
-
-    void release() override { m_manager.release(); }
-
-private:
-    QSessionManager& m_manager;
-};
-
 } // namespace
 
 int runTavlen(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    // Qt would answer the session manager itself: it cannot tell a checkpoint from a logout, never hears a logout
+    // cancelled, and exits with the session manager's connection. Tavlen is its own client instead
+    // (SessionManagerClient), so Qt's never connects; programs Tavlen starts still see the variable.
+    const QByteArray sessionManagerAddress = qgetenv("SESSION_MANAGER");
+    qunsetenv("SESSION_MANAGER");
     QApplication application(argc, argv);
+    if (!sessionManagerAddress.isEmpty()) {
+        qputenv("SESSION_MANAGER", sessionManagerAddress);
+    }
     QApplication::setApplicationName(QStringLiteral("Tavlen"));
     QApplication::setDesktopFileName(QStringLiteral("org.tavlen.Tavlen"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -104,17 +97,41 @@ int runTavlen(int argc, char** argv)
                 delegate.applicationDidBecomeActive();
             }
         });
-    QObject::connect(
-        &application, &QGuiApplication::commitDataRequest, &delegate, [&delegate](QSessionManager& manager) {
-            QtSessionEndRequest request(manager);
-            answerSessionEnd(delegate, request);
-        });
+
+    // Qt takes "-session <id>" off the arguments: the session manager restores the session at login, so such a
+    // start is a login start, registered again under the client ID it had.
+    const bool restored = application.isSessionRestored();
+    const auto sessionManager =
+        SessionManagerClient::connectTo(sessionManagerAddress.toStdString(),
+                                        restored ? application.sessionId().toStdString() : std::string(),
+                                        QCoreApplication::applicationFilePath().toStdString());
+    // A quit or a logout that waits on its question holds the checks: the log tells when.
+    QObject::connect(&app.scheduler(), &MonitorScheduler::isPausedChanged, &delegate, [&app] {
+        qCInfo(appLog) << (app.scheduler().isPaused() ? "Checks paused." : "Checks resumed.");
+    });
+    std::optional<SessionEnd> sessionEnd;
+    if (sessionManager) {
+        sessionEnd.emplace(delegate, *sessionManager);
+        SessionEnd* end = &*sessionEnd;
+        QObject::connect(
+            sessionManager.get(), &SessionManagerClient::saveYourselfRequested, end, &SessionEnd::handleSaveYourself);
+        QObject::connect(sessionManager.get(),
+                         &SessionManagerClient::interactionGranted,
+                         end,
+                         &SessionEnd::handleInteractionGranted);
+        QObject::connect(
+            sessionManager.get(), &SessionManagerClient::shutdownCancelled, end, &SessionEnd::handleShutdownCancelled);
+        QObject::connect(sessionManager.get(), &SessionManagerClient::dieRequested, end, &SessionEnd::handleDie);
+        QObject::connect(
+            sessionManager.get(), &SessionManagerClient::connectionLost, end, &SessionEnd::handleConnectionLost);
+    }
 
     if (line.url) {
         delegate.openURLs({*line.url});
     }
-    QTimer::singleShot(
-        0, &delegate, [&delegate, atLogin = line.launchedAtLogin] { delegate.applicationDidFinishLaunching(atLogin); });
+    QTimer::singleShot(0, &delegate, [&delegate, atLogin = line.launchedAtLogin || restored] {
+        delegate.applicationDidFinishLaunching(atLogin);
+    });
     return QApplication::exec();
 }
 

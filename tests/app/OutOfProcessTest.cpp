@@ -250,36 +250,5 @@ TEST_F(OutOfProcessTest, ABundleWithoutABrowserResourceStillStarts)
     }
 }
 
-// The end of the session with Debian's X session manager (xsm): a user logs out from xsm's window with the
-// interaction style Any; tavlen, with nothing to ask, lets the session end and exits with status 0, and xsm
-// ends the session (tests/app/xsm-logout.sh drives xsm).
-TEST_F(OutOfProcessTest, LogoutThroughTheSessionManagerEndsTavlen)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("xsm")).isEmpty()) {
-        FAIL() << "xsm is missing: scripts/setup installs it (x11-session-utils)";
-    }
-    const auto results = m_home / "logout";
-    std::filesystem::create_directories(results);
-    QProcess logout;
-    logout.setProcessEnvironment(m_environment);
-    logout.setProcessChannelMode(QProcess::ForwardedChannels);
-    logout.start(QStringLiteral("xvfb-run"),
-                 {QStringLiteral("-a"),
-                  QStringLiteral("sh"),
-                  QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/xsm-logout.sh"),
-                  program,
-                  QString::fromStdString(results.string())});
-    ASSERT_TRUE(logout.waitForFinished(240000)) << "the logout did not end";
-    const std::string log = [&] {
-        std::ifstream file(results / "xsm.log");
-        return std::string{std::istreambuf_iterator<char>(file), {}};
-    }();
-    EXPECT_NE(log.find("Interact Style = Any"), std::string::npos) << log;
-    EXPECT_NE(log.find("INTERACT DONE [Cancel Shutdown = False]"), std::string::npos) << log;
-    EXPECT_EQ(firstLineOf(results / "tavlen-status"), "0") << log;
-    EXPECT_EQ(firstLineOf(results / "xsm-status"), "0") << log;
-    EXPECT_FALSE(hostRunsWithHome(m_home.path()));
-}
-
 } // namespace
 } // namespace tavlen::test

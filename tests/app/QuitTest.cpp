@@ -6,9 +6,11 @@
 #include "MonitorDatabase.h"
 #include "MonitorWorkspace.h"
 #include "SessionEnd.h"
+#include "SessionManagerLink.h"
 #include "SqliteStatement.h"
 #include "StepsNavigation.h"
 #include "TavlenScenes.h"
+#include "VirtualTime.h"
 
 #include <QTimer>
 
@@ -46,52 +48,51 @@ private:
 using namespace std::chrono_literals;
 
 // The session manager's side, as calls recorded in order.
-class RecordingSessionEnd final : public SessionEndRequest
+class RecordingSessionManager final : public SessionManagerLink
 {
 public:
-    explicit RecordingSessionEnd(bool interaction)
-        : m_interaction(interaction)
-    {}
+    void requestInteraction() override { calls.emplace_back("requestInteraction"); }
 
-    bool allowsInteraction() override
+    void interactionDone(bool cancelShutdown) override
     {
-        calls.emplace_back("allowsInteraction");
-        return m_interaction;
+        calls.emplace_back(cancelShutdown ? "interactionDone(cancel)" : "interactionDone");
     }
 
-    void cancel() override { calls.emplace_back("cancel"); }
-
-    void release() override { calls.emplace_back("release"); }
+    void saveDone() override { calls.emplace_back("saveDone"); }
 
     std::vector<std::string> calls;
-
-private:
-    bool m_interaction;
 };
 
-const std::vector<std::string> sessionMayEnd{"allowsInteraction", "release"};
-const std::vector<std::string> sessionCancelled{"allowsInteraction", "cancel", "release"};
+const std::vector<std::string> logoutGoesOn{"requestInteraction", "interactionDone", "saveDone"};
+const std::vector<std::string> logoutCancelled{"requestInteraction", "interactionDone(cancel)", "saveDone"};
 
-// A delegate with nothing to stop decides at once, before any wait could begin: the session is answered then,
-// not after a wait for an answer that already came.
-TEST(SessionEndTest, ADecisionMadeBeforeTheWaitLetsTheSessionEndAtOnce)
+// A checkpoint is answered at once and ends nothing; a logout with nothing to ask is answered as soon as Tavlen's
+// turn comes, and Tavlen ends at the session manager's "die", once.
+TEST(SessionEndTest, ACheckpointEndsNothingAndALogoutEndsAtDie)
 {
     AppDelegate delegate;
     int exits = 0;
     delegate.exitEventLoop = [&] { ++exits; };
-    RecordingSessionEnd session(true);
-    const auto started = std::chrono::steady_clock::now();
-    answerSessionEnd(delegate, session, 30s);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "the answer waited for its bound";
-    EXPECT_EQ(session.calls, sessionMayEnd);
-    EXPECT_EQ(exits, 1);
-    EXPECT_TRUE(delegate.isEnding());
+    RecordingSessionManager manager;
+    SessionEnd end(delegate, manager);
 
-    // A SIGTERM after an allowed quit still ends the application (once).
+    end.handleSaveYourself(false, true);
+    EXPECT_EQ(manager.calls, std::vector<std::string>{"saveDone"});
+    EXPECT_FALSE(delegate.isQuitting());
+
+    manager.calls.clear();
+    end.handleSaveYourself(true, true);
+    end.handleInteractionGranted();
+    EXPECT_EQ(manager.calls, logoutGoesOn);
+    EXPECT_EQ(exits, 0) << "Tavlen ended before the session did";
+
+    end.handleDie();
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_TRUE(delegate.isEnding());
+    // A SIGTERM after that changes nothing.
     delegate.terminateWithoutAsking();
-    EXPECT_EQ(exits, 2);
-    delegate.terminateWithoutAsking();
-    EXPECT_EQ(exits, 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(exits, 1);
 }
 
 // A started app with one monitor whose name was changed and not saved, and a prompt the test answers.
@@ -239,29 +240,64 @@ TEST_F(QuitTest, AQuitWithTheWindowClosedBringsItBackBeforeAsking)
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(QuitTest, SessionEndWaitsForTheAnswerGivenDuringTheWait)
+// A checkpoint asks nothing and holds no check, even with a change unsaved.
+TEST_F(QuitTest, ACheckpointAsksNothingAndKeepsChecking)
+{
+    RecordingSessionManager manager;
+    SessionEnd end(delegate(), manager);
+    end.handleSaveYourself(false, true);
+    EXPECT_EQ(manager.calls, std::vector<std::string>{"saveDone"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts, 0);
+    EXPECT_FALSE(delegate().isQuitting());
+    EXPECT_FALSE(app().scheduler().isPaused());
+    EXPECT_TRUE(app().scheduler().isStarted());
+}
+
+// The answer to the prompt cancels the logout or lets it go on; then the checks wait for the session's end,
+// which ends Tavlen, or for the session going on, which resumes them.
+TEST_F(QuitTest, ALogoutAsksAndWaitsForTheSessionsEnd)
 {
     int exits = 0;
     delegate().exitEventLoop = [&] { ++exits; };
     {
         SCOPED_TRACE("cancel");
         answerWhenAsked(StepsNavigation::Choice::cancel);
-        RecordingSessionEnd session(true);
-        answerSessionEnd(delegate(), session, 60s);
-        EXPECT_EQ(session.calls, sessionCancelled);
-        EXPECT_EQ(exits, 0);
+        RecordingSessionManager manager;
+        SessionEnd end(delegate(), manager);
+        end.handleSaveYourself(true, true);
+        end.handleInteractionGranted();
+        ASSERT_TRUE(waitUntil([&] { return manager.calls.size() == 3; }));
+        EXPECT_EQ(manager.calls, logoutCancelled);
+        end.handleShutdownCancelled();
         EXPECT_FALSE(delegate().isQuitting());
-        EXPECT_TRUE(app().scheduler().isStarted());
         EXPECT_FALSE(app().scheduler().isPaused());
     }
     QObject::disconnect(&app().stepsNavigation(), nullptr, &m_answerer, nullptr);
+    answerWhenAsked(StepsNavigation::Choice::discard);
+    RecordingSessionManager manager;
+    SessionEnd end(delegate(), manager);
     {
-        SCOPED_TRACE("discard");
-        answerWhenAsked(StepsNavigation::Choice::discard);
-        RecordingSessionEnd session(true);
-        answerSessionEnd(delegate(), session, 60s);
-        EXPECT_EQ(session.calls, sessionMayEnd);
-        EXPECT_EQ(exits, 1);
+        SCOPED_TRACE("discard, then another client cancels the logout");
+        end.handleSaveYourself(true, true);
+        end.handleInteractionGranted();
+        ASSERT_TRUE(waitUntil([&] { return manager.calls.size() == 3; }));
+        EXPECT_EQ(manager.calls, logoutGoesOn);
+        EXPECT_TRUE(app().scheduler().isPaused()) << "checks ran while the logout went on";
+        end.handleShutdownCancelled();
+        EXPECT_FALSE(app().scheduler().isPaused());
+        EXPECT_FALSE(delegate().isQuitting());
+        EXPECT_EQ(exits, 0);
+        EXPECT_EQ(m_browser.stops, 0);
+    }
+    {
+        SCOPED_TRACE("a logout with nothing left to ask ends at die");
+        manager.calls.clear();
+        end.handleSaveYourself(true, true);
+        end.handleInteractionGranted();
+        EXPECT_EQ(manager.calls, logoutGoesOn);
+        end.handleDie();
+        ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
         EXPECT_EQ(m_browser.stops, 1);
         EXPECT_FALSE(app().scheduler().isStarted());
     }
@@ -269,49 +305,103 @@ TEST_F(QuitTest, SessionEndWaitsForTheAnswerGivenDuringTheWait)
     EXPECT_EQ(storedName(), "Prices");
 }
 
-TEST_F(QuitTest, SessionEndCancelsWhenNoAnswerComesAndALaterAllowingAnswerStillEnds)
+// However the logout ends while its prompt waits, the prompt closes as cancelled, the checks resume at once, the
+// change stays unsaved and a later answer quits nothing; a later quit is decided afresh.
+TEST_F(QuitTest, ALogoutThatEndsWhileItsPromptWaitsClosesThePrompt)
 {
+    struct Case
+    {
+        const char* name;
+        std::function<void(SessionEnd&, VirtualTime&)> end;
+        std::vector<std::string> calls;
+    };
+
+    const std::vector<Case> cases{
+        {"the session manager cancels the logout",
+         [](SessionEnd& end, VirtualTime&) { end.handleShutdownCancelled(); },
+         {"requestInteraction", "saveDone"}},
+        {"nobody answers within the bound",
+         [](SessionEnd&, VirtualTime& time) { time.advance(sessionEndDecisionBound); },
+         logoutCancelled},
+        {"the session manager is gone",
+         [](SessionEnd& end, VirtualTime&) { end.handleConnectionLost(); },
+         {"requestInteraction"}},
+    };
     int exits = 0;
     delegate().exitEventLoop = [&] { ++exits; };
-    RecordingSessionEnd session(true);
-    answerSessionEnd(delegate(), session, 200ms);
-    EXPECT_EQ(session.calls, sessionCancelled);
-    ASSERT_TRUE(app().stepsNavigation().promptMonitorID().has_value()) << "the question stays open";
-    EXPECT_EQ(exits, 0);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        VirtualTime time;
+        RecordingSessionManager manager;
+        SessionEnd end(delegate(), manager, sessionEndDecisionBound, time);
+        end.handleSaveYourself(true, true);
+        end.handleInteractionGranted();
+        ASSERT_TRUE(waitUntil([&] { return app().stepsNavigation().promptMonitorID().has_value(); }));
+        EXPECT_TRUE(app().scheduler().isPaused());
+        time.advance(sessionEndDecisionBound - std::chrono::milliseconds(1));
+        EXPECT_EQ(manager.calls, std::vector<std::string>{"requestInteraction"}) << "answered before the bound";
 
-    app().stepsNavigation().decide(StepsNavigation::Choice::discard);
+        row.end(end, time);
+        EXPECT_EQ(manager.calls, row.calls);
+        EXPECT_FALSE(app().stepsNavigation().promptMonitorID().has_value()) << "the prompt stayed open";
+        EXPECT_FALSE(app().scheduler().isPaused()) << "the checks stayed paused";
+        ASSERT_TRUE(waitUntil([&] { return !delegate().isQuitting(); }));
+        app().stepsNavigation().decide(StepsNavigation::Choice::discard);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(exits, 0);
+        EXPECT_EQ(manager.calls, row.calls);
+        EXPECT_TRUE(app().workspace().changeDraft(m_monitorID)->hasUnsavedChanges());
+    }
+    // Each logout asked once; a quit afterwards asks again and ends Tavlen.
+    EXPECT_EQ(prompts, static_cast<int>(cases.size()));
+    delegate().terminate();
+    answer(StepsNavigation::Choice::discard);
     ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
-    EXPECT_EQ(m_browser.stops, 1);
+    EXPECT_EQ(storedName(), "Prices");
 }
 
-TEST_F(QuitTest, SessionEndFollowsAQuitAlreadyBeingDecided)
+// A logout during a quit the user asked for follows that quit's answer; a logout that ends meanwhile leaves the
+// user's question open.
+TEST_F(QuitTest, ALogoutFollowsAQuitAlreadyBeingDecided)
 {
     int exits = 0;
     delegate().exitEventLoop = [&] { ++exits; };
     delegate().terminate(); // Quit from the tray: the prompt shows
     ASSERT_TRUE(waitUntil([&] { return app().stepsNavigation().promptMonitorID().has_value(); }));
-    QTimer::singleShot(0, &m_answerer, [this] { app().stepsNavigation().decide(StepsNavigation::Choice::discard); });
-    RecordingSessionEnd session(true);
-    answerSessionEnd(delegate(), session, 60s);
-    EXPECT_EQ(session.calls, sessionMayEnd);
-    EXPECT_EQ(exits, 1);
+    RecordingSessionManager manager;
+    SessionEnd end(delegate(), manager);
+    end.handleSaveYourself(true, true);
+    end.handleInteractionGranted();
+    end.handleShutdownCancelled();
+    EXPECT_TRUE(app().stepsNavigation().promptMonitorID().has_value());
+    EXPECT_TRUE(app().scheduler().isPaused());
+
+    manager.calls.clear();
+    end.handleSaveYourself(true, true);
+    end.handleInteractionGranted();
+    app().stepsNavigation().decide(StepsNavigation::Choice::discard);
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(manager.calls, logoutGoesOn);
     EXPECT_EQ(prompts, 1);
 }
 
-// Without leave to ask, and on SIGTERM even while a prompt waits, Tavlen ends without asking and without saving
-// the unsaved change.
+// Without leave to ask, a logout is answered at once and asks nothing; the session manager's "die" then ends
+// Tavlen, and SIGTERM does even while a prompt waits, without saving the unsaved change.
 TEST_F(QuitTest, EndingWithoutAskingStopsEverythingAndSavesNothing)
 {
     int exits = 0;
     delegate().exitEventLoop = [&] { ++exits; };
-    {
-        SCOPED_TRACE("no interaction");
-        RecordingSessionEnd session(false);
-        answerSessionEnd(delegate(), session, 60s);
-        EXPECT_EQ(session.calls, std::vector<std::string>{"allowsInteraction"});
-        ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
-        EXPECT_EQ(prompts, 0);
-    }
+    RecordingSessionManager manager;
+    SessionEnd end(delegate(), manager);
+    end.handleSaveYourself(true, false);
+    EXPECT_EQ(manager.calls, std::vector<std::string>{"saveDone"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(exits, 0);
+
+    end.handleDie();
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(prompts, 0);
     EXPECT_EQ(m_browser.stops, 1);
     EXPECT_FALSE(app().scheduler().isStarted());
     EXPECT_TRUE(delegate().isEnding());

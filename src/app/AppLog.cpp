@@ -1,0 +1,7 @@
+#include "AppLog.h"
+
+namespace tavlen {
+
+Q_LOGGING_CATEGORY(appLog, "org.tavlen.Tavlen.App", QtInfoMsg)
+
+} // namespace tavlen

@@ -1,0 +1,191 @@
+#include "PrivateBus.h"
+#include "StandInTrayWatcher.h"
+#include "TemporaryDirectory.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace tavlen::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString program = QStringLiteral(TAVLEN_BUNDLE_DIR "/bin/tavlen");
+
+std::string contentsOf(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    return std::string{std::istreambuf_iterator<char>(file), {}};
+}
+
+std::string firstLineOf(const std::filesystem::path& path)
+{
+    const std::string text = contentsOf(path);
+    return text.substr(0, text.find('\n'));
+}
+
+// Whether a process runs a program of the bundle's Helpers with this home: other tests' hosts of the same bundle
+// have homes of their own.
+bool hostRunsWithHome(const std::filesystem::path& home)
+{
+    const std::string helpers = TAVLEN_BUNDLE_DIR "/Helpers/";
+    const std::string variable = "HOME=" + home.string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        if (contentsOf(entry.path() / "cmdline").find(helpers) == std::string::npos) {
+            continue;
+        }
+        std::ifstream environment(entry.path() / "environ");
+        for (std::string line; std::getline(environment, line, '\0');) {
+            if (line == variable) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// How to run a program in a network namespace of its own, where nothing it listens on can be reached from beyond
+// this machine: as root, or in a user namespace of its own; none where the system allows neither (a container
+// without the capability).
+const std::optional<QStringList>& networkNamespace()
+{
+    static const std::optional<QStringList> prefix = []() -> std::optional<QStringList> {
+        for (const QStringList& candidate : {QStringList{QStringLiteral("unshare"), QStringLiteral("-n")},
+                                             QStringList{QStringLiteral("unshare"), QStringLiteral("-rn")}}) {
+            QProcess probe;
+            probe.start(candidate.first(), candidate.mid(1) + QStringList{QStringLiteral("true")});
+            if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+                return candidate;
+            }
+        }
+        return std::nullopt;
+    }();
+    return prefix;
+}
+
+// Tavlen as a client of Debian's X session manager (xsm), driven from xsm's window by the scripts of tests/app
+// (see xsm-common.sh), each on a display and in a network namespace of its own: xsm listens on TCP besides its
+// local socket. Tavlen has a home of its own and a private session bus on which a stand-in tray watcher listens.
+class SessionManagerTest : public ::testing::Test
+{
+protected:
+    SessionManagerTest()
+    {
+        m_environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, folder] : {std::pair{"HOME", ""},
+                                           {"XDG_DATA_HOME", "data"},
+                                           {"XDG_CONFIG_HOME", "config"},
+                                           {"XDG_RUNTIME_DIR", "runtime"}}) {
+            const auto path = m_home / folder;
+            std::filesystem::create_directories(path);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+            m_environment.insert(QString::fromLatin1(name), QString::fromStdString(path.string()));
+        }
+        m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+        // No logind on this bus: no wake notices, and nothing of the machine's is touched.
+        m_environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus.address());
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xsm")).isEmpty()) {
+            FAIL() << "xsm is missing: scripts/setup installs it (x11-session-utils)";
+        }
+        if (!networkNamespace()) {
+            GTEST_SKIP() << "this system allows no network namespace (unshare -n or -rn) to hold xsm, which would "
+                            "listen on TCP beyond this machine";
+        }
+    }
+
+    // Runs the script, which writes its results into m_results; false when it did not end within limit.
+    bool runSession(const char* script, std::chrono::milliseconds limit)
+    {
+        std::filesystem::create_directories(m_results);
+        QProcess session;
+        session.setProcessEnvironment(m_environment);
+        session.setProcessChannelMode(QProcess::ForwardedChannels);
+        const QStringList& prefix = *networkNamespace();
+        session.start(prefix.first(),
+                      prefix.mid(1) +
+                          QStringList{QStringLiteral("xvfb-run"),
+                                      QStringLiteral("-a"),
+                                      QStringLiteral("sh"),
+                                      QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/") + QString::fromLatin1(script),
+                                      program,
+                                      QString::fromStdString(m_results.string())});
+        if (!session.waitForFinished(static_cast<int>(limit.count()))) {
+            session.kill();
+            session.waitForFinished(30000);
+            return false;
+        }
+        return true;
+    }
+
+    std::string result(const char* file) const { return contentsOf(m_results / file); }
+
+    std::string firstLine(const char* file) const { return firstLineOf(m_results / file); }
+
+    TemporaryDirectory m_home;
+    PrivateBus m_bus;
+    StandInTrayWatcher m_watcher{m_bus.address()};
+    QProcessEnvironment m_environment;
+    std::filesystem::path m_results = m_home / "session";
+};
+
+// A user logs out from xsm's window with the interaction style Any: tavlen, with nothing to ask, lets the session
+// end, and exits with status 0 when xsm ends it; xsm ends the session.
+TEST_F(SessionManagerTest, ALogoutEndsTavlen)
+{
+    ASSERT_TRUE(runSession("xsm-logout.sh", 240s)) << "the logout did not end";
+    const std::string log = result("xsm.log");
+    EXPECT_TRUE(contains(log, "Interact Style = Any")) << log;
+    EXPECT_TRUE(contains(log, "INTERACT DONE [Cancel Shutdown = False]")) << log;
+    EXPECT_TRUE(contains(log, "sent DIE")) << log;
+    EXPECT_EQ(firstLine("tavlen-status"), "0") << log << result("tavlen.log");
+    EXPECT_EQ(firstLine("xsm-status"), "0") << log;
+    EXPECT_FALSE(hostRunsWithHome(m_home.path()));
+}
+
+// A checkpoint from xsm's window ends nothing and holds no check; xsm killed leaves tavlen running without session
+// management; the session xsm then restores starts tavlen by its restart command, under the client ID it had, in
+// the tray only.
+TEST_F(SessionManagerTest, ACheckpointAndTheSessionManagersLossLeaveTavlenRunningAndARestoreStartsItInTheTray)
+{
+    ASSERT_TRUE(runSession("xsm-checkpoint.sh", 300s)) << "the session did not end";
+    const std::string log = result("xsm.log");
+    const std::string tavlenLog = result("tavlen.log");
+    const std::string restoreLog = result("restore.log");
+    EXPECT_TRUE(contains(log, "Shutdown = False, Interact Style = Any")) << log;
+    EXPECT_TRUE(contains(log, "sent SAVE COMPLETE")) << log;
+    EXPECT_EQ(firstLine("after-checkpoint"), "running") << log << tavlenLog;
+    // SIGTERM pauses the checks as it ends tavlen; until then nothing did.
+    EXPECT_FALSE(contains(tavlenLog.substr(0, tavlenLog.find("lost its connection")), "Checks paused")) << tavlenLog;
+    EXPECT_EQ(firstLine("after-kill"), "running") << tavlenLog;
+    EXPECT_EQ(firstLine("tavlen-status"), "0") << tavlenLog;
+
+    const auto joined =
+        QRegularExpression(QStringLiteral("joined the session as (\\S+)")).match(QString::fromStdString(tavlenLog));
+    ASSERT_TRUE(joined.hasMatch()) << tavlenLog;
+    EXPECT_TRUE(contains(restoreLog, "joined the session as " + joined.captured(1).toStdString())) << restoreLog;
+    EXPECT_EQ(firstLine("restored-window"), "none") << restoreLog;
+    EXPECT_EQ(m_watcher.registeredItems().size(), 2);
+    EXPECT_FALSE(hostRunsWithHome(m_home.path()));
+}
+
+} // namespace
+} // namespace tavlen::test
