@@ -20,7 +20,7 @@ MonitorCheckFailure checkFailureOf(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const CancelledError&) {
-        // Also when nobody asked to stop: the browser session cancels its own operations when Chrome ends it.
+        // Work stopped on Tavlen's side; a session that Chrome ended fails with what happened there instead.
         return cancelledFailure();
     } catch (const ProviderFailure& failure) {
         return MonitorCheckFailure(failure.code(), failure.what());

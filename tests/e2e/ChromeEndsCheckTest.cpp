@@ -90,18 +90,41 @@ TEST_F(ChromeEndsCheckTest, theTabTheWindowOrTheDebuggingBarsCancel_failTheCheck
     EXPECT_EQ(check.readingCount, 1);
 }
 
-TEST_F(ChromeEndsCheckTest, aTabCloseChromeRefuses_isTriedAgainUntilItCloses_andLaterChecksRun)
+TEST_F(ChromeEndsCheckTest, aTabCloseChromeRefuses_isTriedAgainUntilItCloses_orTheUserClosesIt_andLaterChecksRun)
 {
-    // Refused four times at once (the check hears that its tab did not close) and twice more in the background.
-    const MonitorCheck refused = runCheck(m_pages.url("/prices.html") + "?refuseCloses=6");
-    ASSERT_TRUE(refused.failure.has_value());
-    EXPECT_EQ(refused.failure->message(), execution_text::tabNotClosed);
-    EXPECT_EQ(client().state().operationError(),
-              "Chrome did not let Tavlen close its temporary tab (a tab may be being dragged). Tavlen closes it as "
-              "soon as Chrome allows; closing Tavlen's temporary Chrome window ends it too.");
+    const std::string refused = "Chrome did not let Tavlen close its temporary tab (a tab may be being dragged). "
+                                "Tavlen closes it as soon as Chrome allows; closing Tavlen's temporary Chrome window "
+                                "ends it too.";
 
-    expectIdleAgain();
-    EXPECT_EQ(pagesAt("/prices.html"), 0u) << "the refused tab was not closed later";
+    const struct
+    {
+        const char* name;
+        int refusals;
+        bool closedByHand;
+    } drags[] = {
+        // Four refusals at once (the check hears that its tab did not close), two more in the background.
+        {"a drag that ends", 6, false},
+        {"a drag that does not end: the user closes the tab as told", 1000, true},
+    };
+
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        const MonitorCheck check =
+            runCheck(m_pages.url("/prices.html") + "?refuseCloses=" + std::to_string(drag.refusals));
+        ASSERT_TRUE(check.failure.has_value());
+        EXPECT_EQ(check.failure->message(), execution_text::tabNotClosed);
+        EXPECT_EQ(client().state().operationError(), refused);
+        if (drag.closedByHand) {
+            EXPECT_FALSE(client().isIdle());
+            for (const auto& page : m_chromium->pages()) {
+                if (page.url.find("/prices.html") != std::string::npos) {
+                    m_chromium->closePage(page.id);
+                }
+            }
+        }
+        expectIdleAgain();
+        EXPECT_EQ(pagesAt("/prices.html"), 0u) << "the refused tab stayed";
+    }
     EXPECT_NE(m_chromium->extensionLog().find("a session's tab closed after all"), std::string::npos);
 
     const MonitorCheck later = runCheck(m_pages.url("/prices.html"));

@@ -40,8 +40,8 @@ const endings = {
 
 export async function atStage(stage, session) {
   const asked = new URL(session.url).searchParams;
-  if (stage === "loading" && asked.has("refuseCloses")) {
-    refusals = Number(asked.get("refuseCloses"));
+  if (stage === "loading") {
+    refusals = Number(asked.get("refuseCloses") || 0);
   }
   const [at, how] = (asked.get("end") || "").split("-");
   if (at !== stage || !endings[how]) {
