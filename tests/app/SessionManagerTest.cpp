@@ -187,5 +187,25 @@ TEST_F(SessionManagerTest, ACheckpointAndTheSessionManagersLossLeaveTavlenRunnin
     EXPECT_FALSE(hostRunsWithHome(m_home.path()));
 }
 
+// A logout whose question nobody answers: tavlen cancels it once its bound has passed, the question closes as if
+// cancelled, the checks resume, and the Return that would have answered it ends nothing; the change stays unsaved.
+TEST_F(SessionManagerTest, ALogoutCancelledWhileItsQuestionWaitsKeepsTavlenRunning)
+{
+    ASSERT_TRUE(runSession("xsm-cancelled-logout.sh", 420s)) << "the session did not end";
+    const std::string log = result("xsm.log");
+    const std::string tavlenLog = result("tavlen.log");
+    EXPECT_EQ(firstLine("prompt-at-logout"), "shown") << tavlenLog;
+    EXPECT_TRUE(contains(log, "INTERACT DONE [Cancel Shutdown = True]")) << log;
+    EXPECT_FALSE(contains(log, "sent DIE")) << log;
+    EXPECT_TRUE(contains(tavlenLog, "Tavlen cancels the logout")) << tavlenLog;
+    EXPECT_EQ(firstLine("prompt-after-cancel"), "none") << tavlenLog;
+    const auto paused = tavlenLog.find("Checks paused");
+    ASSERT_NE(paused, std::string::npos) << tavlenLog;
+    EXPECT_TRUE(contains(tavlenLog.substr(paused), "Checks resumed")) << tavlenLog;
+    EXPECT_EQ(firstLine("after-answer"), "running") << tavlenLog;
+    EXPECT_EQ(firstLine("tavlen-status"), "0") << tavlenLog;
+    EXPECT_FALSE(hostRunsWithHome(m_home.path()));
+}
+
 } // namespace
 } // namespace tavlen::test
