@@ -10,3 +10,8 @@ endforeach()
 # The extension goes to Resources/extension/ as a whole, replacing the previous copy so removed files go too.
 file(REMOVE_RECURSE "${BUNDLE_DIR}/Resources/extension")
 file(COPY "${EXTENSION_DIR}/" DESTINATION "${BUNDLE_DIR}/Resources/extension")
+# What the copy holds, beside it: Tavlen finds a damaged installation at start by the files this names.
+file(GLOB_RECURSE _extension_files RELATIVE "${BUNDLE_DIR}/Resources/extension" "${BUNDLE_DIR}/Resources/extension/*")
+list(SORT _extension_files)
+list(JOIN _extension_files "\n" _extension_list)
+file(WRITE "${BUNDLE_DIR}/Resources/extension-files.txt" "${_extension_list}\n")

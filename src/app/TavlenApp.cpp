@@ -82,6 +82,7 @@ TavlenApp::TavlenApp(TavlenAppEnvironment environment)
         browserOptions.registrations =
             BrowserRegistration::standard(m_environment.bundleDirectory, resources.configuration());
     }
+    browserOptions.extensionDirectory = m_environment.bundleDirectory / "Resources" / "extension";
     m_browser =
         std::make_unique<BrowserClient>(m_parts->profileRepository, systemTime(), resources, std::move(browserOptions));
 

@@ -7,6 +7,7 @@
 #include "CancelledError.h"
 #include "FailureDescription.h"
 #include "FileDescriptor.h"
+#include "InstalledExtension.h"
 #include "MainBundle.h"
 #include "MainThread.h"
 #include "MonitorStoreError.h"
@@ -115,6 +116,9 @@ QCoro::Task<void> BrowserClient::setUp(std::stop_token stop)
             qCWarning(browserLog) << "could not load the browser resources:" << describeFailure(failure).c_str();
         }
         const BrowserConfiguration& config = m_resources.configuration();
+        if (m_options.extensionDirectory) {
+            requireInstalledExtension(*m_options.extensionDirectory);
+        }
         const auto registrations = m_options.registrations
                                        ? *m_options.registrations
                                        : BrowserRegistration::standard(mainBundleDirectory(), config);

@@ -48,6 +48,9 @@ public:
         // The manifests to write; by default one each for Google Chrome and Chromium, for the running bundle.
         std::optional<std::vector<BrowserRegistration>> registrations;
         RegistrationInstaller installRegistration;
+        // The bundle's copy of Tavlen's extension, which Chrome loads unpacked: the set-up fails when a file of it
+        // is missing, since every check would fail in Chrome. Not checked when absent.
+        std::optional<std::filesystem::path> extensionDirectory;
     };
 
     // Does no input or output. The resources are the program's one load of them (a failed load shows as the

@@ -10,6 +10,9 @@ namespace browser_text {
 
 // Registration with Chrome.
 inline constexpr std::string_view helperMissing = "The browser helper is missing. Rebuild or reinstall Tavlen.";
+inline constexpr std::string_view extensionMissing =
+    "Tavlen's Chrome extension is missing from its installation. "
+    "Reinstall Tavlen, then reload the extension at chrome://extensions.";
 inline constexpr std::string_view registrationSymlink =
     "Chrome registration contains a symbolic link. Choose a normal Chrome installation.";
 inline constexpr std::string_view registrationDirectoryUnsafe = "Chrome registration directory permissions are unsafe.";

@@ -1,0 +1,172 @@
+#include "OutOfProcessFixture.h"
+
+#include "BoundedWait.h"
+
+#include <QRegularExpression>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+
+namespace tavlen::test {
+
+using namespace std::chrono_literals;
+
+std::string firstLineOf(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+bool hostRunsWithHome(const std::filesystem::path& home)
+{
+    const std::string helpers = TAVLEN_BUNDLE_DIR "/Helpers/";
+    const std::string variable = "HOME=" + home.string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream commandLine(entry.path() / "cmdline");
+        const std::string command{std::istreambuf_iterator<char>(commandLine), {}};
+        if (command.find(helpers) == std::string::npos) {
+            continue;
+        }
+        std::ifstream environment(entry.path() / "environ");
+        for (std::string line; std::getline(environment, line, '\0');) {
+            if (line == variable) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+OutOfProcessFixture::OutOfProcessFixture()
+{
+    m_environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, folder] : {std::pair{"HOME", ""},
+                                       {"XDG_DATA_HOME", "data"},
+                                       {"XDG_CONFIG_HOME", "config"},
+                                       {"XDG_RUNTIME_DIR", "runtime"}}) {
+        const auto path = m_home / folder;
+        std::filesystem::create_directories(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        m_environment.insert(QString::fromLatin1(name), QString::fromStdString(path.string()));
+    }
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+    // No logind on this bus: no wake notices, and nothing of the machine's is touched.
+    m_environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus.address());
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+}
+
+OutOfProcessFixture::~OutOfProcessFixture()
+{
+    if (m_tavlen.state() != QProcess::NotRunning) {
+        m_tavlen.kill();
+        m_tavlen.waitForFinished(30000);
+    }
+}
+
+void OutOfProcessFixture::start(const QStringList& arguments,
+                                const QString& tavlen,
+                                QProcess::ProcessChannelMode channels)
+{
+    m_tavlen.setProcessEnvironment(m_environment);
+    m_tavlen.setProcessChannelMode(channels);
+    m_tavlen.start(
+        QStringLiteral("xvfb-run"),
+        QStringList{QStringLiteral("-a"),
+                    QStringLiteral("sh"),
+                    QStringLiteral("-c"),
+                    QStringLiteral("echo \"$DISPLAY $XAUTHORITY\" > \"$1\"; echo $$ > \"$2\"; shift 2; exec \"$@\""),
+                    QStringLiteral("sh"),
+                    QString::fromStdString((m_home / "display").string()),
+                    QString::fromStdString((m_home / "pid").string()),
+                    tavlen} +
+            arguments);
+    ASSERT_TRUE(m_tavlen.waitForStarted(30000));
+    ASSERT_TRUE(waitUntil([&] { return !firstLineOf(m_home / "pid").empty(); }, 60s));
+    const auto display = QString::fromStdString(firstLineOf(m_home / "display")).split(QLatin1Char(' '));
+    m_display = display.value(0);
+    m_authority = display.value(1);
+    m_pid = std::stoi(firstLineOf(m_home / "pid"));
+}
+
+std::optional<QString> OutOfProcessFixture::run(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    auto environment = m_environment;
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
+    process.setProcessEnvironment(environment);
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool OutOfProcessFixture::mainWindowVisible()
+{
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"),
+                QStringLiteral("--onlyvisible"),
+                QStringLiteral("--name"),
+                QStringLiteral("^Tavlen$")})
+        .has_value();
+}
+
+QString OutOfProcessFixture::trayMenu()
+{
+    const QString item = m_watcher.registeredItems().value(0);
+    const auto menuPath = run(QStringLiteral("gdbus"),
+                              {QStringLiteral("call"),
+                               QStringLiteral("--session"),
+                               QStringLiteral("--dest"),
+                               item,
+                               QStringLiteral("--object-path"),
+                               QStringLiteral("/StatusNotifierItem"),
+                               QStringLiteral("--method"),
+                               QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                               QStringLiteral("org.kde.StatusNotifierItem"),
+                               QStringLiteral("Menu")});
+    const auto path = QRegularExpression(QStringLiteral("'(/[^']*)'")).match(menuPath.value_or(QString()));
+    if (!path.hasMatch()) {
+        return QStringLiteral("no menu path: ") + item + QStringLiteral(" ") +
+               menuPath.value_or(QStringLiteral("(failed)"));
+    }
+    return run(QStringLiteral("gdbus"),
+               {QStringLiteral("call"),
+                QStringLiteral("--session"),
+                QStringLiteral("--dest"),
+                item,
+                QStringLiteral("--object-path"),
+                path.captured(1),
+                QStringLiteral("--method"),
+                QStringLiteral("com.canonical.dbusmenu.GetLayout"),
+                QStringLiteral("0"),
+                QStringLiteral("int32 -1"),
+                QStringLiteral("@as []")})
+        .value_or(QStringLiteral("(GetLayout failed)"));
+}
+
+int OutOfProcessFixture::startAgain(const QStringList& arguments)
+{
+    QProcess second;
+    auto environment = m_environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(builtProgram(), arguments);
+    return second.waitForFinished(60000) && second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
+void OutOfProcessFixture::terminate()
+{
+    ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
+    ASSERT_TRUE(m_tavlen.waitForFinished(60000));
+    EXPECT_EQ(m_tavlen.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_tavlen.exitCode(), 0);
+    EXPECT_FALSE(hostRunsWithHome(m_home.path()));
+}
+
+} // namespace tavlen::test
