@@ -102,6 +102,7 @@ AddModelView::AddModelView(ModelSettings& settings, QWidget* parent)
     modelForm->addRow(settings_text::model, m_model);
     models->addWidget(m_modelRow);
     form->addWidget(m_modelsSection);
+    useHeadlineTitle(m_modelsSection);
     form->addWidget(m_settingsError);
     form->addStretch(1);
     layout->addWidget(m_form, 1);

@@ -3,6 +3,7 @@
 #include "KitColors.h"
 #include "KitTextColor.h"
 
+#include <QGroupBox>
 #include <QLabel>
 
 namespace tavlen::ui {
@@ -34,6 +35,22 @@ void showOptionalText(QLabel* label, const std::optional<QString>& text)
 {
     label->setText(text.value_or(QString()));
     label->setVisible(text.has_value());
+}
+
+void useHeadlineTitle(QGroupBox* section)
+{
+    // The box draws its title in its own font, which its content would inherit; only the weight is set, so size
+    // and family still follow the window.
+    QFont heading;
+    heading.setWeight(textStyleFont(TextStyle::headline).weight());
+    section->setFont(heading);
+    QFont regular;
+    regular.setWeight(QFont::Normal);
+    for (QWidget* child : section->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->testAttribute(Qt::WA_SetFont)) {
+            child->setFont(regular);
+        }
+    }
 }
 
 } // namespace tavlen::ui

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QGroupBox;
 class QLabel;
 
 namespace tavlen::ui {
@@ -26,5 +27,9 @@ QLabel* makeSettingsLabel(const QString& identifier,
 
 // Shows the text, or hides the label when there is none.
 void showOptionalText(QLabel* label, const std::optional<QString>& text);
+
+// Draws a section's title in the headline weight; what the section holds keeps the regular weight, unless a widget
+// in it chose its own font. Called once the section's content is in place.
+void useHeadlineTitle(QGroupBox* section);
 
 } // namespace tavlen::ui

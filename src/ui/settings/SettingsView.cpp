@@ -13,9 +13,11 @@
 #include "SettingsText.h"
 #include "UpdateSettings.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSettings>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -55,11 +57,24 @@ SettingsView::SettingsView(Parts parts, QWidget* parent)
                                                           : makeKeysPane();
         m_tabs->addTab(content, kitIcon(tabSymbol(pane)), tabLabel(pane));
     }
+    for (QGroupBox* section : findChildren<QGroupBox*>()) {
+        useHeadlineTitle(section);
+    }
     m_tabs->setCurrentIndex(static_cast<int>(m_selection));
     setFixedSize(settingsContentSize(m_selection));
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         setSelection(allSettingsPanes().at(static_cast<std::size_t>(index)));
     });
+    // A settings window closes as a desktop's dialogs do: Escape, Ctrl+W and the desktop's own close keys.
+    auto* closing = new QShortcut(this);
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+        if (!keys.contains(key)) {
+            keys.append(key);
+        }
+    }
+    closing->setKeys(keys);
+    connect(closing, &QShortcut::activated, this, &QWidget::close);
     // Starts each time the window shows; hiding it stops the wait, not the load.
     m_load.restart();
 }

@@ -79,6 +79,64 @@ TEST_F(SettingsViewTest, OpensOnThePaneLastChosenAndSizesByIt)
     EXPECT_EQ(defaults.value(QStringLiteral("selectedSettingsPane")).toString(), QStringLiteral("advanced"));
 }
 
+TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowButEscapeInTheAddModelSheetClosesOnlyTheSheet)
+{
+    const struct
+    {
+        const char* name;
+        QKeySequence key;
+    } rows[] = {
+        {"Escape", QKeySequence(Qt::Key_Escape)},
+        {"Ctrl+W", QKeySequence(Qt::CTRL | Qt::Key_W)},
+    };
+
+    view().setSelection(SettingsPane::apiKeys);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        open();
+        view().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+        // Also from inside a text field, which takes most keys for itself.
+        auto* field = find<QLineEdit>(keySection(Provider::openAI), QStringLiteral("api-key-field"));
+        waitUntil([&] { return field->isEnabled(); });
+        field->setFocus();
+        QTest::keySequence(field, row.key);
+        EXPECT_FALSE(view().isVisible());
+    }
+
+    view().setSelection(SettingsPane::models);
+    open();
+    view().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+    auto* pane = find<AIModelSettingsView>(&view(), QStringLiteral("settings-models"));
+    QTest::mouseClick(find<TavlenButton>(pane, QStringLiteral("models-add")), Qt::LeftButton);
+    AddModelView* sheet = pane->addModelSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    waitUntil([&] { return pane->addModelSheet() == nullptr; });
+    EXPECT_TRUE(view().isVisible());
+}
+
+TEST_F(SettingsViewTest, SectionTitlesReadAsHeadingsAboveRegularContent)
+{
+    open();
+    int titled = 0;
+    for (QGroupBox* section : view().findChildren<QGroupBox*>()) {
+        if (section->title().isEmpty()) {
+            continue;
+        }
+        SCOPED_TRACE(section->title().toStdString());
+        ++titled;
+        EXPECT_GT(section->font().weight(), QFont::Normal);
+        EXPECT_EQ(section->font().pixelSize(), view().font().pixelSize());
+    }
+    EXPECT_GE(titled, 6) << "Startup, Sleep, Updates, the models' two and one per API key";
+    EXPECT_EQ(find<QCheckBox>(&view(), QStringLiteral("keep-awake-toggle"))->font().weight(), QFont::Normal);
+    EXPECT_EQ(find<QLineEdit>(keySection(Provider::openAI), QStringLiteral("api-key-field"))->font().weight(),
+              QFont::Normal);
+}
+
 TEST_F(SettingsViewTest, AKeyIsCheckedSavedReplacedAndRemovedAndATypedKeyIsDroppedOnClose)
 {
     finish(keyStores.at(Provider::anthropic)->save("sk-ant-saved"));
