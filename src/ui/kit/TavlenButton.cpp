@@ -53,7 +53,8 @@ TavlenButtonState TavlenButton::currentState() const
     state.pressed = isDown();
     state.hovered = m_hovered;
     state.focused = hasFocus() && showsKeyboardFocus(this);
-    state.windowActive = isActiveWindow();
+    // A checked toggle shows a selection, not the window's default action: it stays filled in a background window.
+    state.windowActive = isActiveWindow() || (isCheckable() && isChecked());
     state.contrast = m_contrast;
     state.role = m_role;
     return state;

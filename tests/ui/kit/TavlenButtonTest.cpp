@@ -159,6 +159,14 @@ TEST_F(TavlenButtonTest, aCheckedStandardButtonIsFilledWithTheAccent)
     standard->setChecked(true);
     EXPECT_TRUE(near(standard->grab().toImage().pixelColor(aboveTheTitle), accent));
     EXPECT_EQ(standard->buttonStyle().variant, Variant::standard) << "the style set stays";
+
+    // Another window in front: the selection still shows, where a primary button gives up its accent.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(near(standard->grab().toImage().pixelColor(aboveTheTitle), accent));
+    EXPECT_FALSE(near(primary->grab().toImage().pixelColor(QPoint(primary->width() / 2, 3)), accent));
 }
 
 TEST_F(TavlenButtonTest, theWholeFrameTakesClicks)
