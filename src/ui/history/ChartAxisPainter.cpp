@@ -51,17 +51,24 @@ void drawChartGridLine(QPainter& painter, const QPointF& from, const QPointF& to
     }
 }
 
-void paintChartTimeAxis(QPainter& painter,
-                        const QPalette& palette,
-                        const ChartTimeScale& scale,
-                        const QRectF& plot,
-                        const std::vector<ChartTimeTick>& ticks)
+namespace {
+
+constexpr double tickLength = 4;
+
+QFont timeAxisFont()
 {
-    constexpr double tickLength = 4;
+    return textStyleFont(TextStyle::caption2);
+}
+
+} // namespace
+
+void paintChartTimeAxisLines(QPainter& painter,
+                             const QPalette& palette,
+                             const ChartTimeScale& scale,
+                             const QRectF& plot,
+                             const std::vector<ChartTimeTick>& ticks)
+{
     painter.save();
-    const QFont font = textStyleFont(TextStyle::caption2);
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
     for (const ChartTimeTick& tick : ticks) {
         const std::optional<double> x = scale.position(tick.milliseconds);
         if (!x) {
@@ -71,13 +78,62 @@ void paintChartTimeAxis(QPainter& painter,
         drawChartGridLine(painter, QPointF(*x, plot.top()), QPointF(*x, plot.bottom()));
         painter.setPen(QPen(withOpacity(secondaryColor(palette), 0.5), 0.5));
         painter.drawLine(QPointF(*x, plot.bottom()), QPointF(*x, plot.bottom() + tickLength));
-        const QString label = toQString(tick.label);
-        const double width = metrics.horizontalAdvance(label);
-        painter.setPen(secondaryColor(palette));
-        painter.drawText(
-            QPointF(chartTimeLabelLeft(*x, width, plot), plot.bottom() + tickLength + metrics.ascent() + 1), label);
     }
     painter.restore();
+}
+
+std::vector<ChartTimeAxisLabel> chartTimeAxisLabels(const std::vector<ChartTimeTick>& ticks)
+{
+    const QFontMetricsF metrics(timeAxisFont());
+    std::vector<ChartTimeAxisLabel> labels;
+    labels.reserve(ticks.size());
+    for (const ChartTimeTick& tick : ticks) {
+        QString text = toQString(tick.label);
+        const double width = metrics.horizontalAdvance(text);
+        labels.push_back({tick.milliseconds, std::move(text), width});
+    }
+    return labels;
+}
+
+void paintChartTimeAxisLabels(QPainter& painter,
+                              const QPalette& palette,
+                              const ChartTimeScale& scale,
+                              const QRectF& plot,
+                              const std::vector<ChartTimeAxisLabel>& labels,
+                              const QRectF& area)
+{
+    painter.save();
+    const QFont font = timeAxisFont();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(secondaryColor(palette));
+    const double baseline = plot.bottom() + tickLength + metrics.ascent() + 1;
+    for (const ChartTimeAxisLabel& label : labels) {
+        const std::optional<double> x = scale.position(label.milliseconds);
+        if (!x) {
+            continue;
+        }
+        const double left = chartTimeLabelLeft(*x, label.width, plot);
+        // Antialiased glyphs and their overhangs reach a little past the text's line.
+        const QRectF ink =
+            QRectF(left, baseline - metrics.ascent(), label.width, metrics.height()).adjusted(-3, -2, 3, 2);
+        if (ink.intersects(area)) {
+            painter.drawText(QPointF(left, baseline), label.text);
+        }
+    }
+    painter.restore();
+}
+
+void paintChartTimeAxis(QPainter& painter,
+                        const QPalette& palette,
+                        const ChartTimeScale& scale,
+                        const QRectF& plot,
+                        const std::vector<ChartTimeTick>& ticks)
+{
+    // A tick's label lies below every line and tick, so drawing the labels after all the lines gives the same picture.
+    paintChartTimeAxisLines(painter, palette, scale, plot, ticks);
+    const QRectF everywhere(QPointF(-1e9, -1e9), QPointF(1e9, 1e9));
+    paintChartTimeAxisLabels(painter, palette, scale, plot, chartTimeAxisLabels(ticks), everywhere);
 }
 
 } // namespace tavlen::ui

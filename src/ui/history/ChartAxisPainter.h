@@ -3,7 +3,9 @@
 #include "ChartTimeScale.h"
 
 #include <QRectF>
+#include <QString>
 
+#include <cstdint>
 #include <vector>
 
 class QPainter;
@@ -32,6 +34,31 @@ void paintChartTimeAxis(QPainter& painter,
                         const ChartTimeScale& scale,
                         const QRectF& plot,
                         const std::vector<ChartTimeTick>& ticks);
+
+// The time axis in two layers: its lines (the grid lines and ticks) and its labels, which lie below both.
+void paintChartTimeAxisLines(QPainter& painter,
+                             const QPalette& palette,
+                             const ChartTimeScale& scale,
+                             const QRectF& plot,
+                             const std::vector<ChartTimeTick>& ticks);
+
+// A label of the time axis with the width its text takes, measured once.
+struct ChartTimeAxisLabel
+{
+    std::int64_t milliseconds = 0;
+    QString text;
+    double width = 0;
+};
+
+std::vector<ChartTimeAxisLabel> chartTimeAxisLabels(const std::vector<ChartTimeTick>& ticks);
+
+// The labels whose text reaches into the area: a repaint of a few small rectangles lays out no other text.
+void paintChartTimeAxisLabels(QPainter& painter,
+                              const QPalette& palette,
+                              const ChartTimeScale& scale,
+                              const QRectF& plot,
+                              const std::vector<ChartTimeAxisLabel>& labels,
+                              const QRectF& area);
 
 // The grid lines' pen: 0.5 points, dashes of 4 on and 4 off, secondary colour at 20 %.
 void setChartGridPen(QPainter& painter, const QPalette& palette);

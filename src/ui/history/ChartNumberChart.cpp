@@ -42,6 +42,7 @@ ChartNumberChart::ChartNumberChart(std::shared_ptr<const ChartSeries> series, QW
     : QWidget(parent)
     , m_series(std::move(series))
     , m_timeTicks(chartTimeTicks(m_series->window))
+    , m_timeLabels(chartTimeAxisLabels(m_timeTicks))
     , m_hasDrawableNumbers(hasDrawableNumbers(*m_series))
     , m_valueTickLabels(valueTickLabels(*m_series))
     , m_timeLabel(new QLabel(this))
@@ -132,6 +133,7 @@ QCoro::Task<void> ChartNumberChart::draw(std::string, std::stop_token stop)
     m_marks = std::move(drawn.marks);
     m_marks.key.drawing = m_drawingGeneration;
     m_marks.key.hoverOnLine.reset(); // drawn without a hover put back on a thinned line
+    m_marksHoverSpan.reset();
     placeDrawnSegments(true);
     update();
     QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
@@ -145,6 +147,7 @@ QCoro::Task<void> ChartNumberChart::draw(std::string, std::stop_token stop)
 QCoro::Task<void> ChartNumberChart::drawMarks(ChartNumberMarksKey key, std::stop_token stop)
 {
     // Copies of what the marks are drawn from; the drawing itself is shared, never changed.
+    const std::optional<HoverLineSpan> span = m_hoverLineSpan;
     auto job =
         [key, lane = geometry(), segments = m_drawnSegments, drawing = m_drawing, stop]() -> ChartNumberMarksImage {
         if (stop.stop_requested()) {
@@ -163,9 +166,36 @@ QCoro::Task<void> ChartNumberChart::drawMarks(ChartNumberMarksKey key, std::stop
         update();
         co_return;
     }
+    // Marks drawn again only for another hovered reading on its line change only around it and around the last one.
+    const ChartNumberMarksKey& shown = m_marks.key;
+    const bool onlyHoverMoved = !m_marks.image.isNull() && shown.drawing == marks.key.drawing &&
+                                shown.plot == marks.key.plot && shown.pixelRatio == marks.key.pixelRatio &&
+                                shown.accent == marks.key.accent &&
+                                shown.hoverOnLine.has_value() == m_marksHoverSpan.has_value() &&
+                                marks.key.hoverOnLine.has_value() == span.has_value();
+    const QRegion changed =
+        onlyHoverMoved ? hoverLineRegion(m_marksHoverSpan) | hoverLineRegion(span) : QRegion(rect());
     m_marks = std::move(marks);
-    update();
+    m_marksHoverSpan = span;
+    update(changed);
     Q_EMIT marksChanged();
+}
+
+QRegion ChartNumberChart::hoverLineRegion(const std::optional<HoverLineSpan>& span) const
+{
+    if (!span) {
+        return {};
+    }
+    const ChartTimeScale x = scale();
+    const std::optional<double> from = x.position(span->from);
+    const std::optional<double> to = x.position(span->to);
+    if (!from || !to) {
+        return QRegion(rect());
+    }
+    // The line's half width, a miter reaching up to 8 points past its bend, and antialiasing.
+    constexpr double margin = 12;
+    const QRectF marks = numberLaneMarksRect(plotRect());
+    return QRectF(*from - margin, marks.top(), *to - *from + 2 * margin, marks.height()).toAlignedRect();
 }
 
 void ChartNumberChart::resizeEvent(QResizeEvent* event)
@@ -259,6 +289,14 @@ QPointF ChartNumberChart::markPosition(const ChartNumberMark& mark) const
     return geometry().at(mark.timeMilliseconds, mark.value);
 }
 
+const ChartNumberMarkIndex& ChartNumberChart::markIndex() const
+{
+    if (!m_markIndex) {
+        m_markIndex.emplace(m_drawnSegments, m_drawing->points.size());
+    }
+    return *m_markIndex;
+}
+
 ChartNumberLaneGeometry ChartNumberChart::geometry() const
 {
     return {scale(), plotRect(), m_series->numericDomain};
@@ -281,8 +319,18 @@ void ChartNumberChart::placeDrawnSegments(bool drawingChanged)
         return;
     }
     m_drawnSegments = m_drawing->segments;
+    m_markIndex.reset();
     m_hoverOnThinnedLine = insertion.has_value();
+    m_hoverLineSpan.reset();
     if (insertion) {
+        const ChartNumbers& points = insertion->segment.points;
+        // Put back inside the segment, so drawn readings lie either side of it.
+        for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+            if (points.ordinalAt(i) == m_hover->ordinal) {
+                m_hoverLineSpan = HoverLineSpan{points.timeAt(i - 1), points.timeAt(i + 1)};
+                break;
+            }
+        }
         m_drawnSegments[insertion->index] = std::move(insertion->segment);
     }
 }
@@ -295,41 +343,60 @@ void ChartNumberChart::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // A hover repaints a few rectangles. Clipped to all of them at once, every fill is clipped span by span, which
-    // Qt shares out to its painting threads and waits for; clipped to one rectangle at a time, each is plain. The
-    // rectangles do not overlap, so the pixels are the same.
+    const double pixelRatio = painter.device()->devicePixelRatioF();
+    requestMarks(pixelRatio);
+    const QImage& grid = gridImage(pixelRatio);
+    // A hover repaints a few small rectangles. Clipped to all of them at once, every fill is clipped span by span,
+    // which Qt shares out to its painting threads and waits for; clipped to one rectangle at a time, the layers are
+    // copied as plain rectangles. The rectangles do not overlap, so the pixels are the same.
     const QRegion& region = event->region();
-    if (region.rectCount() > 1) {
-        for (const QRect& rect : region) {
+    for (const QRect& rect : region) {
+        if (region.rectCount() > 1) {
             painter.setClipRect(rect);
-            paintLane(painter);
         }
-    } else {
-        paintLane(painter);
+        paintLane(painter, grid, rect);
     }
 }
 
-void ChartNumberChart::paintLane(QPainter& painter)
+const QImage& ChartNumberChart::gridImage(double pixelRatio)
 {
+    const GridKey key{size(), pixelRatio, palette().cacheKey()};
+    if (key == m_gridKey && !m_grid.isNull()) {
+        return m_grid;
+    }
+    m_gridKey = key;
+    m_grid = QImage(size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    m_grid.setDevicePixelRatio(pixelRatio);
+    m_grid.fill(Qt::transparent);
+    QPainter painter(&m_grid);
+    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
     setChartGridPen(painter, palette());
     for (const double tick : m_series->numericTicks) {
         const double y = geometry().y(tick);
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
-    paintChartTimeAxis(painter, palette(), scale(), plot, m_timeTicks);
+    paintChartTimeAxisLines(painter, palette(), scale(), plot, m_timeTicks);
+    return m_grid;
+}
+
+void ChartNumberChart::paintLane(QPainter& painter, const QImage& grid, const QRectF& area)
+{
+    const QRectF plot = plotRect();
+    painter.drawImage(QPointF(0, 0), grid);
+    paintChartTimeAxisLabels(painter, palette(), scale(), plot, m_timeLabels, area);
     // The marks keep their lines and areas inside the plot themselves and draw a dot on its edge whole; the hovered
     // reading, always inside the window, shows its disc whole too.
     paintMarks(painter);
-    paintHover(painter, plot);
-    paintValueTicks(painter, plot);
-    if (!m_hasDrawableNumbers) {
+    if (area.intersects(hoverMarkRect())) {
+        paintHover(painter, plot);
+    }
+    paintValueTicks(painter, plot, area);
+    const QRectF block(
+        0, chartNumberHeaderHeight + chartNumberHeaderSpacing, width(), chartNumberTopInset + chartNumberPlotHeight);
+    if (!m_hasDrawableNumbers && area.intersects(block)) {
         painter.setFont(textStyleFont(TextStyle::callout));
         painter.setPen(secondaryColor(palette()));
-        const QRectF block(0,
-                           chartNumberHeaderHeight + chartNumberHeaderSpacing,
-                           width(),
-                           chartNumberTopInset + chartNumberPlotHeight);
         painter.drawText(block, Qt::AlignCenter, toQString(chartsText::noNumericReadings));
     }
 }
@@ -339,20 +406,24 @@ bool ChartNumberChart::hasCurrentMarks() const
     return m_marks.key == marksKey(devicePixelRatioF());
 }
 
-void ChartNumberChart::paintMarks(QPainter& painter)
+void ChartNumberChart::requestMarks(double pixelRatio)
 {
     // Usually drawn with the drawing; again after a change of size, pixel ratio or colour, or for a hovered
     // reading put back on a thinned line: off the main thread, unless a new drawing is on its way with its own.
-    const ChartNumberMarksKey key = marksKey(painter.device()->devicePixelRatioF());
-    if (m_marks.key == key) {
-        painter.drawImage(m_marks.origin(), m_marks.image);
-        return;
-    }
     // Like drawings, one image of marks at a time; the paint its storing asks for starts the next.
-    if (!m_task.isRunning() && !m_marksTask.isRunning() && m_drawingGeneration > 0) {
+    const ChartNumberMarksKey key = marksKey(pixelRatio);
+    if (m_marks.key != key && !m_task.isRunning() && !m_marksTask.isRunning() && m_drawingGeneration > 0) {
         m_marksTask.setKey(key);
     }
-    paintMarksStretched(painter);
+}
+
+void ChartNumberChart::paintMarks(QPainter& painter) const
+{
+    if (m_marks.key == marksKey(painter.device()->devicePixelRatioF())) {
+        painter.drawImage(m_marks.origin(), m_marks.image);
+    } else {
+        paintMarksStretched(painter);
+    }
 }
 
 void ChartNumberChart::paintMarksStretched(QPainter& painter) const
@@ -416,7 +487,7 @@ void ChartNumberChart::paintHover(QPainter& painter, const QRectF& plot) const
     painter.drawEllipse(*at, hoverDiscDiameter / 2 - 2, hoverDiscDiameter / 2 - 2);
 }
 
-void ChartNumberChart::paintValueTicks(QPainter& painter, const QRectF& plot) const
+void ChartNumberChart::paintValueTicks(QPainter& painter, const QRectF& plot, const QRectF& area) const
 {
     painter.setFont(textStyleFont(TextStyle::caption2));
     painter.setPen(secondaryColor(palette()));
@@ -425,7 +496,11 @@ void ChartNumberChart::paintValueTicks(QPainter& painter, const QRectF& plot) co
     for (std::size_t index = 0; index < m_valueTickLabels.size(); ++index) {
         const double y = geometry().y(m_series->numericTicks[index]);
         const QRectF box(plot.left() - 34 - boxWidth / 2, y - lineHeight / 2, boxWidth, lineHeight);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, m_valueTickLabels[index]);
+        // A label too wide for its box runs on to the left; antialiased glyphs reach a little past the line.
+        const QRectF ink(0, box.top() - 2, box.right() + 3, box.height() + 4);
+        if (ink.intersects(area)) {
+            painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, m_valueTickLabels[index]);
+        }
     }
 }
 

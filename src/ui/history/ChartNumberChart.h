@@ -2,13 +2,17 @@
 
 // moc cannot parse the C++20 standard headers that these pull in; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "ChartAxisPainter.h"
 #include "ChartNumberLaneMarks.h"
 #include "ChartNumberLaneModel.h"
+#include "ChartNumberMarkIndex.h"
 #include "ChartSeries.h"
 #include "ChartTimeScale.h"
 #include "KeyedViewTask.h"
 #endif
 
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -24,9 +28,10 @@ namespace tavlen::ui {
 // the header. The thinned drawing is computed off the main thread for each snapshot and width, once the lane has
 // first been painted (a lane scrolled out of sight computes nothing). Its marks are drawn off the main thread too,
 // into an image kept while the drawing, the hover's place on the lines, the size, the pixel ratio and the colour
-// stay the same, so a repaint for a hover only copies them; when any of those changes, the last image is shown
-// stretched to the plot until the new one is drawn, so no frame waits for the marks. A new snapshot takes a new
-// lane, so the hovered reading starts empty.
+// stay the same; the grid and the time axis's lines are kept in an image of their own. A hover repaints only where
+// its rule, disc and labels were and are, copying those images there and drawing only the texts that reach in.
+// When the marks' state changes, the last image is shown stretched to the plot until the new one is drawn, so no
+// frame waits for the marks. A new snapshot takes a new lane, so the hovered reading starts empty.
 class ChartNumberChart : public QWidget
 {
     Q_OBJECT
@@ -54,6 +59,9 @@ public:
 
     // The drawing's segments as drawn: with the hovered reading put back on its line.
     const std::vector<ChartNumericSegment>& drawnSegments() const { return m_drawnSegments; }
+
+    // The marks of the drawn segments and dots, as accessibility tools walk them.
+    const ChartNumberMarkIndex& markIndex() const;
 
     // Where a mark of the drawing lies, in the lane's coordinates.
     QPointF markPosition(const ChartNumberMark& mark) const;
@@ -89,18 +97,46 @@ private:
     ChartNumberLaneGeometry geometry() const;
     ChartNumberMarksKey marksKey(double pixelRatio) const;
     void placeDrawnSegments(bool drawingChanged);
-    void paintLane(QPainter& painter);
-    void paintMarks(QPainter& painter);
+
+    // The times of the drawn readings either side of a hovered reading put back on its line: only the marks between
+    // them change with it.
+    struct HoverLineSpan
+    {
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+    };
+
+    // Where marks drawn with the hovered reading on its line differ from those drawn without; empty without one.
+    QRegion hoverLineRegion(const std::optional<HoverLineSpan>& span) const;
+    // The grid and the time axis's lines at the lane's size, drawn again when it, the pixel ratio or the palette
+    // changes: a repaint then copies them instead of dashing every line again.
+    const QImage& gridImage(double pixelRatio);
+    void paintLane(QPainter& painter, const QImage& grid, const QRectF& area);
+    // Starts drawing the marks afresh when those shown were drawn for another state of the lane.
+    void requestMarks(double pixelRatio);
+    void paintMarks(QPainter& painter) const;
     void paintMarksStretched(QPainter& painter) const;
     // Where the hovered reading's disc is centred; none without a hovered number in the window.
     std::optional<QPointF> hoverPoint() const;
     // What the hover's rule and disc cover; empty without them.
     QRect hoverMarkRect() const;
     void paintHover(QPainter& painter, const QRectF& plot) const;
-    void paintValueTicks(QPainter& painter, const QRectF& plot) const;
+    void paintValueTicks(QPainter& painter, const QRectF& plot, const QRectF& area) const;
+
+    struct GridKey
+    {
+        QSize size;
+        double pixelRatio = 0;
+        qint64 palette = 0;
+
+        friend bool operator==(const GridKey&, const GridKey&) = default;
+    };
 
     std::shared_ptr<const ChartSeries> m_series;
     std::vector<ChartTimeTick> m_timeTicks;
+    std::vector<ChartTimeAxisLabel> m_timeLabels;
+    GridKey m_gridKey;
+    QImage m_grid;
     bool m_hasDrawableNumbers = false;
     std::vector<QString> m_valueTickLabels; // of the series' numeric ticks
     std::optional<ChartReading> m_hover;
@@ -110,6 +146,9 @@ private:
     // The drawing's segments with the hovered reading put back on its line; whether that changed one of them.
     std::vector<ChartNumericSegment> m_drawnSegments;
     bool m_hoverOnThinnedLine = false;
+    std::optional<HoverLineSpan> m_hoverLineSpan;            // of the drawn segments
+    std::optional<HoverLineSpan> m_marksHoverSpan;           // of the marks shown
+    mutable std::optional<ChartNumberMarkIndex> m_markIndex; // of m_drawnSegments, made when first asked for
     bool m_wantsDrawing = false;
 
     int m_drawingGeneration = 0; // drawings stored so far

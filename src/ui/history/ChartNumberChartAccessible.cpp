@@ -41,13 +41,13 @@ ChartNumberChart* ChartNumberChartAccessible::lane() const
 
 std::size_t ChartNumberChartAccessible::markCount() const
 {
-    return numberLaneMarkCount(lane()->drawnSegments(), lane()->drawing().points);
+    return lane()->markIndex().count();
 }
 
 std::optional<ChartMarkDescription> ChartNumberChartAccessible::mark(std::size_t index) const
 {
     const std::optional<ChartNumberMark> shown =
-        numberLaneMark(lane()->drawnSegments(), lane()->drawing().points, index);
+        lane()->markIndex().mark(lane()->drawnSegments(), lane()->drawing().points, index);
     if (!shown) {
         return std::nullopt;
     }

@@ -5,8 +5,6 @@
 #include "ChartsText.h"
 #include "QtText.h"
 
-#include <algorithm>
-
 namespace tavlen::ui {
 
 namespace {
@@ -54,11 +52,8 @@ std::optional<ChartMarkDescription> ChartTextChartAccessible::mark(std::size_t i
     }
     const ChartTextInterval& interval = intervals[index];
     // Where its bar shows: the block's rectangle cut to the plot; nothing for a bar the lane cannot place.
-    const std::vector<ChartTextBlock>& blocks = lane()->blocks();
-    const auto block = std::find_if(blocks.begin(), blocks.end(), [&](const ChartTextBlock& candidate) {
-        return candidate.interval->id == interval.id;
-    });
-    const QRect rect = block == blocks.end() ? QRect() : block->rect.intersected(lane()->plotRect()).toAlignedRect();
+    const ChartTextBlock* block = chartTextBlockOf(lane()->blocks(), intervals, index);
+    const QRect rect = block ? block->rect.intersected(lane()->plotRect()).toAlignedRect() : QRect();
     return ChartMarkDescription{interval.text.empty() ? toQString(chartsText::emptyText) : toQString(interval.text),
                                 chartTextAccessibilityValue(interval),
                                 rect};

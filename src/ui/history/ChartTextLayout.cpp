@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <functional>
+
 namespace tavlen::ui {
 
 namespace {
@@ -51,6 +54,25 @@ makeChartTextBlocks(const std::vector<ChartTextInterval>& intervals, const Chart
         blocks.push_back({&interval, QRectF(*start, plotMidY - blockHeight / 2, *end - *start, blockHeight)});
     }
     return blocks;
+}
+
+const ChartTextBlock* chartTextBlockOf(const std::vector<ChartTextBlock>& blocks,
+                                       const std::vector<ChartTextInterval>& intervals,
+                                       std::size_t index)
+{
+    if (index >= intervals.size()) {
+        return nullptr;
+    }
+    const ChartTextInterval* interval = &intervals[index];
+    if (index < blocks.size() && blocks[index].interval == interval) {
+        return &blocks[index];
+    }
+    // The blocks point into the intervals in their order.
+    const auto found =
+        std::lower_bound(blocks.begin(), blocks.end(), interval, [](const ChartTextBlock& block, const auto* wanted) {
+            return std::less<>()(block.interval, wanted);
+        });
+    return found != blocks.end() && found->interval == interval ? &*found : nullptr;
 }
 
 QRectF raisedChartTextRect(const QRectF& rect)

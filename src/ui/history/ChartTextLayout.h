@@ -27,6 +27,12 @@ struct ChartTextBlock
 std::vector<ChartTextBlock>
 makeChartTextBlocks(const std::vector<ChartTextInterval>& intervals, const ChartTimeScale& scale, double plotMidY);
 
+// The block of the interval at an index of the intervals the blocks were made from; none when it got none. Direct
+// where every interval has its block, by halving otherwise: a screen reader asks this of every bar in turn.
+const ChartTextBlock* chartTextBlockOf(const std::vector<ChartTextBlock>& blocks,
+                                       const std::vector<ChartTextInterval>& intervals,
+                                       std::size_t index);
+
 // A hovered bar grows 8 points upwards: the rectangle it is drawn in, hit in and pointed at by its tooltip.
 QRectF raisedChartTextRect(const QRectF& rect);
 

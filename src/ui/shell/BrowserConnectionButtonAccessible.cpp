@@ -63,6 +63,26 @@ void BrowserConnectionButtonAccessible::doAction(const QString& actionName)
     QAccessibleWidget::doAction(actionName);
 }
 
+int BrowserConnectionButtonAccessible::childCount() const
+{
+    return 0;
+}
+
+QAccessibleInterface* BrowserConnectionButtonAccessible::child(int) const
+{
+    return nullptr;
+}
+
+int BrowserConnectionButtonAccessible::indexOfChild(const QAccessibleInterface*) const
+{
+    return -1;
+}
+
+QAccessibleInterface* BrowserConnectionButtonAccessible::childAt(int, int) const
+{
+    return nullptr;
+}
+
 BrowserConnectionButton* BrowserConnectionButtonAccessible::button() const
 {
     return static_cast<BrowserConnectionButton*>(widget());
