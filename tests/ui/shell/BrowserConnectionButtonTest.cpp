@@ -65,6 +65,40 @@ struct ButtonInWindow
     BrowserConnectionButton* button;
 };
 
+// Every text of an element and of all below it, as a screen reader walking the window's tree meets them.
+void collectTexts(QAccessibleInterface* element, QStringList& texts)
+{
+    for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description}) {
+        if (const QString text = element->text(kind); !text.isEmpty()) {
+            texts.append(text);
+        }
+    }
+    for (int index = 0; index < element->childCount(); ++index) {
+        if (QAccessibleInterface* child = element->child(index)) {
+            collectTexts(child, texts);
+        }
+    }
+}
+
+// The button is one element: its status is read once, as its value, and the label inside it that shows the same
+// status is not in the tree.
+TEST(BrowserConnectionButtonTest, theStatusIsReadOnceAsTheButtonsValue)
+{
+    test::StandInBrowserConnection connection;
+    ButtonInWindow view(connection);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(view.button);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->childCount(), 0);
+    EXPECT_EQ(button->childAt(view.button->mapToGlobal(view.button->rect().center()).x(),
+                              view.button->mapToGlobal(view.button->rect().center()).y()),
+              nullptr);
+
+    QStringList texts;
+    collectTexts(QAccessible::queryAccessibleInterface(&view.window), texts);
+    EXPECT_EQ(texts.count(QStringLiteral("Disconnected")), 1) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Chrome: Disconnected"))) << texts.join(u'|').toStdString();
+}
+
 TEST(BrowserConnectionButtonTest, NothingConnectedOffersTheExtensionAndEscapeCloses)
 {
     test::StandInBrowserConnection connection;
