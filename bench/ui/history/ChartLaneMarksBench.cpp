@@ -1,5 +1,6 @@
 #include "ChartNumberChart.h"
 #include "ChartSeries.h"
+#include "FrameTimes.h"
 
 #include <QCoreApplication>
 
@@ -10,7 +11,8 @@
 // The marks of a number lane of many short segments: a year of checks five minutes apart, every tenth failed, so the
 // line is 20,000 segments, solid and dashed in turn, most of them narrower than a device pixel over the whole range.
 // Drawn off the main thread after each new drawing or size, at device scale range(0). Budget: at most 40 ms at scale
-// 1 and 2 (the time column), a small part of the Charts tab's 300 ms to its first drawn lane, which waits for them.
+// 1 and 2 (p50_ms, p95_ms and max_ms of the drawings), a small part of the Charts tab's 300 ms to its first drawn lane,
+// which waits for them.
 namespace tavlen::ui {
 namespace {
 
@@ -70,13 +72,17 @@ void BM_ManySegmentsMarksDrawn(benchmark::State& state)
     const ChartNumberLaneGeometry geometry{
         {lane.series().window, plot.left(), plot.width()}, plot, lane.series().numericDomain};
     const ChartNumberMarksKey key{1, std::nullopt, plot, pixelRatio, qRgb(40, 110, 220)};
+    bench::FrameTimes drawings(40);
     for (auto _ : state) {
+        drawings.start();
         benchmark::DoNotOptimize(drawNumberLaneMarks(key, geometry, lane.drawnSegments(), lane.drawing().points));
+        drawings.stop(state);
     }
+    drawings.report(state);
     state.counters["segments"] = static_cast<double>(lane.drawnSegments().size());
 }
 
-BENCHMARK(BM_ManySegmentsMarksDrawn)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ManySegmentsMarksDrawn)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 } // namespace tavlen::ui
