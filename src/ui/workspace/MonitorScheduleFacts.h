@@ -14,6 +14,8 @@ struct MonitorScheduleFacts
 {
     bool isQueued = false;
     std::optional<ScheduleState> state;
+
+    friend bool operator==(const MonitorScheduleFacts&, const MonitorScheduleFacts&) = default;
 };
 
 MonitorScheduleFacts scheduleFactsOf(const ScheduleSnapshot* snapshot, const Uuid& monitorID);

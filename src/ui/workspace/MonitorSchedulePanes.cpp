@@ -122,7 +122,7 @@ MonitorScheduleView::MonitorScheduleView(Monitor monitor,
     connect(&m_store.state(), &StepsStoreState::sessionsChanged, this, update);
     connect(&m_store.results(), &MonitorCheckStore::resultStorageErrorsChanged, this, update);
     if (m_scheduler) {
-        connect(m_scheduler, &MonitorScheduler::snapshotChanged, this, update);
+        connect(m_scheduler, &MonitorScheduler::snapshotChanged, this, &MonitorScheduleView::followSnapshot);
         connect(m_scheduler, &MonitorScheduler::timeZoneChanged, m_editor, &ScheduleEditorFields::refreshPreview);
     }
     connect(&m_workspace, &MonitorWorkspaceState::editFocusChanged, this, &MonitorScheduleView::followEditFocus);
@@ -137,16 +137,31 @@ void MonitorScheduleView::setMonitor(const Monitor& monitor)
     refresh();
 }
 
-void MonitorScheduleView::refresh()
+MonitorScheduleView::SnapshotFacts MonitorScheduleView::snapshotFacts() const
 {
     const ScheduleSnapshot* snapshot = m_scheduler ? &m_scheduler->snapshot() : nullptr;
+    return {scheduleRuntimeState(m_draft->schedule(), m_monitor, snapshot), scheduleStatusNote(snapshot, m_monitor.id)};
+}
+
+void MonitorScheduleView::followSnapshot()
+{
+    // The scheduler publishes its snapshot every second, changed or not: the form and its preview are redone only
+    // when what the snapshot says of this monitor changed.
+    if (snapshotFacts() != m_shownFacts) {
+        refresh();
+    }
+}
+
+void MonitorScheduleView::refresh()
+{
+    m_shownFacts = snapshotFacts();
     m_editor->setDraft(m_draft->schedule());
     m_editor->setShowsErrors(m_draft->showsScheduleValidation());
-    m_editor->setRuntimeState(scheduleRuntimeState(m_draft->schedule(), m_monitor, snapshot));
+    m_editor->setRuntimeState(m_shownFacts.runtimeState);
     m_editor->setEnabled(m_workspace.canEditChanges(m_monitor.id));
     m_saveError->setShownElsewhere(m_editor->validationMessage());
 
-    const auto note = scheduleStatusNote(snapshot, m_monitor.id);
+    const auto& note = m_shownFacts.note;
     m_statusNote->setVisible(note.has_value());
     if (note) {
         m_statusNote->setSymbolName(note->symbol);

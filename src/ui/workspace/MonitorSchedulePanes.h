@@ -2,6 +2,8 @@
 
 #ifndef Q_MOC_RUN
 #include "Monitor.h"
+#include "ScheduleEditing.h"
+#include "ScheduleState.h"
 #endif
 
 #include <QScrollArea>
@@ -45,6 +47,17 @@ public:
     void setMonitor(const Monitor& monitor);
 
 private:
+    // What the scheduler's snapshot decides in the pane: the runtime state the preview counts from and the note.
+    struct SnapshotFacts
+    {
+        std::optional<ScheduleState> runtimeState;
+        std::optional<ScheduleStatusNote> note;
+
+        friend bool operator==(const SnapshotFacts&, const SnapshotFacts&) = default;
+    };
+
+    SnapshotFacts snapshotFacts() const;
+    void followSnapshot();
     void refresh();
     void followEditFocus();
 
@@ -59,6 +72,7 @@ private:
     QLabel* m_storeErrorText;
     TavlenButton* m_retryResults;
     MonitorSaveErrorView* m_saveError;
+    SnapshotFacts m_shownFacts;
 };
 
 // The Details tab: the monitor's name (into the draft) and the danger zone with "Delete monitor…".

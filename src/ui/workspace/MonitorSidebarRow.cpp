@@ -36,6 +36,7 @@ MonitorSidebarRow::MonitorSidebarRow(
     , m_workspace(workspace)
     , m_store(stepsStore)
     , m_schedule(new MonitorScheduleIndicator(m_monitor, facts.state, MonitorScheduleIndicator::Size::sidebar, this))
+    , m_facts(facts)
     , m_name(new ElidedLabel(this))
     , m_page(new ElidedLabel(this))
     , m_status(
@@ -79,6 +80,10 @@ void MonitorSidebarRow::setMonitor(const Monitor& monitor)
 void MonitorSidebarRow::setScheduleFacts(const MonitorScheduleFacts& facts)
 {
     m_schedule->setScheduleState(facts.state);
+    if (facts == m_facts) {
+        return;
+    }
+    m_facts = facts;
     m_status->setQueued(facts.isQueued);
 }
 

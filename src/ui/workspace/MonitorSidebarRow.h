@@ -48,6 +48,7 @@ public:
     ElidedLabel* pageLabel() const { return m_page; }
 
     void setMonitor(const Monitor& monitor);
+    // Does nothing when the facts are those shown: the scheduler publishes its snapshot every second, changed or not.
     void setScheduleFacts(const MonitorScheduleFacts& facts);
     // The selected row draws its texts in the selection's text colour.
     void setHighlighted(bool highlighted);
@@ -70,6 +71,7 @@ private:
     Monitor m_monitor;
     MonitorWorkspace& m_workspace;
     StepsStore& m_store;
+    MonitorScheduleFacts m_facts;
     int m_contentWidth = 200;
     bool m_highlighted = false;
     std::optional<QPoint> m_pressPosition;
