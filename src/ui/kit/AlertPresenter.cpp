@@ -42,6 +42,10 @@ bool sameTexts(const AlertContent& a, const AlertContent& b)
 
 constexpr const char* buttonIndexProperty = "tavlenAlertButton";
 
+// The width of an alert's text column. A message box is otherwise as wide as its title, which wraps a two-sentence
+// message onto five lines and leaves the window manager too little room for the title in the window's frame.
+constexpr int alertTextWidth = 460;
+
 QString okTitle()
 {
     return QStringLiteral("OK");
@@ -124,6 +128,8 @@ QMessageBox* makeAlertBox(const AlertContent& content, QWidget* parent)
     // The title reads as the alert's heading above its message.
     if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         title->setFont(textStyleFont(TextStyle::headline));
+        // A minimum the box keeps while it sizes itself by its title; longer titles still widen it.
+        title->setMinimumWidth(alertTextWidth);
     }
     removeIconColumn(box);
     return box;

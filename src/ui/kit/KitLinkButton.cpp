@@ -10,8 +10,52 @@ namespace tavlen::ui {
 
 namespace {
 
-// Room for the focus ring around the text.
-constexpr int padding = 3;
+// The ring's distance from the text, outside the link: the text lines up with the text around it.
+constexpr int ringOutset = 3;
+
+// The focus ring, drawn outside the link over the link's parent, since a widget paints only inside itself.
+class LinkFocusRing final : public QWidget
+{
+public:
+    explicit LinkFocusRing(const KitLinkButton& link)
+        : QWidget(link.parentWidget())
+        , m_link(link)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    // Around the link while it has the focus, over its siblings.
+    void follow()
+    {
+        if (parentWidget() != m_link.parentWidget()) {
+            setParent(m_link.parentWidget());
+        }
+        const bool shows = parentWidget() && m_link.isVisible() && m_link.hasFocus();
+        if (shows) {
+            setGeometry(m_link.geometry().adjusted(-ringOutset, -ringOutset, ringOutset, ringOutset));
+            raise();
+        }
+        setVisible(shows);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_link.hasFocus() || !showsKeyboardFocus(&m_link)) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(focusRingColor(m_link.palette()), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
+
+private:
+    const KitLinkButton& m_link;
+};
 
 } // namespace
 
@@ -26,11 +70,15 @@ KitLinkButton::KitLinkButton(const QString& text, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+KitLinkButton::~KitLinkButton()
+{
+    delete m_ring;
+}
+
 QSize KitLinkButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(text()), metrics.height())
-        .grownBy(QMargins(padding, padding, padding, padding));
+    return {metrics.horizontalAdvance(text()), metrics.height()};
 }
 
 QSize KitLinkButton::minimumSizeHint() const
@@ -52,13 +100,10 @@ void KitLinkButton::paintEvent(QPaintEvent*)
     font.setUnderline(isEnabled() && underMouse());
     painter.setFont(font);
     painter.setPen(color);
-    const QRect textRect = rect().marginsRemoved(QMargins(padding, padding, padding, padding));
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-    if (hasFocus() && showsKeyboardFocus(this)) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(focusRingColor(colors), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    // A mouse press that clears the keyboard's mark repaints the link; its ring follows.
+    if (m_ring) {
+        m_ring->update();
     }
 }
 
@@ -68,6 +113,20 @@ bool KitLinkButton::event(QEvent* event)
     case QEvent::HoverEnter:
     case QEvent::HoverLeave:
         update();
+        break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+        if (!m_ring && hasFocus() && parentWidget()) {
+            m_ring = new LinkFocusRing(*this);
+        }
+        if (m_ring) {
+            static_cast<LinkFocusRing*>(m_ring.data())->follow();
+        }
         break;
     default:
         break;

@@ -1,5 +1,7 @@
 #include "TextStyles.h"
 
+#include "UniformDigits.h"
+
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -17,7 +19,13 @@ QFont systemFont(double points, QFont::Weight weight)
 
 QFont withEqualWidthDigits(const QFont& base)
 {
-    return base;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    QFont font = base;
+    font.setFeature(QFont::Tag("tnum"), 1);
+    return font;
+#else
+    return withUniformDigits(base);
+#endif
 }
 
 QFont textStyleFont(TextStyle style)

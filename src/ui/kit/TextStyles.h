@@ -20,9 +20,10 @@ enum class TextStyle
 QFont textStyleFont(TextStyle style);
 // "The system font of N points" in a weight.
 QFont systemFont(double points, QFont::Weight weight = QFont::Normal);
-// The font for a text with figures in it (a duration, a size, a status caption): the font itself. Most interface
-// fonts draw their digits at one width already, and Qt 6.4 cannot switch on a font's tabular figures; a fixed-pitch
-// family instead would set the whole text apart from the text around it. Figures in columns use UniformDigits.h.
+// The font for a text with figures in it (a step number, a running time, a size, a status caption), with digits
+// of one width so the text holds still while it counts. Where Qt can ask for the font's tabular figures (6.7 on) it
+// does; before, a font whose digits already share one width (most interface fonts) stays as it is and any other
+// gives way to the fixed-pitch family at the same size and weight (UniformDigits.h).
 QFont withEqualWidthDigits(const QFont& base);
 
 } // namespace tavlen::ui

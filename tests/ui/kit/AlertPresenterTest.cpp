@@ -144,6 +144,24 @@ TEST_F(AlertPresenterTest, titleAndTextStartAtTheContentMarginWithNoIconColumn)
     EXPECT_GT(title->font().weight(), text->font().weight());
 }
 
+TEST_F(AlertPresenterTest, aShortTitleLeavesTheMessageRoomAndTheFrameItsTitle)
+{
+    presenter.present(AlertContent{
+        QStringLiteral("Save changes to this monitor?"),
+        QStringLiteral("Save changes to \u201cPrices\u201d before leaving, or discard them to restore its saved name, "
+                       "schedule, and Steps. Nothing is lost until you choose."),
+        {}});
+    QMessageBox* box = presenter.messageBox();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(text, nullptr);
+    const int lines = text->height() / text->fontMetrics().lineSpacing();
+    EXPECT_LE(lines, 3) << text->width();
+    // The frame has room for its title beside its buttons, half as much again as the title takes in the box.
+    EXPECT_GE(box->width(), 3 * title->fontMetrics().horizontalAdvance(title->text()) / 2);
+}
+
 TEST_F(AlertPresenterTest, theSameContentAgainKeepsTheShownBox)
 {
     setPending(true);

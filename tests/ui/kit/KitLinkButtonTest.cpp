@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -83,6 +84,48 @@ TEST_F(KitLinkButtonTest, theTextFollowsTheAppearanceAndReads)
     QSignalSpy clicked(link, &KitLinkButton::clicked);
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(KitLinkButtonTest, theTextLinesUpWithTheColumnAndTheRingGoesAroundIt)
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto* before = new QPushButton(QStringLiteral("Before"));
+    layout->addWidget(before);
+    auto* link = new KitLinkButton(QStringLiteral("Get an API key"));
+    layout->addWidget(link);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // The text's first column of ink is at the link's own edge, where the layout's column starts.
+    const QImage text = link->grab().toImage();
+    const QColor ink = linkColor(link->palette());
+    int firstInk = text.width();
+    for (int x = 0; x < text.width() && firstInk == text.width(); ++x) {
+        for (int y = 0; y < text.height(); ++y) {
+            if (test::holdsColour(text.copy(x, y, 1, 1), ink, 80)) {
+                firstInk = x;
+                break;
+            }
+        }
+    }
+    EXPECT_LE(firstInk, 2) << "no inset beyond the first letter's own bearing";
+    EXPECT_EQ(link->x(), 20);
+
+    // Tabbed to, the link is ringed outside its text; a click elsewhere takes the ring away with the focus.
+    const QColor ring = focusRingColor(link->palette());
+    const QRect around(link->x() - 3, link->y(), 3, link->height()); // beside the text, where only a ring lies
+    before->setFocus();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(link->hasFocus());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::holdsColour(window.grab(around).toImage(), ring));
+    QTest::mouseClick(before, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(test::holdsColour(window.grab(around).toImage(), ring));
 }
 
 TEST_F(KitLinkButtonTest, theKeyboardClicksIt)

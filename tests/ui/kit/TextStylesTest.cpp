@@ -26,19 +26,25 @@ bool digitsShareOneWidth(const QFont& font)
     return true;
 }
 
-// A duration, a size or a status caption keeps the application font's family, whichever it is: never the
-// fixed-pitch font, which sets the whole text apart. The test font draws its digits at one width in every style.
-TEST(TextStylesTest, textsWithFiguresKeepTheApplicationFontsFamily)
+// A step number, a running time or a status caption draws its digits at one width, in the application font's own
+// family whenever that family's digits already share one width (the test font's do, in every style).
+TEST(TextStylesTest, textsWithFiguresDrawTheirDigitsAtOneWidthInTheApplicationFontWhereItCan)
 {
     const QFont application = QApplication::font();
     int proportional = 0;
     for (const QString& family : QFontDatabase::families()) {
         SCOPED_TRACE(family.toStdString());
         QApplication::setFont(QFont(family, 10));
-        const QFont caption = withEqualWidthDigits(textStyleFont(TextStyle::caption));
-        EXPECT_EQ(QFontInfo(caption).family().toStdString(), QFontInfo(QApplication::font()).family().toStdString());
+        const QFont plain = textStyleFont(TextStyle::caption);
+        const QFont caption = withEqualWidthDigits(plain);
         EXPECT_EQ(caption.pixelSize(), 10);
-        proportional += digitsShareOneWidth(caption) ? 0 : 1;
+        EXPECT_EQ(caption.weight(), plain.weight());
+        EXPECT_TRUE(digitsShareOneWidth(caption));
+        if (digitsShareOneWidth(plain)) {
+            EXPECT_EQ(QFontInfo(caption).family().toStdString(), QFontInfo(plain).family().toStdString());
+        } else {
+            ++proportional;
+        }
     }
     QApplication::setFont(application);
     std::cout << proportional << " of " << QFontDatabase::families().size()
