@@ -70,10 +70,9 @@ BrowserConnectionControls::BrowserConnectionControls(BrowserConnection& connecti
     m_titleSymbol->setObjectName(QStringLiteral("chrome-connection-title-symbol"));
     title->addWidget(m_titleSymbol, 0, Qt::AlignTop);
     title->addWidget(m_title, 1);
-    // Progress beside the title it belongs to, not on a line of its own.
-    m_spinner->setObjectName(QStringLiteral("chrome-connection-progress"));
-    title->addWidget(m_spinner, 0, Qt::AlignTop);
     layout->addLayout(title);
+    m_spinner->setObjectName(QStringLiteral("chrome-connection-progress"));
+    layout->addWidget(m_spinner, 0, Qt::AlignLeft);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(16);
     layout->addWidget(m_rows);

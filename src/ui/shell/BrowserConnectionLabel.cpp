@@ -26,7 +26,16 @@ BrowserConnectionLabel::BrowserConnectionLabel(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    // The mini spinner is narrower than a symbol: it sits centred in a symbol's room, so the text stays put
+    // whichever of the two shows.
+    auto* spinnerSlot = new QHBoxLayout;
+    spinnerSlot->setContentsMargins(0, 0, 0, 0);
+    spinnerSlot->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_spinnerSlot = new QWidget;
+    m_spinnerSlot->setLayout(spinnerSlot);
+    m_spinnerSlot->setFixedSize(symbolSize, symbolSize);
+    m_spinnerSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(m_spinnerSlot, 0, Qt::AlignVCenter);
     layout->addWidget(m_symbol, 0, Qt::AlignVCenter);
     layout->addWidget(m_text, 0, Qt::AlignVCenter);
     m_symbol->setFixedSize(symbolSize, symbolSize);
@@ -60,7 +69,7 @@ void BrowserConnectionLabel::changeEvent(QEvent* event)
 void BrowserConnectionLabel::updateSymbol()
 {
     const bool connecting = m_status == BrowserConnectionStatus::connecting;
-    m_spinner->setVisible(connecting);
+    m_spinnerSlot->setVisible(connecting);
     m_symbol->setVisible(!connecting);
     if (connecting) {
         m_symbolName.clear();

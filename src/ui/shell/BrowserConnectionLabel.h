@@ -37,6 +37,7 @@ private:
     BrowserConnectionStatus m_status = BrowserConnectionStatus::disconnected;
     QString m_symbolName;
     ProgressSpinner* m_spinner;
+    QWidget* m_spinnerSlot = nullptr; // the spinner in a symbol's room
     QLabel* m_symbol;
     QLabel* m_text;
 };

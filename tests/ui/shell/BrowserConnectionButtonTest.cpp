@@ -250,8 +250,18 @@ TEST(BrowserConnectionButtonTest, FollowsTheClientWhileOpen)
     ButtonInWindow view(connection);
     EXPECT_EQ(view.button->label().text(), QStringLiteral("Chrome: Connecting\u2026"));
     EXPECT_TRUE(view.button->label().symbolName().isEmpty());
+    const auto* labelText = view.button->label().findChild<QWidget*>(QStringLiteral("chrome-connection-text"));
+    ASSERT_NE(labelText, nullptr);
+    const int connectingTextX = labelText->x();
     view.open();
     EXPECT_TRUE(view.shown(QStringLiteral("chrome-connection-progress")));
+    // The progress has a line of its own under the title, where the title's symbol starts.
+    const auto* progress = view.find<QWidget>(QStringLiteral("chrome-connection-progress"));
+    const auto* titleSymbol = view.find<QWidget>(QStringLiteral("chrome-connection-title-symbol"));
+    EXPECT_TRUE(waitUntil([&] {
+        return progress->y() > view.find<QWidget>(QStringLiteral("chrome-connection-title"))->geometry().bottom();
+    }));
+    EXPECT_EQ(progress->x(), titleSymbol->x());
     EXPECT_FALSE(view.shown(QStringLiteral("chrome-connection-install")));
     EXPECT_FALSE(view.text(QStringLiteral("chrome-connection-guidance")).contains(QStringLiteral("Install")));
 
@@ -259,6 +269,9 @@ TEST(BrowserConnectionButtonTest, FollowsTheClientWhileOpen)
     state.setSettingUp(false);
     EXPECT_EQ(view.button->label().text(), QStringLiteral("Chrome: Select profile"));
     EXPECT_EQ(view.button->label().symbolName(), QStringLiteral("person.crop.circle.badge.questionmark"));
+    // The symbol takes the spinner's place: the status text does not move.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(labelText->x(), connectingTextX);
     auto* work = view.find<QWidget>(QStringLiteral("chrome-profile-11111111-aaaa"));
     ASSERT_NE(work, nullptr);
     EXPECT_NE(work->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
