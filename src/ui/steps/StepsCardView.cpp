@@ -143,7 +143,14 @@ StepsCardView::StepsCardView(Uuid monitorID,
     connect(&m_store.state(), &StepsStoreState::sessionsChanged, this, &StepsCardView::refresh);
     connect(&m_diagram, &StepsDiagramState::dragChanged, this, &StepsCardView::refreshDrag);
     connect(&m_diagram, &StepsDiagramState::configurationStepIDChanged, this, &StepsCardView::refresh);
-    observeStepsRunState(m_store, this, [this] { refresh(); });
+    observeStepsRunState(m_store, this, [this] {
+        // A test that ended before it reached this step (an earlier step failed) brought it no results: none are
+        // waiting to be shown, so a later run's are not brought into view in their place.
+        if (m_revealsResults && !isRunningSteps()) {
+            m_revealsResults = false;
+        }
+        refresh();
+    });
     refresh();
 }
 

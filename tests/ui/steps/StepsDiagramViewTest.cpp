@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "AccessibleTraits.h"
+#include "BridgeFailure.h"
 #include "ReadingPill.h"
 #include "StepsCardView.h"
 #include "StepsCropImageView.h"
@@ -509,6 +510,33 @@ TEST_F(StepsDiagramViewTest, aReadStepsTestResults_areBroughtIntoViewWhenTheyArr
         return last.readingResults()->isVisible() && last.readingResults()->height() > 0 &&
                inView(last.readingResults());
     }));
+}
+
+TEST_F(StepsDiagramViewTest, aTestStoppedByAnEarlierStep_leavesNothingToBringIntoViewOnTheNextCheck)
+{
+    open(3);
+    view->resize(700, 600);
+    QCoreApplication::processEvents();
+    // The last card's test stops at the Open page step, which Chrome refuses.
+    StepsCardView& last = card(3);
+    QScrollBar* scroll = diagram().verticalScrollBar();
+    scroll->setValue(last.headerGeometry().translated(last.pos()).bottom() + 8 - diagram().viewport()->height());
+    m_browser.startError = std::make_exception_ptr(BridgeFailure("Chrome said no."));
+    QTest::mouseClick(last.testControl()->button(), Qt::LeftButton);
+    advanceUntil([&] { return !m_store.isBusy() && !m_store.isRunningSteps(m_monitor); });
+    ASSERT_NE(step(session, 3)->execution().kind(), StepsExecutionState::Kind::succeeded);
+
+    // Back at the top, a check of the whole workflow succeeds and leaves the view where the user put it.
+    scroll->setValue(0);
+    m_browser.startError = nullptr;
+    m_store.startExecution(m_monitor, StepsExecutionMode::manualCheck());
+    advanceUntil([&] {
+        return !m_store.isBusy() && step(session, 3)->execution().kind() == StepsExecutionState::Kind::succeeded;
+    });
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(scroll->value(), 0);
 }
 
 TEST_F(StepsDiagramViewTest, refusedSave_movesTheFocusToTheFirstInvalidInput)
