@@ -8,7 +8,7 @@ class StepsOpenPageSettings;
 
 namespace tavlen::ui {
 
-// The arrows beside the screenshot delay: each step writes the new delay back as its decimal text, within 0 to
+// The stepper beside the screenshot delay: each step writes the new delay back as its decimal text, within 0 to
 // 60. While the text is not a valid delay the stepper has no value: a step up starts at 0, a step down at 60.
 class StepsDelayStepper : public QAbstractSpinBox
 {
@@ -25,6 +25,9 @@ public:
 
 protected:
     StepEnabled stepEnabled() const override;
+    // A bordered control of two halves, an arrow in each; the style's spin box would draw its arrows bare, beside a
+    // separator meant for the text field that is not there.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     StepsOpenPageSettings& m_settings;
