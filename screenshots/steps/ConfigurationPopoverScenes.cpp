@@ -21,6 +21,8 @@ namespace tavlen::screenshots {
 namespace {
 
 constexpr int popoverRoom = 220;
+constexpr int hintRoom = 60;
+constexpr int screenMargin = 200;
 const QSize popoverSceneSize(800 + popoverRoom, 640);
 
 enum class Setup
@@ -82,11 +84,19 @@ public:
         m_stepID = (setup == Setup::read || setup == Setup::readInvalid) ? steps.at(1)->id() : steps.front()->id();
         auto* layout = new QVBoxLayout(this);
         // A popover is centred on its card's settings button near the editor's right edge and hangs past the
-        // window, as on a display; the scene keeps room for it beside the editor.
-        layout->setContentsMargins(0, 0, setup == Setup::addStepHint ? 0 : popoverRoom, 0);
+        // window, as on a display; the scene keeps room for it beside the editor. The add-step hint, centred on a
+        // button near the left edge, hangs past that edge.
+        if (setup == Setup::addStepHint) {
+            layout->setContentsMargins(hintRoom, 0, 0, 0);
+        } else {
+            layout->setContentsMargins(0, 0, popoverRoom, 0);
+        }
         m_view = new ui::StepsEditorView(m_world.m_monitor, m_world.m_store, nullptr, &m_models);
         layout->addWidget(m_view);
         m_popups = new FloatingPopups([this] { return popups(); }, this);
+        // Away from the screen's edges, as a window on a display mostly is: a popup near the window's edge is
+        // centred on its button instead of being kept on the screen.
+        move(screenMargin, screenMargin);
     }
 
     ~ConfigurationPopoverScene() override { delete m_view; }
@@ -161,7 +171,7 @@ const SceneRegistrar openPageInvalid{
     u"steps-popover-open-page-invalid"_qs, scene(Setup::openPageInvalid), popoverSceneSize};
 const SceneRegistrar read{u"steps-popover-read"_qs, scene(Setup::read), popoverSceneSize};
 const SceneRegistrar readInvalid{u"steps-popover-read-invalid"_qs, scene(Setup::readInvalid), popoverSceneSize};
-const SceneRegistrar addStepHint{u"steps-add-step-hint"_qs, scene(Setup::addStepHint), QSize(800, 480)};
+const SceneRegistrar addStepHint{u"steps-add-step-hint"_qs, scene(Setup::addStepHint), QSize(800 + hintRoom, 480)};
 
 } // namespace
 } // namespace tavlen::screenshots

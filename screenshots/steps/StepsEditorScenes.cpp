@@ -66,6 +66,9 @@ private:
     void capture(const std::shared_ptr<StepsSession>& session)
     {
         const auto& steps = session->draft()->steps();
+        // The model takes a while to answer, as a real one does, so the results tell a running time.
+        m_world.m_reader.hold = true;
+        m_world.m_reader.answersAfter = std::chrono::milliseconds(2400);
         m_world.m_store.startExecution(m_world.m_monitor, StepsExecutionMode::testStep(steps.back()->id()));
         m_world.advanceUntil([&] { return !m_world.m_store.isBusy(); });
         session->draft()->setSelectedID(steps[2]->id());
