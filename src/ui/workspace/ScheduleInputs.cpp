@@ -9,7 +9,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -30,6 +33,27 @@ MinutePicker::MinutePicker(const QString& label, bool isEnd, QWidget* parent)
     connect(m_editor, &QTimeEdit::timeChanged, this, [this](const QTime& time) {
         Q_EMIT minuteEdited(minuteOfTime(time, m_isEnd));
     });
+    if (auto* text = m_editor->findChild<QLineEdit*>()) {
+        text->installEventFilter(this);
+    }
+}
+
+bool MinutePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click leaves the cursor inside the hour or the minutes, where a typed digit makes a time like 91:00 that
+    // the field refuses. Once the click is over, the section under the cursor is selected, as Tab selects the
+    // first: typed digits replace it. A drag or a double click keeps its own selection.
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, text = QPointer(qobject_cast<QLineEdit*>(watched))] {
+                if (text && !text->hasSelectedText()) {
+                    m_editor->setSelectedSection(m_editor->currentSection());
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int MinutePicker::minute() const

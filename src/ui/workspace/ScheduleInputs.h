@@ -30,6 +30,8 @@ public:
 
     void setMinute(int minute);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void minuteEdited(int minute);
 

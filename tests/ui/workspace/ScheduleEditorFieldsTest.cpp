@@ -135,6 +135,25 @@ TEST_F(ScheduleEditorFieldsTest, aTimesRemoveButtonIsNamedForTheTimeAsItIsNow)
     EXPECT_EQ(remove->accessibleName(), named(870));
 }
 
+TEST_F(ScheduleEditorFieldsTest, digitsTypedAfterAClickInATimeReplaceTheClickedPart)
+{
+    ScheduleDraft draft;
+    draft.scheduleMode = ScheduleMode::at;
+    draft.atTimes = {{Uuid::random(), 540}};
+    open(draft);
+    auto* time = find<QTimeEdit>(QStringLiteral("schedule-time-") +
+                                 QString::fromStdString(draft.atTimes[0].id.uppercaseString()));
+    ASSERT_TRUE(time->text().startsWith(QStringLiteral("9:00"))) << time->text().toStdString();
+    auto* text = time->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    // A click on the hour's digit, towards its end; the typed hour then replaces it.
+    const QPoint onTheHour(1 + text->fontMetrics().horizontalAdvance(QLatin1Char('9')), text->height() / 2);
+    QTest::mouseClick(text, Qt::LeftButton, {}, onTheHour);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(time, QStringLiteral("11"));
+    EXPECT_EQ(m_edited.atTimes.at(0).minute, 660);
+}
+
 TEST_F(ScheduleEditorFieldsTest, theDaysPickerShowsNamedSetsAndTogglesMondayFirst)
 {
     ScheduleDraft draft;
