@@ -1,14 +1,21 @@
 #include "Scene.h"
 #include "ScheduleEditorFields.h"
 
+#include <QVBoxLayout>
+
 namespace tavlen::screenshots {
 namespace {
 
+// Within the Schedule pane's margins, which the form leaves to the pane.
 std::unique_ptr<QWidget> editor(ScheduleDraft draft, bool showsErrors)
 {
-    auto fields = std::make_unique<ui::ScheduleEditorFields>(std::move(draft));
+    auto page = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(page.get());
+    layout->setContentsMargins(20, 12, 20, 20);
+    auto* fields = new ui::ScheduleEditorFields(std::move(draft), page.get());
     fields->setShowsErrors(showsErrors);
-    return fields;
+    layout->addWidget(fields);
+    return page;
 }
 
 ScheduleDraft everyWithLimits()

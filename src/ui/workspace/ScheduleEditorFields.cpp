@@ -119,6 +119,8 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
     , m_preview(new SchedulePreviewView(this))
 {
     auto* layout = new QVBoxLayout(this);
+    // The pane around the form gives the margins; its own would set the form apart from the notes under it.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
     setAccessibility(m_enabled, text::scheduleEnabled, text::useSaveToApply);
