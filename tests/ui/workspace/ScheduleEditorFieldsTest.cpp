@@ -151,7 +151,8 @@ TEST_F(ScheduleEditorFieldsTest, digitsTypedAfterAClickInATimeReplaceTheClickedP
     QTest::mouseClick(text, Qt::LeftButton, {}, onTheHour);
     QCoreApplication::processEvents();
     QTest::keyClicks(time, QStringLiteral("11"));
-    EXPECT_EQ(m_edited.atTimes.at(0).minute, 660);
+    ASSERT_EQ(m_edited.atTimes.size(), 1u) << "the typed hour was refused";
+    EXPECT_EQ(m_edited.atTimes[0].minute, 660);
 }
 
 TEST_F(ScheduleEditorFieldsTest, theDaysPickerShowsNamedSetsAndTogglesMondayFirst)
