@@ -1,6 +1,5 @@
 #include "ChartNumberLaneMarks.h"
 
-#include "ChartLineOutline.h"
 #include "KitColors.h"
 
 #include <QLinearGradient>
@@ -20,7 +19,6 @@ namespace {
 
 constexpr double dotDiameter = 4.2; // a disc of 14 square points
 constexpr double lineWidth = 1.6;
-constexpr double dashOn = 5; // points on, then 4 off
 // Qt measures the limit from the join point in pen widths; a miter up to 10 line widths long (from the inner corner
 // to the tip) reaches 5 of them from the join point. Sharp spikes keep their points.
 constexpr double miterLimit = 5;
@@ -57,7 +55,7 @@ private:
 class ColumnReducer
 {
 public:
-    ColumnReducer(std::vector<QPointF>* line, std::vector<QPointF>* top)
+    ColumnReducer(Polyline* line, std::vector<QPointF>* top)
         : m_line(line)
         , m_top(top)
     {}
@@ -97,7 +95,7 @@ public:
             const auto keep = [&](QPointF point, std::int64_t index) {
                 if (index > emitted) {
                     emitted = index;
-                    m_line->push_back(point);
+                    m_line->extend(point);
                 }
             };
             keep(m_first, 0);
@@ -120,7 +118,7 @@ public:
     }
 
 private:
-    std::vector<QPointF>* m_line;
+    Polyline* m_line;
     std::vector<QPointF>* m_top;
     std::int64_t m_column = 0;
     std::int64_t m_count = 0;
@@ -238,36 +236,6 @@ private:
     std::array<QImage, steps * steps> m_sprites;
 };
 
-double lengthOf(const std::vector<QPointF>& line)
-{
-    double length = 0;
-    for (std::size_t i = 1; i < line.size(); ++i) {
-        const QPointF along = line[i] - line[i - 1];
-        length += std::hypot(along.x(), along.y());
-    }
-    return length;
-}
-
-// A segment's line, reduced per device column, into the paths it is drawn with. A line narrower than a device pixel
-// (one of many short segments) is filled as its outline: its bends are many and its pixels few, and Qt's stroker
-// spends most of the time on the bends. A dashed line shorter than its first dash is all dash: drawn solid.
-void addLine(const std::vector<QPointF>& line,
-             bool dashed,
-             double pixelRatio,
-             std::array<PathBatches, 2>& strokes,
-             PathBatches& outlines)
-{
-    const bool allDash = dashed && lengthOf(line) <= dashOn;
-    if (!line.empty() && (line.back().x() - line.front().x()) * pixelRatio < 1 && (!dashed || allDash)) {
-        appendLineOutline(outlines.next(), line.data(), line.size(), lineWidth, miterLimit * lineWidth);
-        return;
-    }
-    Polyline path(strokes[dashed && !allDash ? 1 : 0].next());
-    for (const QPointF point : line) {
-        path.extend(point);
-    }
-}
-
 } // namespace
 
 double ChartNumberLaneGeometry::y(double value) const
@@ -288,7 +256,7 @@ ChartLaneOutlines
 numberLaneOutlines(const ChartNumbers& points, const ChartNumberLaneGeometry& geometry, double pixelRatio)
 {
     ChartLaneOutlines outlines;
-    std::vector<QPointF> line;
+    Polyline line(outlines.line);
     std::vector<QPointF> top;
     ColumnReducer reducer(&line, &top);
     for (std::size_t index = 0; index < points.size(); ++index) {
@@ -296,10 +264,6 @@ numberLaneOutlines(const ChartNumbers& points, const ChartNumberLaneGeometry& ge
         reducer.add(at, static_cast<std::int64_t>(std::floor(at.x() * pixelRatio)));
     }
     reducer.flush();
-    Polyline lineThrough(outlines.line);
-    for (const QPointF point : line) {
-        lineThrough.extend(point);
-    }
     Polyline topLine(outlines.top);
     for (const QPointF point : top) {
         topLine.extend(point);
@@ -333,9 +297,7 @@ void paintNumberLaneMarks(QPainter& painter,
     // abutting slivers of short segments filled apart would leave faint seams. Each segment stays a subpath of its
     // own in the lines, so its ends and dashes are drawn as on their own.
     std::array<PathBatches, 2> lines; // solid, dashed
-    PathBatches outlines;             // of lines filled rather than stroked
     std::vector<QPointF> top;
-    std::vector<QPointF> line;
     ColumnReducer shadeReducer(nullptr, &top);
     const auto shadeRun = [&] {
         shadeReducer.flush();
@@ -356,7 +318,7 @@ void paintNumberLaneMarks(QPainter& painter,
         if (!continues) {
             shadeRun();
         }
-        line.clear();
+        Polyline line(lines[segment.interrupted ? 1 : 0].next());
         ColumnReducer lineReducer(&line, nullptr);
         for (std::size_t index = 0;;) {
             const auto column = static_cast<std::int64_t>(std::floor(at.x() * pixelRatio));
@@ -371,7 +333,6 @@ void paintNumberLaneMarks(QPainter& painter,
         }
         lineReducer.flush();
         runEnd = at;
-        addLine(line, segment.interrupted, pixelRatio, lines, outlines);
     }
     shadeRun();
 
@@ -380,17 +341,12 @@ void paintNumberLaneMarks(QPainter& painter,
     QPen solid(accent, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     solid.setMiterLimit(miterLimit);
     QPen dashed = solid;
-    dashed.setDashPattern({dashOn / lineWidth, 4 / lineWidth});
+    dashed.setDashPattern({5 / lineWidth, 4 / lineWidth});
     for (const QPainterPath& path : lines[0].paths()) {
         painter.strokePath(path, solid);
     }
     for (const QPainterPath& path : lines[1].paths()) {
         painter.strokePath(path, dashed);
-    }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(accent);
-    for (const QPainterPath& path : outlines.paths()) {
-        painter.drawPath(path);
     }
     painter.restore();
 
