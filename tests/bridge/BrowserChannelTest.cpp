@@ -1,6 +1,7 @@
 #include "BrowserChannel.h"
 
 #include "BridgeFailure.h"
+#include "HangBound.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace tavlen {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto generousTimeout = 20s;
+constexpr auto generousTimeout = test::hangBound;
 
 std::string lengthBytes(std::uint32_t length)
 {

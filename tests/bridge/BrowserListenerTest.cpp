@@ -2,6 +2,7 @@
 
 #include "BridgeFailure.h"
 #include "BrowserConnectionDirectory.h"
+#include "HangBound.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto generousTimeout = 20s;
+constexpr auto generousTimeout = test::hangBound;
 constexpr uid_t otherUser = 65534;
 
 // Descriptors handed to onAccept, in order.

@@ -213,7 +213,7 @@ TEST_F(CloudTransportTest, cancellingGivesTheCancellationNotANetworkFailure)
         transport.send(Provider::anthropic, CloudRequest::generate("m", "{}"), "k", limit, 20, stop.get_token());
     waitUntil([&] { return server.requestCount() == 1; });
     stop.request_stop();
-    EXPECT_THROW(waitBounded(std::move(task), 5s), CancelledError);
+    EXPECT_THROW(waitBounded(std::move(task)), CancelledError);
 }
 
 } // namespace

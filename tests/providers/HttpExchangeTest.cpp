@@ -227,7 +227,7 @@ TEST_F(HttpExchangeTest, theTimeLimitRunsOnTheGivenTime)
     EXPECT_FALSE(task.isReady());
     time.advance(1s);
     try {
-        waitBounded(std::move(task), 5s);
+        waitBounded(std::move(task));
         ADD_FAILURE() << "the exchange did not time out";
     } catch (const HttpExchangeFailure& failure) {
         EXPECT_EQ(failure.kind(), HttpExchangeFailure::Kind::timedOut);
@@ -290,7 +290,7 @@ TEST_F(HttpExchangeTest, cancellingMidRequestAbortsAtOnceWithTheCancellation)
         } else {
             stop.request_stop();
         }
-        EXPECT_THROW(waitBounded(std::move(task), 5s), CancelledError);
+        EXPECT_THROW(waitBounded(std::move(task)), CancelledError);
     }
 }
 

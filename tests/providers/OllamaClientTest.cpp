@@ -185,7 +185,7 @@ TEST_F(OllamaClientTest, cancellingGivesTheCancellationNotAnUnreachableServer)
     auto task = transport.send(typedHost(server.port()), "chat", "{}", limit, 20, stop.get_token());
     waitUntil([&] { return server.requestCount() == 1; });
     stop.request_stop();
-    EXPECT_THROW(waitBounded(std::move(task), 5s), CancelledError);
+    EXPECT_THROW(waitBounded(std::move(task)), CancelledError);
 }
 
 } // namespace

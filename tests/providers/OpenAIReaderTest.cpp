@@ -281,7 +281,7 @@ TEST_F(OpenAIReaderTest, cancellingDuringTheRequestEndsTheReadWithTheCancellatio
     auto task = service.read(ReadingRequest{gpt, 30, m_fields, m_screenshot, m_region}, onUsage, stop.get_token());
     waitUntil([&] { return stalled.requestCount() == 1; });
     stop.request_stop();
-    EXPECT_THROW(waitBounded(std::move(task), 5s), CancelledError);
+    EXPECT_THROW(waitBounded(std::move(task)), CancelledError);
     EXPECT_EQ(reportKinds(), std::vector<std::string>{"requestSent"});
 }
 

@@ -162,7 +162,7 @@ TEST_F(OpenAITransportTest, cancellingTheReadGivesTheCancellationNotANetworkFail
     auto task = transport.send("responses", std::string("{}"), "sk-test", responseLimit, 20, stop.get_token());
     waitUntil([&] { return server.requestCount() == 1; });
     stop.request_stop();
-    EXPECT_THROW(waitBounded(std::move(task), 5s), CancelledError);
+    EXPECT_THROW(waitBounded(std::move(task)), CancelledError);
 }
 
 } // namespace

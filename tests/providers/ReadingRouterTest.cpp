@@ -135,7 +135,7 @@ TEST_F(ReadingRouterTest, aWaitingReadThatIsCancelledLeavesTheTurnToTheRunningOn
     std::stop_source stop;
     auto second = read(m_router, Provider::openAI, stop.get_token());
     stop.request_stop();
-    EXPECT_THROW(waitBounded(std::move(second), 5s), CancelledError);
+    EXPECT_THROW(waitBounded(std::move(second)), CancelledError);
     EXPECT_TRUE(m_router.isBusy());
     EXPECT_TRUE(m_openAI->calls.empty());
     m_gemini->release({readingOf(3)});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HangBound.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QEventLoop>
@@ -57,7 +59,7 @@ template <class T> QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<
 
 // Runs the main thread's event loop until task finishes, then returns its value or rethrows its error.
 // Throws TimedOut after limit. Tests only: this spins a nested event loop.
-template <class T> T waitBounded(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20))
+template <class T> T waitBounded(QCoro::Task<T> task, std::chrono::milliseconds limit = hangBound)
 {
     auto run = std::make_shared<detail::BoundedRun<T>>();
     QEventLoop loop;
@@ -84,8 +86,7 @@ template <class T> T waitBounded(QCoro::Task<T> task, std::chrono::milliseconds 
 
 // Runs the main thread's event loop until condition() holds, checking it every few milliseconds. False when it
 // still does not hold after limit. Tests only: this spins a nested event loop.
-template <class Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
+template <class Condition> bool waitUntil(Condition condition, std::chrono::milliseconds limit = hangBound)
 {
     if (condition()) {
         return true;

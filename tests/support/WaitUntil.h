@@ -13,8 +13,7 @@ namespace tavlen::test {
 
 // Runs the main thread's event loop until condition holds (tested every few milliseconds, for state another
 // thread changes, such as a loopback server's request count). Throws TimedOut after limit.
-inline void waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::seconds(20))
+inline void waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = hangBound)
 {
     if (condition()) {
         return;

@@ -149,7 +149,7 @@ public:
                 }
                 return condition();
             },
-            std::chrono::seconds(60));
+            hangBound);
         ASSERT_TRUE(condition());
     }
 

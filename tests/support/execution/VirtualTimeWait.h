@@ -15,7 +15,7 @@ template <class T>
 T finishInVirtualTime(QCoro::Task<T> task,
                       VirtualTime& time,
                       std::chrono::milliseconds step = std::chrono::milliseconds(100),
-                      std::chrono::milliseconds limit = std::chrono::seconds(60))
+                      std::chrono::milliseconds limit = hangBound)
 {
     auto run = std::make_shared<detail::BoundedRun<T>>();
     detail::drive(std::move(task), run);

@@ -53,10 +53,7 @@ class WorkspaceFixture : public testing::Test
 {
 protected:
     // The database's tasks are awaited with a generous bound, so a lost wake-up fails instead of hanging.
-    template <class T> static T finish(QCoro::Task<T> task)
-    {
-        return waitBounded(std::move(task), std::chrono::seconds(60));
-    }
+    template <class T> static T finish(QCoro::Task<T> task) { return waitBounded(std::move(task)); }
 
     // The MonitorStoreError the task failed with; a test failure (and storage) when it succeeded.
     template <class T> static MonitorStoreError storeErrorOf(QCoro::Task<T> task)
