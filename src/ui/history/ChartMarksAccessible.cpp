@@ -18,7 +18,7 @@ public:
         , m_index(index)
     {}
 
-    bool isValid() const override { return mark().has_value(); }
+    bool isValid() const override { return mark(ChartMarkPart::rect).has_value(); }
 
     QObject* object() const override { return nullptr; }
 
@@ -38,15 +38,15 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        const std::optional<ChartMarkDescription> shown = mark();
-        if (!shown) {
-            return {};
-        }
         switch (t) {
-        case QAccessible::Name:
-            return shown->name;
-        case QAccessible::Value:
-            return shown->value;
+        case QAccessible::Name: {
+            const std::optional<ChartMarkDescription> shown = mark(ChartMarkPart::name);
+            return shown ? shown->name : QString();
+        }
+        case QAccessible::Value: {
+            const std::optional<ChartMarkDescription> shown = mark(ChartMarkPart::value);
+            return shown ? shown->value : QString();
+        }
         default:
             return {};
         }
@@ -56,7 +56,7 @@ public:
 
     QRect rect() const override
     {
-        const std::optional<ChartMarkDescription> shown = mark();
+        const std::optional<ChartMarkDescription> shown = mark(ChartMarkPart::rect);
         if (!shown) {
             return {};
         }
@@ -73,13 +73,13 @@ public:
     }
 
 private:
-    std::optional<ChartMarkDescription> mark() const
+    std::optional<ChartMarkDescription> mark(ChartMarkPart part) const
     {
         if (!m_lane) {
             return std::nullopt;
         }
         const auto* lane = dynamic_cast<const ChartMarksAccessible*>(QAccessible::queryAccessibleInterface(m_lane));
-        return lane ? lane->mark(m_index) : std::nullopt;
+        return lane ? lane->mark(m_index, part) : std::nullopt;
     }
 
     QPointer<QWidget> m_lane;

@@ -16,6 +16,15 @@ struct ChartMarkDescription
     QRect rect; // in the lane's coordinates
 };
 
+// What of a mark a tool asks for. Formatting a mark's times is most of what reading it costs, and a tool walking every
+// mark asks for each part apart, so only the part asked for is made.
+enum class ChartMarkPart
+{
+    name,
+    value,
+    rect,
+};
+
 // What accessibility tools see of a chart lane: the lane with its labels, and below it one element per mark,
 // made when a tool asks for it and read from the lane's current drawing each time. A lane's interface says how
 // many marks it has and describes each.
@@ -30,8 +39,8 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
 
     virtual std::size_t markCount() const = 0;
-    // None when the lane no longer has that mark.
-    virtual std::optional<ChartMarkDescription> mark(std::size_t index) const = 0;
+    // The part asked for, the others left empty; none when the lane no longer has that mark.
+    virtual std::optional<ChartMarkDescription> mark(std::size_t index, ChartMarkPart part) const = 0;
 
 private:
     int widgetChildCount() const;

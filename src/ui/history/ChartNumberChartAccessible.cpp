@@ -44,19 +44,23 @@ std::size_t ChartNumberChartAccessible::markCount() const
     return lane()->markIndex().count();
 }
 
-std::optional<ChartMarkDescription> ChartNumberChartAccessible::mark(std::size_t index) const
+std::optional<ChartMarkDescription> ChartNumberChartAccessible::mark(std::size_t index, ChartMarkPart part) const
 {
     const std::optional<ChartNumberMark> shown =
         lane()->markIndex().mark(lane()->drawnSegments(), lane()->drawing().points, index);
     if (!shown) {
         return std::nullopt;
     }
-    constexpr int side = 8;
-    const QPoint centre = lane()->markPosition(*shown).toPoint();
-    return ChartMarkDescription{toQString(chartsText::markTime) + formatMoment(shown->timeMilliseconds) +
-                                    toQString(chartsText::markValue) + formatNumber(shown->value),
-                                {},
-                                {centre.x() - side / 2, centre.y() - side / 2, side, side}};
+    ChartMarkDescription description;
+    if (part == ChartMarkPart::name) {
+        description.name = toQString(chartsText::markTime) + formatMoment(shown->timeMilliseconds) +
+                           toQString(chartsText::markValue) + formatNumber(shown->value);
+    } else if (part == ChartMarkPart::rect) {
+        constexpr int side = 8;
+        const QPoint centre = lane()->markPosition(*shown).toPoint();
+        description.rect = {centre.x() - side / 2, centre.y() - side / 2, side, side};
+    }
+    return description;
 }
 
 } // namespace tavlen::ui

@@ -44,19 +44,29 @@ std::size_t ChartTextChartAccessible::markCount() const
     return lane()->series().textIntervals.size();
 }
 
-std::optional<ChartMarkDescription> ChartTextChartAccessible::mark(std::size_t index) const
+std::optional<ChartMarkDescription> ChartTextChartAccessible::mark(std::size_t index, ChartMarkPart part) const
 {
     const std::vector<ChartTextInterval>& intervals = lane()->series().textIntervals;
     if (index >= intervals.size()) {
         return std::nullopt;
     }
     const ChartTextInterval& interval = intervals[index];
-    // Where its bar shows: the block's rectangle cut to the plot; nothing for a bar the lane cannot place.
-    const ChartTextBlock* block = chartTextBlockOf(lane()->blocks(), intervals, index);
-    const QRect rect = block ? block->rect.intersected(lane()->plotRect()).toAlignedRect() : QRect();
-    return ChartMarkDescription{interval.text.empty() ? toQString(chartsText::emptyText) : toQString(interval.text),
-                                chartTextAccessibilityValue(interval),
-                                rect};
+    ChartMarkDescription description;
+    switch (part) {
+    case ChartMarkPart::name:
+        description.name = interval.text.empty() ? toQString(chartsText::emptyText) : toQString(interval.text);
+        break;
+    case ChartMarkPart::value:
+        description.value = chartTextAccessibilityValue(interval);
+        break;
+    case ChartMarkPart::rect:
+        // Where its bar shows: the block's rectangle cut to the plot; nothing for a bar the lane cannot place.
+        if (const ChartTextBlock* block = chartTextBlockOf(lane()->blocks(), intervals, index)) {
+            description.rect = block->rect.intersected(lane()->plotRect()).toAlignedRect();
+        }
+        break;
+    }
+    return description;
 }
 
 } // namespace tavlen::ui

@@ -17,7 +17,7 @@ public:
     static void install();
 
     std::size_t markCount() const override;
-    std::optional<ChartMarkDescription> mark(std::size_t index) const override;
+    std::optional<ChartMarkDescription> mark(std::size_t index, ChartMarkPart part) const override;
 
 private:
     ChartTextChart* lane() const;
