@@ -68,6 +68,7 @@ AIModelSettingsView::AIModelSettingsView(ModelSettings& settings, QWidget* paren
     defaults->addLayout(picker);
     defaults->addWidget(
         makeSettingsLabel({}, SettingsLabelKind::secondary, TextStyle::callout, settings_text::defaultFooter));
+    useHeadlineTitle(m_defaultSection);
     sections->addWidget(m_defaultSection);
 
     auto* configured = new QGroupBox(settings_text::configuredHeader);
@@ -91,6 +92,7 @@ AIModelSettingsView::AIModelSettingsView(ModelSettings& settings, QWidget* paren
     empty->addWidget(
         makeSettingsLabel({}, SettingsLabelKind::secondary, std::nullopt, settings_text::noModelsDescription));
     content->addWidget(m_empty);
+    useHeadlineTitle(configured);
     sections->addWidget(configured);
 
     auto* error = new QVBoxLayout(m_errorSection);

@@ -30,6 +30,7 @@ KeepAwakeSettingsSection::KeepAwakeSettingsSection(KeepAwakeSettings& settings, 
     });
     connect(&m_settings, &KeepAwakeSettings::isEnabledChanged, this, &KeepAwakeSettingsSection::refresh);
     connect(&m_settings, &KeepAwakeSettings::errorChanged, this, &KeepAwakeSettingsSection::refresh);
+    useHeadlineTitle(this);
     refresh();
 }
 

@@ -39,6 +39,7 @@ LoginItemSettingsSection::LoginItemSettingsSection(LoginItemSettings& settings, 
     connect(m_openSettings, &TavlenButton::clicked, this, [this] { m_settings.openSystemSettings(); });
     connect(&m_settings, &LoginItemSettings::statusChanged, this, &LoginItemSettingsSection::refresh);
     connect(&m_settings, &LoginItemSettings::errorChanged, this, &LoginItemSettingsSection::refresh);
+    useHeadlineTitle(this);
     refresh();
 }
 

@@ -97,6 +97,7 @@ ProviderKeyFields::ProviderKeyFields(ProviderKeySettings& settings, QWidget* par
                               &ProviderKeySettings::errorChanged}) {
         connect(&m_settings, signal, this, &ProviderKeyFields::refresh);
     }
+    useHeadlineTitle(this);
     refresh();
 }
 

@@ -13,7 +13,6 @@
 #include "SettingsText.h"
 #include "UpdateSettings.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSettings>
@@ -56,9 +55,6 @@ SettingsView::SettingsView(Parts parts, QWidget* parent)
                            : pane == SettingsPane::models ? new AIModelSettingsView(m_parts.models)
                                                           : makeKeysPane();
         m_tabs->addTab(content, kitIcon(tabSymbol(pane)), tabLabel(pane));
-    }
-    for (QGroupBox* section : findChildren<QGroupBox*>()) {
-        useHeadlineTitle(section);
     }
     m_tabs->setCurrentIndex(static_cast<int>(m_selection));
     setFixedSize(settingsContentSize(m_selection));

@@ -31,6 +31,7 @@ UpdateSettings::UpdateSettings(AppUpdater& updater, QWidget* parent)
                                             SettingsLabelKind::secondary,
                                             std::nullopt,
                                             settings_text::updatesUnavailable));
+        useHeadlineTitle(this);
         return;
     }
     m_automatic = new QCheckBox(settings_text::automaticUpdates);
@@ -49,6 +50,7 @@ UpdateSettings::UpdateSettings(AppUpdater& updater, QWidget* parent)
     connect(m_check, &TavlenButton::clicked, this, [this] { m_updater.checkForUpdates(); });
     connect(&m_updater, &AppUpdater::canCheckForUpdatesChanged, this, &UpdateSettings::refresh);
     connect(&m_updater, &AppUpdater::automaticallyChecksForUpdatesChanged, this, &UpdateSettings::refresh);
+    useHeadlineTitle(this);
     refresh();
 }
 

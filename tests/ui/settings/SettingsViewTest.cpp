@@ -109,6 +109,7 @@ TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowButEscapeInTheAddModelSheet
     view().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
     auto* pane = find<AIModelSettingsView>(&view(), QStringLiteral("settings-models"));
+    waitUntil([&] { return !models.isLoading(); });
     QTest::mouseClick(find<TavlenButton>(pane, QStringLiteral("models-add")), Qt::LeftButton);
     AddModelView* sheet = pane->addModelSheet();
     ASSERT_NE(sheet, nullptr);
