@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 namespace tavlen {
@@ -52,14 +53,39 @@ const std::string seed =
     "SELECT id, 2, '5e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Rating', 'number', (started_at_ms % 50) / 10.0, NULL "
     "FROM monitor_checks WHERE error_code IS NULL";
 
-// Each iteration reads the all-time chart snapshot of the monitor.
-void BM_ChartSnapshotAllTime(benchmark::State& state)
+// The same year with random check ids, each check's readings stored together as a check writes them: the
+// readings of a check are found by its id, so their lookups go all over the readings' index.
+const std::string randomIDSeed =
+    seed.substr(0, seed.find("WITH RECURSIVE")) +
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+    "INSERT INTO monitor_checks (id, monitor_id, started_at_ms, completed_at_ms, error_code, error_message) "
+    "SELECT lower(printf('%s-%s-4%s-8%s-%s', hex(randomblob(4)), hex(randomblob(2)), substr(hex(randomblob(2)), 2), "
+    "substr(hex(randomblob(2)), 2), hex(randomblob(6)))), '" +
+    monitorID +
+    "', i * 60000, i * 60000 + 900, CASE WHEN i % 10 = 0 THEN 'provider_http_500' END, "
+    "CASE WHEN i % 10 = 0 THEN 'The model provider failed.' END FROM n;"
+    "INSERT INTO check_readings SELECT c.id, f.position, f.id, f.name, f.type, CASE f.position "
+    "WHEN 0 THEN c.started_at_ms / 7000.0 WHEN 2 THEN (c.started_at_ms % 50) / 10.0 END, "
+    "CASE WHEN f.position = 1 THEN CASE WHEN c.started_at_ms % 3 = 0 THEN 'In stock' ELSE 'Sold out' END END "
+    "FROM monitor_checks c, (SELECT 0 AS position, '3e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63' AS id, 'Price' AS name, "
+    "'number' AS type UNION ALL SELECT 1, '4e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Status', 'text' UNION ALL "
+    "SELECT 2, '5e8a6f12-7b9d-4c05-a1e4-5d2c8b9f0a63', 'Rating', 'number') f "
+    "WHERE c.error_code IS NULL ORDER BY c.started_at_ms, f.position";
+
+// Each iteration reads the all-time chart snapshot of the monitor; first_ms is the first read of the process.
+void readAllTime(benchmark::State& state, const std::string& stored)
 {
     BenchDirectory directory;
     MonitorDatabase database(directory.path() / "Tavlen.sqlite");
-    finish(database.write([](SqliteConnection& c) { c.execute(seed); }));
+    finish(database.write([&stored](SqliteConnection& c) { c.execute(stored); }));
     ChartSnapshotReader reader(database);
     const Uuid monitor = *Uuid::parse(monitorID);
+    {
+        const auto started = std::chrono::steady_clock::now();
+        finish(reader.chartSnapshot(monitor, ChartRange{std::nullopt, windowEnd}));
+        state.counters["first_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
     for (auto _ : state) {
         const ChartSnapshot snapshot = finish(reader.chartSnapshot(monitor, ChartRange{std::nullopt, windowEnd}));
         if (snapshot.checks.size() != static_cast<std::size_t>(storedChecks)) {
@@ -67,6 +93,16 @@ void BM_ChartSnapshotAllTime(benchmark::State& state)
         }
         benchmark::DoNotOptimize(snapshot.samples.data());
     }
+}
+
+void BM_ChartSnapshotAllTime(benchmark::State& state)
+{
+    readAllTime(state, seed);
+}
+
+void BM_ChartSnapshotAllTimeRandomIDs(benchmark::State& state)
+{
+    readAllTime(state, randomIDSeed);
 }
 
 // The same statements through the bare C API, every column of every row read (the window has no checks before or
@@ -92,6 +128,11 @@ void BM_BareSqlChartSnapshotAllTime(benchmark::State& state)
 }
 
 BENCHMARK(BM_ChartSnapshotAllTime)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime(5);
+BENCHMARK(BM_ChartSnapshotAllTimeRandomIDs)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(5);
 BENCHMARK(BM_BareSqlChartSnapshotAllTime)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

@@ -1,11 +1,26 @@
 #pragma once
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace tavlen {
+
+// How many processors this process may run on: its affinity mask (taskset, a container's cpuset), not the machine's
+// count, which threads beyond it only share.
+inline std::size_t usableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<std::size_t>(std::max(CPU_COUNT(&set), 1));
+    }
+    return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+}
 
 // Runs work(i) for each i below count side by side: 0 on this thread, the others each on a thread of their own, or
 // here too where no thread is to be had. Returns once all have ended. work must not throw: a thread has no one to

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace tavlen {
 
@@ -224,19 +225,14 @@ void makeRoomForReading(std::vector<ChartReading>& samples,
 
 // The checks of a run of the window, in order, each with its readings appended to the samples in their order in the
 // check; returns how many checks it holds. Room is made for the readings of expectedChecks checks.
-std::int64_t readInside(SqliteConnection& connection,
-                        const std::string& monitorID,
-                        const WindowSlice& slice,
-                        std::int64_t expectedChecks,
-                        FieldTrails& trails,
-                        std::vector<ChartReading>& samples,
-                        std::vector<ChartCheckEvent>& checks)
+template <typename Rows>
+std::int64_t assembleInside(Rows& rows,
+                            const WindowSlice& slice,
+                            std::int64_t expectedChecks,
+                            FieldTrails& trails,
+                            std::vector<ChartReading>& samples,
+                            std::vector<ChartCheckEvent>& checks)
 {
-    SqliteStatement statement(connection, chart_statements::windowReadings);
-    statement.bindAll(monitorID, slice.window.startMilliseconds, slice.window.endMilliseconds);
-    const ReadingColumns columns = ReadingColumns::of(statement);
-    const int codeBytes = statement.columnIndex("code_bytes");
-    const int messageBytes = statement.columnIndex("message_bytes");
     checks.reserve(checks.size() + static_cast<std::size_t>(expectedChecks));
     adviseHugePages(checks.data(), checks.capacity() * sizeof(ChartCheckEvent));
     const std::size_t firstInside = samples.size();
@@ -275,31 +271,31 @@ std::int64_t readInside(SqliteConnection& connection,
             fields.clear();
         }
     };
-    while (statement.step()) {
-        if (walk.enter(statement.columnTextView(0))) {
+    while (rows.step()) {
+        if (walk.enter(rows.checkID())) {
             endCheck();
             checkStart = samples.size();
-            ChartCheckEvent& event = checks.emplace_back(
-                ChartCheckEvent{parsedID(walk.current()), statement.columnInt64(2), std::nullopt, {}});
-            const std::optional<std::string> code = decodeUTF8Column(statement, codeBytes);
-            const std::optional<std::string> message = decodeUTF8Column(statement, messageBytes);
+            ChartCheckEvent& event =
+                checks.emplace_back(ChartCheckEvent{parsedID(walk.current()), rows.startedAt(), std::nullopt, {}});
+            std::optional<std::string> code = rows.code();
+            std::optional<std::string> message = rows.message();
             if (code.has_value() != message.has_value()) {
                 throw MonitorStoreError::invalidStoredData();
             }
             if (code) {
-                event.failure.emplace(*code, *message);
+                event.failure.emplace(std::move(*code), std::move(*message));
             }
         }
-        if (statement.isNull(1)) {
+        if (!rows.hasReading()) {
             continue;
         }
         ChartCheckEvent& check = checks.back();
         if (check.failure) {
             throw MonitorStoreError::invalidStoredData(); // a failed check never holds readings
         }
-        const FieldSpelling& field = spellings.find(statement.columnTextView(1), trails);
-        ReadingRowView reading = decodeReadingRowView(statement, columns);
-        placed.emplace_back(statement.columnInt64(3), field.trail);
+        const FieldSpelling& field = spellings.find(rows.fieldID(), trails);
+        ReadingRowView reading = rows.reading();
+        placed.emplace_back(rows.position(), field.trail);
         makeRoomForReading(samples, firstInside, walk.count(), expectedChecks);
         samples.push_back(ChartReading{check.id,
                                        field.id,
@@ -311,6 +307,181 @@ std::int64_t readInside(SqliteConnection& connection,
     }
     endCheck();
     return walk.count();
+}
+
+// The rows of the window's statement: a check with one of its readings, or with none.
+class StatementRows
+{
+public:
+    StatementRows(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& window)
+        : m_statement(connection, chart_statements::windowReadings)
+    {
+        m_statement.bindAll(monitorID, window.startMilliseconds, window.endMilliseconds);
+        m_columns = ReadingColumns::of(m_statement);
+        m_codeBytes = m_statement.columnIndex("code_bytes");
+        m_messageBytes = m_statement.columnIndex("message_bytes");
+    }
+
+    bool step() { return m_statement.step(); }
+
+    std::string_view checkID() const { return m_statement.columnTextView(0); }
+
+    std::int64_t startedAt() const { return m_statement.columnInt64(2); }
+
+    std::optional<std::string> code() const { return decodeUTF8Column(m_statement, m_codeBytes); }
+
+    std::optional<std::string> message() const { return decodeUTF8Column(m_statement, m_messageBytes); }
+
+    bool hasReading() const { return !m_statement.isNull(1); }
+
+    std::string_view fieldID() const { return m_statement.columnTextView(1); }
+
+    std::int64_t position() const { return m_statement.columnInt64(3); }
+
+    ReadingRowView reading() const { return decodeReadingRowView(m_statement, m_columns); }
+
+private:
+    SqliteStatement m_statement;
+    ReadingColumns m_columns;
+    int m_codeBytes = -1;
+    int m_messageBytes = -1;
+};
+
+std::int64_t readInside(SqliteConnection& connection,
+                        const std::string& monitorID,
+                        const WindowSlice& slice,
+                        std::int64_t expectedChecks,
+                        FieldTrails& trails,
+                        std::vector<ChartReading>& samples,
+                        std::vector<ChartCheckEvent>& checks)
+{
+    StatementRows rows(connection, monitorID, slice.window);
+    return assembleInside(rows, slice, expectedChecks, trails, samples, checks);
+}
+
+// A check of the window as its own row holds it, before its readings are joined to it.
+struct StoredCheck
+{
+    std::string id; // as stored
+    std::int64_t startedAt = 0;
+    std::optional<std::string> code;
+    std::optional<std::string> message;
+};
+
+// A reading of one of the window's checks, decoded as the statement's row would have been.
+struct FoundReading
+{
+    std::uint32_t check = 0; // its check's index among the window's checks
+    std::int64_t position = 0;
+    std::string fieldID; // as stored
+    std::string fieldName;
+    ReadingValue value = ReadingValue::ofNumber(0);
+};
+
+// The checks of a run with their readings joined in memory, as the window's statement would give them: each
+// check's readings (in any order), or one row without a reading for a check that has none.
+class JoinedRows
+{
+public:
+    JoinedRows(const std::vector<StoredCheck>& checks,
+               std::uint32_t firstCheck,
+               const std::vector<FoundReading>& readings,
+               const std::vector<std::uint32_t>& readingsOf)
+        : m_checks(checks)
+        , m_firstCheck(firstCheck)
+        , m_readings(readings)
+        , m_readingsOf(readingsOf)
+    {}
+
+    bool step()
+    {
+        if (m_started && m_at + 1 < m_end) {
+            ++m_at;
+            return true;
+        }
+        m_check = m_started ? m_check + 1 : 0;
+        m_started = true;
+        if (m_check >= m_checks.size()) {
+            return false;
+        }
+        m_at = m_readingsOf[m_firstCheck + m_check];
+        m_end = m_readingsOf[m_firstCheck + m_check + 1];
+        m_none = m_at == m_end;
+        if (m_none) {
+            m_end = m_at + 1;
+        }
+        return true;
+    }
+
+    std::string_view checkID() const { return m_checks[m_check].id; }
+
+    std::int64_t startedAt() const { return m_checks[m_check].startedAt; }
+
+    std::optional<std::string> code() const { return m_checks[m_check].code; }
+
+    std::optional<std::string> message() const { return m_checks[m_check].message; }
+
+    bool hasReading() const { return !m_none; }
+
+    std::string_view fieldID() const { return m_readings[m_at].fieldID; }
+
+    std::int64_t position() const { return m_readings[m_at].position; }
+
+    ReadingRowView reading() const { return {m_readings[m_at].fieldName, m_readings[m_at].value}; }
+
+private:
+    const std::vector<StoredCheck>& m_checks;
+    std::uint32_t m_firstCheck;
+    const std::vector<FoundReading>& m_readings;
+    const std::vector<std::uint32_t>& m_readingsOf;
+    std::size_t m_check = 0;
+    bool m_started = false;
+    bool m_none = false;
+    std::size_t m_at = 0;
+    std::size_t m_end = 0;
+};
+
+// The checks of a run of the window, oldest first, without their readings.
+std::vector<StoredCheck>
+readStoredChecks(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& window)
+{
+    SqliteStatement statement(connection, chart_statements::windowChecks);
+    statement.bindAll(monitorID, window.startMilliseconds, window.endMilliseconds);
+    const int codeBytes = statement.columnIndex("code_bytes");
+    const int messageBytes = statement.columnIndex("message_bytes");
+    std::vector<StoredCheck> checks;
+    while (statement.step()) {
+        checks.push_back({std::string(statement.columnTextView(0)),
+                          statement.columnInt64(1),
+                          decodeUTF8Column(statement, codeBytes),
+                          decodeUTF8Column(statement, messageBytes)});
+    }
+    return checks;
+}
+
+// The stored readings in [first, end) by row id that belong to one of the checks, decoded.
+std::vector<FoundReading> readReadingsOf(SqliteConnection& connection,
+                                         const std::unordered_map<std::string_view, std::uint32_t>& checks,
+                                         std::int64_t first,
+                                         std::int64_t end)
+{
+    SqliteStatement statement(connection, chart_statements::readingsByRow);
+    statement.bindAll(first, end);
+    const ReadingColumns columns = ReadingColumns::of(statement);
+    std::vector<FoundReading> found;
+    while (statement.step()) {
+        const auto check = checks.find(statement.columnTextView(0));
+        if (check == checks.end()) {
+            continue;
+        }
+        ReadingRowView reading = decodeReadingRowView(statement, columns);
+        found.push_back({check->second,
+                         statement.columnInt64(2),
+                         std::string(statement.columnTextView(1)),
+                         std::string(reading.fieldName),
+                         std::move(reading.value)});
+    }
+    return found;
 }
 
 // The checks from the window's end on, oldest first: each field's first reading there and the check of its latest.
@@ -434,50 +605,162 @@ bool runSideBySide(SqliteConnection& connection, std::size_t count, const std::s
 // without a move, and the others count their checks' ordinals from their own start until they join. Returns how
 // many checks the window holds, or nothing when no companion could be opened (the caller then walks the window
 // itself). The first failure by the order of the runs is the walk's.
+struct SlicedRun
+{
+    std::int64_t expectedChecks = 0;
+    FieldTrails trails;
+    std::vector<ChartReading> samples;
+    std::vector<ChartCheckEvent> checks;
+    std::int64_t checksRead = 0;
+};
+
+// The stored readings' row ids, [first, end).
+struct RowSpan
+{
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+};
+
+// The window's runs read with their readings joined in memory: each run's checks are read on their own, the stored
+// readings in runs of row ids side by side (in the order they are stored, each page once) keeping those of the
+// window's checks, and each run's checks then meet their readings as the window's statement would give them. The
+// first run goes into the result, the others into runs[i]. False, having read nothing, when no companion could be
+// opened.
+bool joinReadingsInMemory(SqliteConnection& connection,
+                          const std::string& monitorID,
+                          const std::vector<ChartWindow>& slices,
+                          const RowSpan& rows,
+                          std::int64_t checksBefore,
+                          const std::stop_token& token,
+                          FieldTrails& trails,
+                          ChartWindowReadings& result,
+                          std::vector<SlicedRun>& runs)
+{
+    const std::size_t count = slices.size();
+    std::vector<std::vector<StoredCheck>> stored(count);
+    if (!runSideBySide(connection, count, token, [&](std::size_t i, SqliteConnection& reader) {
+            stored[i] = readStoredChecks(reader, monitorID, slices[i]);
+        })) {
+        return false;
+    }
+    std::vector<std::uint32_t> firstCheck(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        firstCheck[i + 1] = firstCheck[i] + static_cast<std::uint32_t>(stored[i].size());
+    }
+    std::unordered_map<std::string_view, std::uint32_t> checkIndex;
+    checkIndex.reserve(firstCheck[count]);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t c = 0; c < stored[i].size(); ++c) {
+            checkIndex.emplace(stored[i][c].id, firstCheck[i] + static_cast<std::uint32_t>(c));
+        }
+    }
+    // Runs of row ids of equal length.
+    const auto span = static_cast<std::uint64_t>(rows.end - rows.first);
+    std::vector<std::vector<FoundReading>> found(count);
+    if (!runSideBySide(connection, count, token, [&](std::size_t i, SqliteConnection& reader) {
+            const auto from = static_cast<std::int64_t>(span / count * i + span % count * i / count);
+            const auto to = static_cast<std::int64_t>(span / count * (i + 1) + span % count * (i + 1) / count);
+            found[i] = readReadingsOf(reader, checkIndex, rows.first + from, rows.first + to);
+        })) {
+        return false;
+    }
+    // The readings by check: those of check c are readings[readingsOf[c], readingsOf[c + 1]).
+    std::vector<std::uint32_t> readingsOf(firstCheck[count] + 1);
+    for (const std::vector<FoundReading>& part : found) {
+        for (const FoundReading& reading : part) {
+            ++readingsOf[reading.check + 1];
+        }
+    }
+    std::partial_sum(readingsOf.begin(), readingsOf.end(), readingsOf.begin());
+    std::vector<FoundReading> readings(readingsOf.back());
+    {
+        std::vector<std::uint32_t> next(readingsOf.begin(), readingsOf.end() - 1);
+        for (std::vector<FoundReading>& part : found) {
+            for (FoundReading& reading : part) {
+                readings[next[reading.check]++] = std::move(reading);
+            }
+            part = {};
+        }
+    }
+    std::vector<std::exception_ptr> failures(count);
+    eachSideBySide(count, [&](std::size_t i) {
+        try {
+            JoinedRows joined(stored[i], firstCheck[i], readings, readingsOf);
+            if (i == 0) {
+                runs[0].checksRead = assembleInside(joined,
+                                                    WindowSlice{slices[0], checksBefore},
+                                                    firstCheck[count],
+                                                    trails,
+                                                    result.samples,
+                                                    result.checks);
+            } else {
+                SlicedRun& run = runs[i];
+                run.checksRead = assembleInside(joined,
+                                                WindowSlice{slices[i], 0},
+                                                static_cast<std::int64_t>(stored[i].size()),
+                                                run.trails,
+                                                run.samples,
+                                                run.checks);
+            }
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    return true;
+}
+
 std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
                                              const std::string& monitorID,
                                              const std::vector<ChartWindow>& slices,
                                              std::int64_t checksBefore,
                                              const std::stop_token& token,
+                                             const std::optional<RowSpan>& readingRows,
                                              FieldTrails& trails,
                                              ChartWindowReadings& result)
 {
-    struct Run
-    {
-        std::int64_t expectedChecks = 0;
-        FieldTrails trails;
-        std::vector<ChartReading> samples;
-        std::vector<ChartCheckEvent> checks;
-        std::int64_t checksRead = 0;
-    };
+    using Run = SlicedRun;
 
     // The first run reads into the result; the others into runs[i].
     std::vector<Run> runs(slices.size());
+    if (readingRows) {
+        if (!joinReadingsInMemory(
+                connection, monitorID, slices, *readingRows, checksBefore, token, trails, result, runs)) {
+            return std::nullopt;
+        }
+    }
     std::latch counted(static_cast<std::ptrdiff_t>(runs.size() - 1));
-    const bool ran = runSideBySide(connection, slices.size(), token, [&](std::size_t i, SqliteConnection& reader) {
-        if (i == 0) {
-            const WindowSlice first{slices.front(), checksBefore};
-            std::int64_t expected = countWindowChecks(reader, monitorID, first.window, -1);
-            counted.wait();
-            for (const Run& run : runs) {
-                expected += run.expectedChecks;
+    const bool ran =
+        readingRows || runSideBySide(connection, slices.size(), token, [&](std::size_t i, SqliteConnection& reader) {
+            if (i == 0) {
+                const WindowSlice first{slices.front(), checksBefore};
+                std::int64_t expected = countWindowChecks(reader, monitorID, first.window, -1);
+                counted.wait();
+                for (const Run& run : runs) {
+                    expected += run.expectedChecks;
+                }
+                runs[0].checksRead =
+                    readInside(reader, monitorID, first, expected, trails, result.samples, result.checks);
+                return;
             }
-            runs[0].checksRead = readInside(reader, monitorID, first, expected, trails, result.samples, result.checks);
-            return;
-        }
-        Run& run = runs[i];
-        const WindowSlice slice{slices[i], 0};
-        {
-            // Counted down whatever happens, so the first run never waits for one that failed.
-            struct CountDown
+            Run& run = runs[i];
+            const WindowSlice slice{slices[i], 0};
             {
-                std::latch& latch;
-                ~CountDown() { latch.count_down(); }
-            } countDown{counted};
-            run.expectedChecks = countWindowChecks(reader, monitorID, slice.window, -1);
-        }
-        run.checksRead = readInside(reader, monitorID, slice, run.expectedChecks, run.trails, run.samples, run.checks);
-    });
+                // Counted down whatever happens, so the first run never waits for one that failed.
+                struct CountDown
+                {
+                    std::latch& latch;
+                    ~CountDown() { latch.count_down(); }
+                } countDown{counted};
+                run.expectedChecks = countWindowChecks(reader, monitorID, slice.window, -1);
+            }
+            run.checksRead =
+                readInside(reader, monitorID, slice, run.expectedChecks, run.trails, run.samples, run.checks);
+        });
     if (!ran) {
         return std::nullopt;
     }
@@ -528,12 +811,39 @@ std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
     return within;
 }
 
+std::optional<std::int64_t> readingRow(SqliteConnection& connection, const char* sql)
+{
+    SqliteStatement statement(connection, sql);
+    return statement.step() ? statement.columnOptionalInt64(0) : std::nullopt;
+}
+
+// The row ids of all stored readings when reading them all in the order they are stored costs less than looking
+// each of the window's checks up: a look-up by a check's id lands anywhere in the readings' index and took six
+// times what a row read in order takes (a year of checks with random ids), so the window's checks have to be at
+// least a quarter of the rows.
+std::optional<RowSpan>
+readingRowsWorthScanning(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& window)
+{
+    const std::optional<std::int64_t> first = readingRow(connection, chart_statements::firstReadingRow);
+    const std::optional<std::int64_t> last = readingRow(connection, chart_statements::lastReadingRow);
+    if (!first || !last) {
+        return RowSpan{};
+    }
+    const auto rows = static_cast<std::uint64_t>(*last) - static_cast<std::uint64_t>(*first) + 1;
+    const auto needed = static_cast<std::int64_t>(
+        std::min<std::uint64_t>((rows + 3) / 4, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+    if (countWindowChecks(connection, monitorID, window, needed) < needed) {
+        return std::nullopt;
+    }
+    return RowSpan{*first, *last + 1};
+}
+
 std::size_t sliceCount(const ChartWindowSlicing& slicing)
 {
     if (slicing.slices > 0) {
         return slicing.slices;
     }
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    return std::clamp<std::size_t>(usableProcessorCount(), 1, 8);
 }
 
 std::int64_t smallestSlicedRange(const ChartWindowSlicing& slicing)
@@ -624,7 +934,14 @@ ChartWindowReadings ChartWindowReadings::read(SqliteConnection& connection,
     if (slices > 1 && checksInWindow >= smallestSliced) {
         const std::vector<ChartWindow> runs = sliceWindow(window, slices);
         if (runs.size() > 1) {
-            within = readInsideSliced(connection, monitor, runs, before, token, trails, result);
+            within = readInsideSliced(connection,
+                                      monitor,
+                                      runs,
+                                      before,
+                                      token,
+                                      readingRowsWorthScanning(connection, monitor, window),
+                                      trails,
+                                      result);
         }
         if (!within) {
             checksInWindow = countWindowChecks(connection, monitor, window, -1);

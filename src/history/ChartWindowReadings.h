@@ -20,7 +20,7 @@ struct ChartWindowSlicing
 {
     // Fewer checks than this are read in one walk, which is then the fastest.
     std::int64_t smallestSlicedWindow = 5000;
-    // How many runs at most; 0 for as many as there are hardware threads, at most eight.
+    // How many runs at most; 0 for as many as the processors this process may run on, at most eight.
     std::size_t slices = 0;
 };
 

@@ -168,6 +168,38 @@ TEST_F(ChartWindowReadingsDifferentialTest, handMadeHistoriesReadTheSame)
     expectSameForWindowsOver({1000, 2000, 3000, 4000, 5000, 6000});
 }
 
+// Readings stored between another monitor's, and a check's readings stored apart from each other: every reading of
+// the monitor's checks is found wherever it is stored, and none of the other monitor's.
+TEST_F(ChartWindowReadingsDifferentialTest, readingsStoredAmongAnotherMonitorsReadTheSame)
+{
+    const std::string other = insertMonitor("Other").lowercaseString();
+    for (const int others : {1, 40}) {
+        execute("DELETE FROM monitor_checks");
+        for (int check = 1; check <= 8; ++check) {
+            addCheck(checkID(check),
+                     check * 100,
+                     check == 4 ? std::vector<std::tuple<std::string, std::string, std::string>>{}
+                                : std::vector<std::tuple<std::string, std::string, std::string>>{
+                                      {price, "Price", "number " + std::to_string(check)}});
+            store();
+            for (int o = 0; o < others; ++o) {
+                const std::string id = checkID(1000 + check * 100 + o);
+                execute("INSERT INTO monitor_checks (id, monitor_id, started_at_ms, completed_at_ms) VALUES ('" + id +
+                        "', '" + other + "', " + std::to_string(check * 100) + ", " + std::to_string(check * 100) +
+                        "); INSERT INTO check_readings VALUES ('" + id + "', 0, '" + price +
+                        "', 'Price', 'number', 9, NULL)");
+            }
+        }
+        // The second reading of the second check comes long after its first.
+        execute("INSERT INTO check_readings VALUES ('" + checkID(2) + "', 1, '" + stock +
+                "', 'Stock', 'text', NULL, 'late')");
+        expectSameForWindowsOver({100, 200, 300, 400, 500, 600, 700, 800}, std::to_string(others) + " others", {0});
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
 TEST_F(ChartWindowReadingsDifferentialTest, aMonitorWithoutChecksOrReadingsReadsTheSame)
 {
     expectSameFor({0, 1000});
