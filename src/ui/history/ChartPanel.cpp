@@ -19,7 +19,13 @@ namespace tavlen::ui {
 
 namespace {
 
-// The badge: caption text on a quaternary capsule.
+// The capsule behind the badge: the text colour, faint.
+QColor badgeTint(const QPalette& palette)
+{
+    return withOpacity(primaryColor(palette), 0.1);
+}
+
+// The badge: caption text on a quaternary capsule, secondary as read on the capsule.
 class Badge : public QLabel
 {
 public:
@@ -28,7 +34,8 @@ public:
     {
         setFont(textStyleFont(TextStyle::caption));
         setContentsMargins(6, 2, 6, 2);
-        setTextColor(this, &secondaryColor);
+        setTextColor(
+            this, [](const QPalette& palette) { return secondaryColor(tintedPalette(palette, badgeTint(palette))); });
     }
 
 protected:
@@ -37,7 +44,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(primaryColor(palette()), 0.1));
+        // From the parent's palette: the badge's own holds its text colour.
+        painter.setBrush(badgeTint(parentWidget() ? parentWidget()->palette() : palette()));
         const QRectF capsule = QRectF(rect());
         painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
         painter.end();

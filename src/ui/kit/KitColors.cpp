@@ -12,6 +12,8 @@ namespace {
 
 // A little above 4.5:1, so the rounded channels of what is drawn still reach it.
 constexpr double readableText = 4.6;
+// Secondary text is mostly small (captions of 10 pixels), whose thinnest strokes never show their colour whole.
+constexpr double readableSecondary = 4.75;
 
 QColor windowColor(const QPalette& palette)
 {
@@ -107,7 +109,7 @@ QColor secondaryColor(const QPalette& palette)
     const QColor window = windowColor(palette);
     for (double fade = 0.45; fade > 0; fade -= 0.025) {
         const QColor faded = mixed(text, window, fade);
-        if (reaches(faded, {window, cardColor(palette)}, readableText)) {
+        if (reaches(faded, {window, cardColor(palette)}, readableSecondary)) {
             return faded;
         }
     }

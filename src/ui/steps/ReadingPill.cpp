@@ -110,8 +110,10 @@ void ReadingPill::changeEvent(QEvent* event)
 
 void ReadingPill::applyColors()
 {
+    // The name lies on the pill's green, itself on a result panel's tint or a card.
+    const QColor tint = withOpacity(kitColor(KitColor::green, palette()), fillOpacity);
     QPalette namePalette = m_name->palette();
-    namePalette.setColor(QPalette::WindowText, secondaryColor(palette()));
+    namePalette.setColor(QPalette::WindowText, secondaryColor(tintedPalette(palette(), tint)));
     m_name->setPalette(namePalette);
 }
 

@@ -1,7 +1,6 @@
 #include "StepsReadingResults.h"
 
 #include "ExecutionDurationLabel.h"
-#include "Icons.h"
 #include "KitColors.h"
 #include "KitTextColor.h"
 #include "QtText.h"
@@ -9,7 +8,6 @@
 #include "ReadingPillLayout.h"
 #include "TextStyles.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -39,12 +37,10 @@ QWidget* makeFailure(const std::string& message, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("executionFailure"));
-    const QColor red = kitColor(KitColor::red, parent->palette());
     const QFont font = textStyleFont(TextStyle::callout);
     auto* symbol = new QLabel(row);
     const int side = QFontMetrics(font).height();
-    symbol->setPixmap(
-        kitIconPixmap(QStringLiteral("exclamationmark.circle"), red, QSize(side, side), parent->devicePixelRatioF()));
+    setSymbol(symbol, QStringLiteral("exclamationmark.circle"), QSize(side, side), kitColorRule(KitColor::red));
     auto* label = new QLabel(toQString(message), row);
     label->setObjectName(QStringLiteral("executionFailureMessage"));
     label->setTextFormat(Qt::PlainText);
@@ -94,15 +90,6 @@ void StepsReadingResults::setExecution(const StepsExecutionState& execution,
     rebuild();
 }
 
-void StepsReadingResults::changeEvent(QEvent* event)
-{
-    // The failure's red and symbol are taken from the palette when built.
-    if (event->type() == QEvent::PaletteChange && m_execution.kind() == StepsExecutionState::Kind::failed) {
-        rebuild();
-    }
-    QWidget::changeEvent(event);
-}
-
 void StepsReadingResults::rebuild()
 {
     auto* column = static_cast<QVBoxLayout*>(layout());
@@ -113,6 +100,8 @@ void StepsReadingResults::rebuild()
     const StepsExecutionState::Kind kind = m_execution.kind();
     const bool succeeded = kind == StepsExecutionState::Kind::succeeded;
     const bool failed = kind == StepsExecutionState::Kind::failed;
+    // What the panel holds lies on its tint: its secondary and red texts are made to read there.
+    setTint(this, [this](const QPalette& palette) { return tintColor(palette); });
     // A failure keeps its padding without a background; a success has none then.
     const int inset = failed || (succeeded && m_showsBackground) ? padding : 0;
     column->setContentsMargins(inset, inset, inset, inset);
@@ -147,9 +136,20 @@ void StepsReadingResults::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const KitColor tint = kind == StepsExecutionState::Kind::succeeded ? KitColor::green : KitColor::red;
-    painter.setBrush(withOpacity(kitColor(tint, palette()), tintOpacity));
+    const QWidget* parent = parentWidget();
+    painter.setBrush(tintColor(parent ? parent->palette() : palette()));
     painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+}
+
+QColor StepsReadingResults::tintColor(const QPalette& palette) const
+{
+    const StepsExecutionState::Kind kind = m_execution.kind();
+    if (!m_showsBackground ||
+        (kind != StepsExecutionState::Kind::succeeded && kind != StepsExecutionState::Kind::failed)) {
+        return {};
+    }
+    const KitColor tint = kind == StepsExecutionState::Kind::succeeded ? KitColor::green : KitColor::red;
+    return withOpacity(kitColor(tint, palette), tintOpacity);
 }
 
 } // namespace tavlen::ui

@@ -31,11 +31,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();
     void refreshDuration();
+    // The tint behind the outcome over the palette it lies on; invalid where none is drawn.
+    QColor tintColor(const QPalette& palette) const;
 
     bool m_showsBackground;
     StepsExecutionState m_execution;

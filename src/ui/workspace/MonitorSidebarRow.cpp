@@ -1,6 +1,7 @@
 #include "MonitorSidebarRow.h"
 
 #include "ElidedLabel.h"
+#include "KitTextColor.h"
 #include "MonitorReorderDrop.h"
 #include "MonitorScheduleIndicator.h"
 #include "MonitorStatusIndicator.h"
@@ -93,13 +94,8 @@ void MonitorSidebarRow::setHighlighted(bool highlighted)
         return;
     }
     m_highlighted = highlighted;
-    if (!highlighted) {
-        setPalette(QPalette()); // inherits the list's again
-        return;
-    }
-    QPalette selected = palette();
-    selected.setColor(QPalette::WindowText, selected.color(QPalette::HighlightedText));
-    setPalette(selected);
+    // On the selection everything in the row takes the selection's colours, the page line's secondary text too.
+    setOnSelection(this, highlighted);
 }
 
 void MonitorSidebarRow::refreshPageLine()

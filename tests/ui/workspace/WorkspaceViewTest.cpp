@@ -344,7 +344,9 @@ TEST_F(WorkspaceViewTest, theDragPreviewIsTheRowOnARoundedCardOfItsLastMeasuredW
     ASSERT_EQ(preview.deviceIndependentSize().toSize(), QSize(shown->width() + 20, shown->height() + 16));
     const QImage image = preview.toImage();
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "a rounded corner";
-    EXPECT_EQ(image.pixelColor(3, image.height() / 2), shown->palette().color(QPalette::Window)) << "the card";
+    // The window colour of the list, not of a selected row, whose window is the selection's.
+    EXPECT_EQ(image.pixelColor(3, image.height() / 2), m_view->list()->palette().color(QPalette::Window))
+        << "the card";
 
     // The selected row is dragged as it would look unselected on the card: the selection's text colour is for the
     // selection's background, which the card does not have.
