@@ -23,6 +23,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -66,7 +67,12 @@ template <class T> T finish(QCoro::Task<T> task)
         }
     };
     auto running = drive();
-    runUntil([&] { return result.has_value(); });
+    // Storing the 100 monitors' checks takes longer than a minute on a busy machine; giving up while the task runs
+    // would leave it to resume into a finished frame.
+    if (!runUntil([&] { return result.has_value(); }, 15 * 60 * 1000)) {
+        std::fputs("a task the benchmark waits for did not finish\n", stderr);
+        std::abort();
+    }
     if constexpr (!std::is_void_v<T>) {
         return *result;
     }
