@@ -1,14 +1,13 @@
-#include "PrivateBus.h"
-#include "StandInTrayWatcher.h"
-#include "TemporaryDirectory.h"
+#include "OutOfProcessFixture.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,38 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString program = QStringLiteral(TAVLEN_BUNDLE_DIR "/bin/tavlen");
-
 std::string contentsOf(const std::filesystem::path& path)
 {
     std::ifstream file(path);
     return std::string{std::istreambuf_iterator<char>(file), {}};
-}
-
-std::string firstLineOf(const std::filesystem::path& path)
-{
-    const std::string text = contentsOf(path);
-    return text.substr(0, text.find('\n'));
-}
-
-// Whether a process runs a program of the bundle's Helpers with this home: other tests' hosts of the same bundle
-// have homes of their own.
-bool hostRunsWithHome(const std::filesystem::path& home)
-{
-    const std::string helpers = TAVLEN_BUNDLE_DIR "/Helpers/";
-    const std::string variable = "HOME=" + home.string();
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        if (contentsOf(entry.path() / "cmdline").find(helpers) == std::string::npos) {
-            continue;
-        }
-        std::ifstream environment(entry.path() / "environ");
-        for (std::string line; std::getline(environment, line, '\0');) {
-            if (line == variable) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 bool contains(const std::string& text, const std::string& part)
@@ -79,28 +50,10 @@ const std::optional<QStringList>& networkNamespace()
 
 // Tavlen as a client of Debian's X session manager (xsm), driven from xsm's window by the scripts of tests/app
 // (see xsm-common.sh), each on a display and in a network namespace of its own: xsm listens on TCP besides its
-// local socket. Tavlen has a home of its own and a private session bus on which a stand-in tray watcher listens.
-class SessionManagerTest : public ::testing::Test
+// local socket.
+class SessionManagerTest : public OutOfProcessFixture
 {
 protected:
-    SessionManagerTest()
-    {
-        m_environment = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, folder] : {std::pair{"HOME", ""},
-                                           {"XDG_DATA_HOME", "data"},
-                                           {"XDG_CONFIG_HOME", "config"},
-                                           {"XDG_RUNTIME_DIR", "runtime"}}) {
-            const auto path = m_home / folder;
-            std::filesystem::create_directories(path);
-            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-            m_environment.insert(QString::fromLatin1(name), QString::fromStdString(path.string()));
-        }
-        m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
-        // No logind on this bus: no wake notices, and nothing of the machine's is touched.
-        m_environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus.address());
-        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    }
-
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("xsm")).isEmpty()) {
@@ -119,6 +72,8 @@ protected:
         QProcess session;
         session.setProcessEnvironment(m_environment);
         session.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A group of its own, so that a session that hangs ends whole: xvfb-run, its X server, xsm and tavlen.
+        session.setChildProcessModifier([] { ::setsid(); });
         const QStringList& prefix = *networkNamespace();
         session.start(prefix.first(),
                       prefix.mid(1) +
@@ -126,10 +81,10 @@ protected:
                                       QStringLiteral("-a"),
                                       QStringLiteral("sh"),
                                       QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/") + QString::fromLatin1(script),
-                                      program,
+                                      builtProgram(),
                                       QString::fromStdString(m_results.string())});
         if (!session.waitForFinished(static_cast<int>(limit.count()))) {
-            session.kill();
+            ::kill(-static_cast<pid_t>(session.processId()), SIGKILL);
             session.waitForFinished(30000);
             return false;
         }
@@ -140,10 +95,6 @@ protected:
 
     std::string firstLine(const char* file) const { return firstLineOf(m_results / file); }
 
-    TemporaryDirectory m_home;
-    PrivateBus m_bus;
-    StandInTrayWatcher m_watcher{m_bus.address()};
-    QProcessEnvironment m_environment;
     std::filesystem::path m_results = m_home / "session";
 };
 

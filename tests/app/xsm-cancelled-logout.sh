@@ -18,18 +18,31 @@ window_gone() { ! window_shown "$1"; }
 
 start_session || exit 1
 window=$(xdotool search --onlyvisible --name '^Tavlen$' | head -n 1)
-xdotool windowfocus --sync "$window" key ctrl+n
-wait_for 30 window_shown '^New monitor$' || exit 1
+# Ctrl+N opens the New monitor sheet; a key pressed while tavlen still settles after its start may be lost.
+open_new_monitor_sheet() {
+    xdotool mousemove --window "$window" 480 600 windowfocus "$window" key ctrl+n
+    wait_for 10 window_shown '^New monitor$'
+}
+tries=0
+until open_new_monitor_sheet; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 6 ] || exit 1
+done
 xdotool type Prices
 xdotool key Return
 wait_for 30 window_gone '^New monitor$' || exit 1
-# The new monitor's Open page step: its address field, in the Steps tab that shows first.
-xdotool mousemove --window "$window" 618 333 click 1
-xdotool type 'https://example.com/x'
+# The new monitor's Open page step: its address field, in the Steps tab that shows first once the monitor's Steps
+# have loaded. Typed three times, each after a round trip through tavlen's event loop (a second start hands it its
+# message and ends), since nothing outside tavlen tells when they have loaded.
+unset LD_PRELOAD
+for try in 1 2 3; do
+    timeout 60 "$tavlen" 2>> "$results/second-start.log"
+    xdotool windowraise "$window" mousemove --window "$window" 618 333 click 1 key ctrl+a type "https://example.com/$try"
+done
 
 logout logout || exit 1
-wait_for 120 prompt_shown
-if prompt_shown; then echo shown; else echo none; fi > "$results/prompt-at-logout"
+if wait_for 120 prompt_shown; then echo shown; else echo none; fi > "$results/prompt-at-logout"
+[ "$(cat "$results/prompt-at-logout")" = shown ] || exit 1
 
 # Nobody answers: tavlen cancels the logout once its bound has passed, and xsm tells every client.
 wait_for 180 xsm_says 'sent SHUTDOWN CANCELLED' || exit 1
@@ -38,13 +51,12 @@ if prompt_shown; then echo shown; else echo none; fi > "$results/prompt-after-ca
 wait_for 60 tavlen_says 'Checks resumed' || exit 1
 
 # Return would have answered the question; the window has the focus again.
-xdotool search --onlyvisible --name '^Tavlen$' windowfocus --sync key Return
-# A round trip through tavlen's event loop before looking: a second start hands it its message and ends.
-unset LD_PRELOAD
-"$tavlen" 2>> "$results/second-start.log"
+xdotool mousemove --window "$window" 480 600 windowfocus "$window" key Return
+# A round trip through tavlen's event loop before looking.
+timeout 60 "$tavlen" 2>> "$results/second-start.log"
 if ! tavlen_ended && ! xsm_ended; then echo running; else echo ended; fi > "$results/after-answer"
 
 kill -TERM "$(cat "$results/tavlen-pid")"
 wait_for 60 tavlen_ended
 kill -TERM "$xsm"
-wait "$xsm" 2> /dev/null
+wait_for 60 xsm_ended || kill -KILL "$xsm"

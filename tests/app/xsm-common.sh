@@ -2,14 +2,13 @@
 # on the display xvfb-run gives. Sourced; expects $tavlen (the program) and $results (a directory for the results:
 # xsm.log, tavlen.log, tavlen-status, and the script's own). Waits on each step, never for a fixed time.
 
-# Runs "$@" every tenth of a second until it succeeds; fails after $limit seconds.
+# Runs "$@" every tenth of a second until it succeeds; fails after $limit seconds, however long each try takes.
 wait_for() {
     limit=$1
     shift
-    tries=$((limit * 10))
+    deadline=$(($(date +%s) + limit))
     until "$@"; do
-        tries=$((tries - 1))
-        if [ "$tries" -le 0 ]; then
+        if [ "$(date +%s)" -ge "$deadline" ]; then
             echo "xsm: gave up waiting for: $*" >&2
             return 1
         fi
