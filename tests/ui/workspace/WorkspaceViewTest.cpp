@@ -345,8 +345,7 @@ TEST_F(WorkspaceViewTest, theDragPreviewIsTheRowOnARoundedCardOfItsLastMeasuredW
     const QImage image = preview.toImage();
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "a rounded corner";
     // The window colour of the list, not of a selected row, whose window is the selection's.
-    EXPECT_EQ(image.pixelColor(3, image.height() / 2), m_view->list()->palette().color(QPalette::Window))
-        << "the card";
+    EXPECT_EQ(image.pixelColor(3, image.height() / 2), m_view->list()->palette().color(QPalette::Window)) << "the card";
 
     // The selected row is dragged as it would look unselected on the card: the selection's text colour is for the
     // selection's background, which the card does not have.
