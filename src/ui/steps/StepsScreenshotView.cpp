@@ -37,7 +37,20 @@ double overshoot(double position, double extent)
 } // namespace
 
 StepsScreenshotView::StepsScreenshotView(QWidget* parent)
+    : StepsScreenshotView(ScreenshotPictureRenderer::Runner(), parent)
+{}
+
+StepsScreenshotView::StepsScreenshotView(ScreenshotPictureRenderer::Runner pictureRunner, QWidget* parent)
     : QAbstractScrollArea(parent)
+    , m_renderer(
+          [this](ScreenshotPicture picture) {
+              m_picture = std::move(picture);
+              // A frame that showed a scaled picture or none is replaced; one drawn sharp already shows these pixels.
+              if (m_showsScaledPicture) {
+                  viewport()->update();
+              }
+          },
+          std::move(pictureRunner))
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -73,6 +86,7 @@ void StepsScreenshotView::apply(const StepsScreenshotViewInputs& inputs)
                              qsizetype(pixels.width) * 4,
                              QImage::Format_RGBA8888);
         }
+        forgetPicture();
         m_editing.setImageSize(imageSize());
         // A gesture on the previous screenshot must not commit onto this one.
         endGesture();
@@ -180,6 +194,15 @@ void StepsScreenshotView::scrollTo(QPointF offset)
     verticalScrollBar()->setValue(int(std::lround(offset.y())));
 }
 
+ScreenshotPaintContext StepsScreenshotView::paintContext() const
+{
+    ScreenshotPaintContext context;
+    context.magnification = m_magnification;
+    context.darkAppearance = isDarkAppearance(palette());
+    context.pageRect = QRectF(viewportPoint({0, 0}), imageSize() * m_magnification);
+    return context;
+}
+
 void StepsScreenshotView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
@@ -188,14 +211,113 @@ void StepsScreenshotView::paintEvent(QPaintEvent* event)
     if (m_image.isNull()) {
         return;
     }
-    ScreenshotPaintContext context;
-    context.magnification = m_magnification;
-    context.darkAppearance = isDarkAppearance(palette());
-    context.pageRect = QRectF(viewportPoint({0, 0}), imageSize() * m_magnification);
+    const ScreenshotPaintContext context = paintContext();
     paintPageShadow(painter, context, exposed);
-    painter.fillRect(context.pageRect.intersected(QRectF(exposed)), palette().color(QPalette::Base));
-    paintImagePart(painter, m_image, context, exposed);
+    paintPage(painter, context, exposed);
     paintRegions(painter, m_editing.displayedRegions(), context, palette(), exposed);
+}
+
+bool StepsScreenshotView::showsPictureUnscaled(const ScreenshotPaintContext& context) const
+{
+    if (m_picture.isNull() || m_picture.magnification != context.magnification ||
+        m_picture.pixels.devicePixelRatio() != viewport()->devicePixelRatioF()) {
+        return false;
+    }
+    // A pan moves the page by whole points; anything else would resample.
+    const QPointF at = m_picture.placedAt(context.pageRect.topLeft(), context.magnification).topLeft();
+    return at == QPointF(at.toPoint());
+}
+
+void StepsScreenshotView::paintPage(QPainter& painter, const ScreenshotPaintContext& context, const QRect& exposed)
+{
+    const QRectF page = context.pageRect.intersected(QRectF(exposed));
+    if (page.isEmpty()) {
+        return;
+    }
+    const QColor background = palette().color(QPalette::Base);
+    if (showsPictureUnscaled(context)) {
+        const QRect placed = m_picture.placedAt(context.pageRect.topLeft(), context.magnification).toRect();
+        const QRect copied = placed.intersected(exposed);
+        if (!copied.isEmpty()) {
+            const qreal ratio = m_picture.pixels.devicePixelRatio();
+            const QRect source = copied.translated(-placed.topLeft());
+            painter.drawImage(
+                copied.topLeft(), m_picture.pixels, QRectF(source.topLeft() * ratio, QSizeF(source.size()) * ratio));
+        }
+        // A strip a pan uncovered beyond the picture is drawn directly.
+        const QRegion rest = QRegion(exposed).subtracted(QRegion(placed));
+        if (!rest.isEmpty()) {
+            painter.save();
+            painter.setClipRegion(rest, Qt::IntersectClip);
+            painter.fillRect(page, background);
+            paintImagePart(painter, m_image, context, rest.boundingRect());
+            painter.restore();
+        }
+        m_showsScaledPicture = false;
+    } else if (!m_picture.isNull()) {
+        // A zoom step: the last picture scaled, without smoothing (a plain scaling the main thread does alone), and
+        // the sharp one when it is drawn.
+        painter.fillRect(page, background);
+        painter.save();
+        painter.setClipRect(page, Qt::IntersectClip);
+        painter.drawImage(m_picture.placedAt(context.pageRect.topLeft(), context.magnification), m_picture.pixels);
+        painter.restore();
+        m_showsScaledPicture = true;
+    } else {
+        painter.fillRect(page, background);
+        paintImagePart(painter, m_image, context, exposed);
+        m_showsScaledPicture = false;
+    }
+    requestPicture(context);
+}
+
+void StepsScreenshotView::requestPicture(const ScreenshotPaintContext& context)
+{
+    const QRect area = context.pageRect.intersected(QRectF(viewport()->rect())).toAlignedRect();
+    if (area.isEmpty()) {
+        return;
+    }
+    if (showsPictureUnscaled(context)) {
+        // Pans draw their strips directly; the picture is drawn anew only once it covers less than half of what is
+        // shown, for the zoom step that may follow.
+        const QRect covered =
+            m_picture.placedAt(context.pageRect.topLeft(), context.magnification).toRect().intersected(area);
+        if (2 * std::int64_t{covered.width()} * covered.height() >= std::int64_t{area.width()} * area.height()) {
+            return;
+        }
+    }
+    const std::pair<QRect, double> wanted{area, context.magnification};
+    if (m_requestedPicture == wanted) {
+        return;
+    }
+    m_requestedPicture = wanted;
+    m_renderer.request([capture = m_screenshot,
+                        image = m_image,
+                        context,
+                        background = palette().color(QPalette::Base),
+                        area,
+                        ratio = viewport()->devicePixelRatioF()] {
+        // The capture keeps the pixels the image wraps alive while they are drawn.
+        (void)capture;
+        return drawScreenshotPicture(image, context, background, area, ratio);
+    });
+}
+
+void StepsScreenshotView::forgetPicture()
+{
+    m_picture = ScreenshotPicture();
+    m_requestedPicture.reset();
+    m_showsScaledPicture = false;
+    m_renderer.discard();
+}
+
+void StepsScreenshotView::changeEvent(QEvent* event)
+{
+    // The page's background is in the picture.
+    if (event->type() == QEvent::PaletteChange) {
+        forgetPicture();
+    }
+    QAbstractScrollArea::changeEvent(event);
 }
 
 void StepsScreenshotView::resizeEvent(QResizeEvent* event)

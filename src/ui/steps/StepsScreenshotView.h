@@ -4,6 +4,7 @@
 #ifndef Q_MOC_RUN
 #include "BrowserRect.h"
 #include "RegionEditingState.h"
+#include "ScreenshotPictureRenderer.h"
 #include "StepsCapture.h"
 #include "StepsRegionOverlay.h"
 #include "StepsZoomRequest.h"
@@ -48,14 +49,19 @@ struct StepsScreenshotViewInputs
 // the width and shown from its top-left corner; fitting follows the width until a zoom or pinch. The wheel scrolls
 // the image and hands over to the enclosing scroll area at the image's ends; a pinch zooms about the pointer.
 //
-// Memory: the view holds the shared capture and a QImage over its decoded pixels (no copy) and no scaled cache;
-// painting samples only the exposed part of the image. Main thread only.
+// Memory: the view holds the shared capture and a QImage over its decoded pixels (no copy), and one picture of the
+// visible part of the page, drawn off the main thread. A zoom step shows that picture scaled at once and the sharp
+// one when it is drawn, so the frame never waits for the threads a smooth drawing of a large image spreads over;
+// at the picture's magnification a repaint copies its pixels. Painting samples only the exposed part of the image.
+// Main thread only.
 class StepsScreenshotView : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
     explicit StepsScreenshotView(QWidget* parent = nullptr);
+    // Pictures drawn through pictureRunner instead of the background pool.
+    explicit StepsScreenshotView(ScreenshotPictureRenderer::Runner pictureRunner, QWidget* parent = nullptr);
     ~StepsScreenshotView() override;
 
     void apply(const StepsScreenshotViewInputs& inputs);
@@ -87,8 +93,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    ScreenshotPaintContext paintContext() const;
+    void paintPage(QPainter& painter, const ScreenshotPaintContext& context, const QRect& exposed);
+    bool showsPictureUnscaled(const ScreenshotPaintContext& context) const;
+    void requestPicture(const ScreenshotPaintContext& context);
+    void forgetPicture();
     QSizeF imageSize() const;
     void setMagnification(double magnification, QPointF anchor);
     void applyZoomRequest(const StepsZoomRequest& request);
@@ -112,6 +124,11 @@ private:
     bool m_rescaling = false;
     QPointF m_lastDragPoint;
     QTimer m_autoscroll;
+    ScreenshotPicture m_picture;
+    // The area and magnification of the picture asked for last.
+    std::optional<std::pair<QRect, double>> m_requestedPicture;
+    bool m_showsScaledPicture = false;
+    ScreenshotPictureRenderer m_renderer;
 };
 
 } // namespace tavlen::ui

@@ -222,5 +222,100 @@ TEST_F(ScreenshotViewTest, outsideTheRegionsThePageIsDimmed)
     EXPECT_LT(shown.pixelColor(outside).lightness(), 200);
 }
 
+// A capture with edges everywhere: grey stripes a few pixels apart each way, so any resampling shows.
+class StripedCapture final : public StepsCapture
+{
+public:
+    StripedCapture(std::uint32_t width, std::uint32_t height)
+    {
+        m_image.width = width;
+        m_image.height = height;
+        m_image.pixels.assign(std::size_t(width) * height * 4, 255);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                std::uint8_t* pixel = &m_image.pixels[(std::size_t(y) * width + x) * 4];
+                pixel[0] = pixel[1] = pixel[2] =
+                    static_cast<std::uint8_t>((x % 7 < 2 ? 60 : 0) + (y % 5 < 2 ? 120 : 0));
+            }
+        }
+    }
+
+    const RgbaImage& image() const override { return m_image; }
+
+private:
+    RgbaImage m_image;
+};
+
+// A view whose pictures are drawn only when the test runs the jobs it was handed.
+struct HeldPictures
+{
+    void runAll()
+    {
+        while (!jobs.empty()) {
+            std::function<void()> job = std::move(jobs.front());
+            jobs.erase(jobs.begin());
+            job();
+            QCoreApplication::processEvents(); // the picture handed back to the main thread
+        }
+    }
+
+    std::vector<std::function<void()>> jobs;
+};
+
+// The scroll bars a new zoom brings laid out and what they changed painted; held pictures stay held.
+void settleView()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+std::unique_ptr<StepsScreenshotView> shownView(HeldPictures& pictures, const StepsScreenshotViewInputs& inputs)
+{
+    auto shown = std::make_unique<StepsScreenshotView>(
+        [&pictures](std::function<void()> job) { pictures.jobs.push_back(std::move(job)); });
+    shown->resize(800, 600);
+    shown->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    shown->apply(inputs);
+    settleView();
+    return shown;
+}
+
+TEST(ScreenshotViewPictureTest, aZoomStepShowsTheLastPictureAtOnceAndThenTheSharpOneThatDrawingDirectlyShows)
+{
+    StepsScreenshotViewInputs inputs;
+    inputs.screenshot = std::make_shared<StripedCapture>(1600, 3000);
+    inputs.zoomRequest = {Uuid::random(), Action::fit};
+    inputs.regions = {{Uuid::random(), 1, StepKind::read, {100, 200, 300, 150}}};
+    HeldPictures pictures;
+    const auto view = shownView(pictures, inputs);
+    QWidget* viewport = view->viewport();
+    const QImage fitted = viewport->grab().toImage();
+    ASSERT_FALSE(pictures.jobs.empty()) << "the picture of what is shown is asked for";
+    pictures.runAll();
+    EXPECT_EQ(viewport->grab().toImage(), fitted) << "at its own magnification the picture is what was drawn";
+
+    // Drawn directly by a view that never gets a picture.
+    HeldPictures never;
+    const auto reference = shownView(never, inputs);
+
+    for (const Action action : {Action::zoomIn, Action::zoomIn, Action::zoomOut}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        inputs.zoomRequest = {Uuid::random(), action};
+        view->apply(inputs);
+        reference->apply(inputs);
+        settleView();
+        ASSERT_EQ(view->magnification(), reference->magnification());
+        const QImage direct = reference->viewport()->grab().toImage();
+        const QImage first = viewport->grab().toImage();
+        EXPECT_FALSE(pictures.jobs.empty()) << "the sharp picture is drawn off the main thread";
+        EXPECT_NE(first, direct) << "the frame did not wait for it";
+        pictures.runAll();
+        EXPECT_EQ(viewport->grab().toImage(), direct) << "the sharp picture is what drawing directly shows";
+    }
+}
+
 } // namespace
 } // namespace tavlen::ui::test

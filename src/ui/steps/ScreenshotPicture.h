@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ScreenshotPainting.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+namespace tavlen::ui {
+
+// The page as the screenshot view shows it over one rectangle of the viewport at one magnification: the page's
+// background with the image sampled smoothly over it, transparent beyond the page. Drawn unscaled at `area`, it
+// gives the pixels painting the image there directly gives.
+struct ScreenshotPicture
+{
+    QImage pixels; // device pixels, with the device pixel ratio set
+    QRect area;    // in viewport points when it was drawn
+    QPointF pageOrigin;
+    double magnification = 0;
+
+    bool isNull() const { return pixels.isNull(); }
+
+    // Where the picture lies in the viewport now that the page's top-left corner is at pageOrigin and the
+    // magnification is magnification: its own area when neither moved.
+    QRectF placedAt(QPointF pageOrigin, double magnification) const;
+};
+
+// Draws the picture of `area` (viewport points) at the device pixel ratio, off the main thread if need be: the
+// sampling that takes the time reads the image only.
+ScreenshotPicture drawScreenshotPicture(const QImage& image,
+                                        const ScreenshotPaintContext& context,
+                                        const QColor& pageBackground,
+                                        const QRect& area,
+                                        qreal devicePixelRatio);
+
+} // namespace tavlen::ui
