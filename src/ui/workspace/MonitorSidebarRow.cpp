@@ -36,8 +36,8 @@ MonitorSidebarRow::MonitorSidebarRow(
     , m_monitor(std::move(monitor))
     , m_workspace(workspace)
     , m_store(stepsStore)
-    , m_schedule(new MonitorScheduleIndicator(m_monitor, facts.state, MonitorScheduleIndicator::Size::sidebar, this))
     , m_facts(facts)
+    , m_schedule(new MonitorScheduleIndicator(m_monitor, facts.state, MonitorScheduleIndicator::Size::sidebar, this))
     , m_name(new ElidedLabel(this))
     , m_page(new ElidedLabel(this))
     , m_status(
@@ -80,11 +80,11 @@ void MonitorSidebarRow::setMonitor(const Monitor& monitor)
 
 void MonitorSidebarRow::setScheduleFacts(const MonitorScheduleFacts& facts)
 {
-    m_schedule->setScheduleState(facts.state);
     if (facts == m_facts) {
         return;
     }
     m_facts = facts;
+    m_schedule->setScheduleState(facts.state);
     m_status->setQueued(facts.isQueued);
 }
 
