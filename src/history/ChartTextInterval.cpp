@@ -7,10 +7,34 @@
 #include <unicode/measure.h>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace tavlen {
+
+namespace {
+
+// Making a measure format loads its locale's unit patterns; a chart asks for a duration per bar, so each thread
+// keeps one per locale (ICU's formats are not safe to share between threads). The default locale is looked up on
+// each call, so a changed default gets a format of its own. None when the locale's data cannot be loaded.
+const icu::MeasureFormat* narrowFormat(const std::string& localeID)
+{
+    thread_local std::map<std::string, std::unique_ptr<const icu::MeasureFormat>, std::less<>> formats;
+    const icu::Locale* defaultLocale = localeID.empty() ? &icu::Locale::getDefault() : nullptr;
+    const std::string_view key = defaultLocale ? std::string_view(defaultLocale->getName()) : localeID;
+    auto found = formats.find(key);
+    if (found == formats.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto format = std::make_unique<const icu::MeasureFormat>(
+            defaultLocale ? *defaultLocale : icu::Locale(localeID.c_str()), UMEASFMT_WIDTH_NARROW, status);
+        found = formats.try_emplace(std::string(key), U_SUCCESS(status) ? std::move(format) : nullptr).first;
+    }
+    return found->second.get();
+}
+
+} // namespace
 
 std::optional<std::string> ChartTextInterval::durationText() const
 {
@@ -40,15 +64,19 @@ std::string chartDurationText(std::int64_t milliseconds, const std::string& loca
     }
 
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = localeID.empty() ? icu::Locale::getDefault() : icu::Locale(localeID.c_str());
-    icu::MeasureFormat format(locale, UMEASFMT_WIDTH_NARROW, status);
+    const icu::MeasureFormat* format = narrowFormat(localeID);
+    if (!format) {
+        status = U_MISSING_RESOURCE_ERROR;
+    }
     std::vector<icu::Measure> measures;
     for (const std::size_t index : shown) {
         measures.emplace_back(icu::Formattable(amounts[index]), units[index].clone(), status);
     }
     icu::UnicodeString text;
     icu::FieldPosition position;
-    format.formatMeasures(measures.data(), static_cast<std::int32_t>(measures.size()), text, position, status);
+    if (format) {
+        format->formatMeasures(measures.data(), static_cast<std::int32_t>(measures.size()), text, position, status);
+    }
     if (U_FAILURE(status)) {
         // Without locale data: the plain English abbreviations.
         static constexpr std::array<const char*, 4> symbols{"d", "h", "m", "s"};

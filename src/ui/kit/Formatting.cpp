@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace tavlen::ui {
@@ -81,6 +82,41 @@ icu::DateFormat* dateFormat(DateStyle date, TimeStyle time, const FormatLocale& 
     return format.get();
 }
 
+// A number formatter loads its locale's symbols and patterns on its first uses and keeps them from the third on,
+// so one made per call pays for the loading every time (about 19 µs against under 1 µs). One set per thread and
+// locale; the default locale is looked up on each call, so a changed default gets formatters of its own.
+struct NumberFormatters
+{
+    explicit NumberFormatters(const icu::Locale& locale)
+        : shortest(number::NumberFormatter::withLocale(locale).precision(
+              // ICU starts from the shortest round-trip digits of the double, so the 17-digit cap never adds noise.
+              number::Precision::minMaxSignificantDigits(1, 17)))
+        , compact(number::NumberFormatter::withLocale(locale)
+                      .notation(number::Notation::compactShort())
+                      .precision(number::Precision::minMaxSignificantDigits(1, 4)))
+        , oneFraction(number::NumberFormatter::withLocale(locale).precision(number::Precision::fixedFraction(1)))
+        , integer(number::NumberFormatter::withLocale(locale))
+    {}
+
+    number::LocalizedNumberFormatter shortest;
+    number::LocalizedNumberFormatter compact;
+    number::LocalizedNumberFormatter oneFraction;
+    number::LocalizedNumberFormatter integer;
+};
+
+const NumberFormatters& numberFormatters(const FormatLocale& place)
+{
+    thread_local std::map<std::string, NumberFormatters, std::less<>> sets;
+    const icu::Locale* defaultLocale = place.locale.empty() ? &icu::Locale::getDefault() : nullptr;
+    const std::string_view key = defaultLocale ? std::string_view(defaultLocale->getName()) : place.locale;
+    // Named and default locales share a key only when the name is the default's own, which reads the same.
+    auto found = sets.find(key);
+    if (found == sets.end()) {
+        found = sets.try_emplace(std::string(key), defaultLocale ? *defaultLocale : localeOf(place)).first;
+    }
+    return found->second;
+}
+
 QString formatWith(const number::LocalizedNumberFormatter& formatter, double value)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -103,6 +139,20 @@ icu::MeasureUnit* createUnit(DurationUnit unit, UErrorCode& status)
         return icu::MeasureUnit::createMillisecond(status);
     }
     return nullptr;
+}
+
+// Durations read in English whatever the locale, so the two widths' formats never change: one of each per thread,
+// as ICU's formats are not safe to share between threads. None when ICU cannot make one.
+const icu::MeasureFormat* durationFormat(DurationWidth width)
+{
+    const auto make = [](UMeasureFormatWidth icuWidth) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto format = std::make_unique<icu::MeasureFormat>(icu::Locale::getEnglish(), icuWidth, status);
+        return U_SUCCESS(status) ? std::move(format) : nullptr;
+    };
+    thread_local const std::unique_ptr<const icu::MeasureFormat> narrow = make(UMEASFMT_WIDTH_NARROW);
+    thread_local const std::unique_ptr<const icu::MeasureFormat> abbreviated = make(UMEASFMT_WIDTH_SHORT);
+    return width == DurationWidth::narrow ? narrow.get() : abbreviated.get();
 }
 
 constexpr std::array<std::int64_t, 5> unitMilliseconds{86'400'000, 3'600'000, 60'000, 1'000, 1};
@@ -130,32 +180,23 @@ QString formatMoment(std::int64_t milliseconds, const FormatLocale& place)
 
 QString formatNumber(double value, const FormatLocale& place)
 {
-    // ICU starts from the shortest round-trip digits of the double, so the 17-digit cap never adds noise.
-    const auto formatter = number::NumberFormatter::withLocale(localeOf(place))
-                               .precision(number::Precision::minMaxSignificantDigits(1, 17));
-    return formatWith(formatter, value == 0 ? 0.0 : value);
+    return formatWith(numberFormatters(place).shortest, value == 0 ? 0.0 : value);
 }
 
 QString formatCompactNumber(double value, const FormatLocale& place)
 {
-    const auto formatter = number::NumberFormatter::withLocale(localeOf(place))
-                               .notation(number::Notation::compactShort())
-                               .precision(number::Precision::minMaxSignificantDigits(1, 4));
-    return formatWith(formatter, value == 0 ? 0.0 : value);
+    return formatWith(numberFormatters(place).compact, value == 0 ? 0.0 : value);
 }
 
 QString formatOneFraction(double value, const FormatLocale& place)
 {
-    const auto formatter =
-        number::NumberFormatter::withLocale(localeOf(place)).precision(number::Precision::fixedFraction(1));
-    return formatWith(formatter, value);
+    return formatWith(numberFormatters(place).oneFraction, value);
 }
 
 QString formatInteger(std::int64_t value, const FormatLocale& place)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const auto formatter = number::NumberFormatter::withLocale(localeOf(place));
-    const icu::UnicodeString text = formatter.formatInt(value, status).toString(status);
+    const icu::UnicodeString text = numberFormatters(place).integer.formatInt(value, status).toString(status);
     return U_SUCCESS(status) ? fromUnicode(text) : QString::number(value);
 }
 
@@ -180,9 +221,10 @@ QString formatDuration(std::int64_t milliseconds, DurationUnit largest, Duration
         shown.emplace_back(last, 0);
     }
     UErrorCode status = U_ZERO_ERROR;
-    const icu::MeasureFormat format(icu::Locale::getEnglish(),
-                                    width == DurationWidth::narrow ? UMEASFMT_WIDTH_NARROW : UMEASFMT_WIDTH_SHORT,
-                                    status);
+    const icu::MeasureFormat* format = durationFormat(width);
+    if (!format) {
+        return {};
+    }
     std::vector<icu::Measure> measures;
     measures.reserve(shown.size());
     for (const auto& [unit, count] : shown) {
@@ -190,7 +232,7 @@ QString formatDuration(std::int64_t milliseconds, DurationUnit largest, Duration
     }
     icu::UnicodeString text;
     icu::FieldPosition position;
-    format.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
+    format->formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
     return U_SUCCESS(status) ? fromUnicode(text) : QString();
 }
 
