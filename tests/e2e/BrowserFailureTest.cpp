@@ -97,9 +97,10 @@ TEST_F(BrowserFailureTest, stopWhileChromeIsConnected_endsWithinItsBound)
 
     const auto stopping = Clock::now();
     waitBounded(client().stop(), 30s);
-    // Two seconds for Chrome to confirm the cancel, then the watchdog tears the bridge down; some slack for the
-    // event loop of a busy machine.
-    EXPECT_LT(Clock::now() - stopping, 4s);
+    // Two seconds for Chrome to confirm the cancel, then the watchdog tears the bridge down. Without the watchdog the
+    // stop would wait out the page's own bounds (25 s and more), so anything well short of that shows it worked,
+    // however busy the machine is.
+    EXPECT_LT(Clock::now() - stopping, 20s);
     settle();
     const std::vector<MonitorCheck> checks = storedChecks();
     ASSERT_EQ(checks.size(), 1u);

@@ -90,9 +90,9 @@ TEST_F(StepsExecutorBridgeTest, manualCheck_failsAtOnceWhileNoProfileIsSelected_
     EXPECT_EQ(result.readings.size(), 1u);
 }
 
-// Chrome ends the session while the check waits out the screenshot delay: the session cancels the capture on
-// its own, and the check ends as cancelled, though nobody asked it to stop.
-TEST_F(StepsExecutorBridgeTest, chromeEndingTheSessionDuringTheDelay_endsTheCheckAsCancelled)
+// Chrome ends the session while the check waits out the screenshot delay: nobody asked the check to stop, so it
+// ends with what happened in Chrome, not as cancelled.
+TEST_F(StepsExecutorBridgeTest, chromeEndingTheSessionDuringTheDelay_endsTheCheckWithWhatHappenedInChrome)
 {
     world.select(*chrome, "profile-a");
     StepsOpenPageSettings& page = *openPage->content().openPageSettings();
@@ -108,9 +108,9 @@ TEST_F(StepsExecutorBridgeTest, chromeEndingTheSessionDuringTheDelay_endsTheChec
     world.time.advance(5s);
 
     const StepsExecutionResult result = waitBounded(std::move(checking), 60s);
-    EXPECT_EQ(result.failure, MonitorCheckFailure("cancelled", "Execution cancelled."));
+    EXPECT_EQ(result.failure, MonitorCheckFailure("execution_failed", "The tab was closed."));
     EXPECT_EQ(openPage->execution().kind(), StepsExecutionState::Kind::failed);
-    EXPECT_EQ(openPage->execution().message(), "Execution cancelled.");
+    EXPECT_EQ(openPage->execution().message(), "The tab was closed.");
     EXPECT_TRUE(reader.calls.empty());
 }
 

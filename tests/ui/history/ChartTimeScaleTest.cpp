@@ -152,8 +152,14 @@ TEST(ChartTimeScaleTest, aGridLineDrawnBandByBandIsTheDashedLineOfOneCall)
                     const QRgb a = whole.pixel(x, y);
                     const QRgb b = bands.pixel(x, y);
                     inked += a != qRgb(255, 255, 255) ? 1 : 0;
-                    differing += a != b ? 1 : 0;
-                    largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qBlue(a) - qBlue(b))});
+                    // Qt's clipped spans may round a blended channel one step apart; a pixel drawn twice or
+                    // missed by the bands is many steps off.
+                    const int difference = std::max({std::abs(qRed(a) - qRed(b)),
+                                                     std::abs(qGreen(a) - qGreen(b)),
+                                                     std::abs(qBlue(a) - qBlue(b)),
+                                                     std::abs(qAlpha(a) - qAlpha(b))});
+                    differing += difference > 1 ? 1 : 0;
+                    largest = std::max(largest, difference);
                 }
             }
             EXPECT_GT(inked, 0);
