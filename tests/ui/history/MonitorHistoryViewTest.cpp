@@ -178,7 +178,11 @@ protected:
 
     QAbstractButton* alertButton(const QString& title) const
     {
-        for (QAbstractButton* button : m_view->deletionAlert()->messageBox()->buttons()) {
+        const QMessageBox* box = m_view->deletionAlert()->messageBox();
+        if (box == nullptr) {
+            return nullptr;
+        }
+        for (QAbstractButton* button : box->buttons()) {
             if (button->text() == title) {
                 return button;
             }
@@ -363,6 +367,8 @@ TEST_F(MonitorHistoryViewTest, aCheckIsDeletedOnlyAfterConfirmationAndLeavesList
     EXPECT_EQ(count("monitor_checks"), storedChecks);
 
     QTest::mouseClick(buttonOf(row, "delete-check-"), Qt::LeftButton);
+    // The alert comes back once the cancelled one has gone, which a busy machine may take a few turns for.
+    waitUntil([&] { return m_view->deletionAlert()->isShowing() && alertButton(QStringLiteral("Delete")) != nullptr; });
     alertButton(QStringLiteral("Delete"))->click();
     EXPECT_EQ(m_history.deletionCandidate(), std::nullopt);
     EXPECT_EQ(buttonOf(row, "delete-check-")->text(), QStringLiteral("Deleting\u2026"));
