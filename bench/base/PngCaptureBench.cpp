@@ -29,17 +29,7 @@ const std::string& capturePng(std::uint32_t scale)
     static std::string pngs[3];
     std::string& png = pngs[scale];
     if (png.empty()) {
-        const RgbaImage page = decodePng(benchPagePng(), std::uint64_t{benchPageWidth} * benchPageHeight);
-        RgbaImage capture{benchPageWidth * scale, 15000 * scale, {}};
-        capture.pixels.resize(std::size_t{capture.width} * capture.height * 4);
-        for (std::uint32_t y = 0; y < capture.height; ++y) {
-            const std::uint8_t* source = &page.pixels[std::size_t{y / scale} * benchPageWidth * 4];
-            std::uint8_t* target = &capture.pixels[std::size_t{y} * capture.width * 4];
-            for (std::uint32_t x = 0; x < capture.width; ++x) {
-                std::memcpy(target + std::size_t{x} * 4, source + std::size_t{x / scale} * 4, 4);
-            }
-        }
-        png = encodePng(capture);
+        png = scaledBenchPagePng(scale, 15000);
     }
     return png;
 }

@@ -44,17 +44,7 @@ const std::string& capturePng()
             std::ifstream file(std::string(folder) + "/catalogue-scale2.png", std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         }
-        const RgbaImage page = decodePng(benchPagePng(), std::uint64_t{benchPageWidth} * benchPageHeight);
-        RgbaImage capture{benchPageWidth * scale, cssHeight * scale, {}};
-        capture.pixels.resize(std::size_t{capture.width} * capture.height * 4);
-        for (std::uint32_t y = 0; y < capture.height; ++y) {
-            const std::uint8_t* source = &page.pixels[std::size_t{y / scale} * benchPageWidth * 4];
-            std::uint8_t* target = &capture.pixels[std::size_t{y} * capture.width * 4];
-            for (std::uint32_t x = 0; x < capture.width; ++x) {
-                std::memcpy(target + std::size_t{x} * 4, source + std::size_t{x / scale} * 4, 4);
-            }
-        }
-        return encodePng(capture);
+        return scaledBenchPagePng(scale, cssHeight);
     }();
     return png;
 }

@@ -5,6 +5,7 @@
 #include <spng.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -107,6 +108,21 @@ std::vector<std::uint8_t> spngBareDecode(const std::string& png)
     }
     spng_ctx_free(ctx);
     return pixels;
+}
+
+std::string scaledBenchPagePng(std::uint32_t scale, std::uint32_t cssHeight)
+{
+    const RgbaImage page = decodePng(benchPagePng(), std::uint64_t{benchPageWidth} * benchPageHeight);
+    RgbaImage capture{benchPageWidth * scale, cssHeight * scale, {}};
+    capture.pixels.resize(std::size_t{capture.width} * capture.height * 4);
+    for (std::uint32_t y = 0; y < capture.height; ++y) {
+        const std::uint8_t* source = &page.pixels[std::size_t{y / scale} * benchPageWidth * 4];
+        std::uint8_t* target = &capture.pixels[std::size_t{y} * capture.width * 4];
+        for (std::uint32_t x = 0; x < capture.width; ++x) {
+            std::memcpy(target + std::size_t{x} * 4, source + std::size_t{x / scale} * 4, 4);
+        }
+    }
+    return encodePng(capture);
 }
 
 } // namespace tavlen

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -38,6 +39,24 @@ template <typename Work> void eachSideBySide(std::size_t count, const Work& work
     }
     if (count > 0) {
         work(0);
+    }
+}
+
+// eachSideBySide for work that may throw: once all have ended, rethrows the first failure by i.
+template <typename Work> void eachSideBySideRethrowing(std::size_t count, const Work& work)
+{
+    std::vector<std::exception_ptr> failures(count);
+    eachSideBySide(count, [&](std::size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
 }
 

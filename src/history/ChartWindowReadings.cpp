@@ -584,19 +584,7 @@ bool runSideBySide(SqliteConnection& connection, std::size_t count, const std::s
     } catch (const SqliteError&) {
         return false;
     }
-    std::vector<std::exception_ptr> failures(count);
-    eachSideBySide(count, [&](std::size_t i) {
-        try {
-            run(i, i == 0 ? connection : (*companions)[i - 1]);
-        } catch (...) {
-            failures[i] = std::current_exception();
-        }
-    });
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
+    eachSideBySideRethrowing(count, [&](std::size_t i) { run(i, i == 0 ? connection : (*companions)[i - 1]); });
     return true;
 }
 
@@ -682,35 +670,21 @@ bool joinReadingsInMemory(SqliteConnection& connection,
             part = {};
         }
     }
-    std::vector<std::exception_ptr> failures(count);
-    eachSideBySide(count, [&](std::size_t i) {
-        try {
-            JoinedRows joined(stored[i], firstCheck[i], readings, readingsOf);
-            if (i == 0) {
-                runs[0].checksRead = assembleInside(joined,
-                                                    WindowSlice{slices[0], checksBefore},
-                                                    firstCheck[count],
-                                                    trails,
-                                                    result.samples,
-                                                    result.checks);
-            } else {
-                SlicedRun& run = runs[i];
-                run.checksRead = assembleInside(joined,
-                                                WindowSlice{slices[i], 0},
-                                                static_cast<std::int64_t>(stored[i].size()),
-                                                run.trails,
-                                                run.samples,
-                                                run.checks);
-            }
-        } catch (...) {
-            failures[i] = std::current_exception();
+    eachSideBySideRethrowing(count, [&](std::size_t i) {
+        JoinedRows joined(stored[i], firstCheck[i], readings, readingsOf);
+        if (i == 0) {
+            runs[0].checksRead = assembleInside(
+                joined, WindowSlice{slices[0], checksBefore}, firstCheck[count], trails, result.samples, result.checks);
+        } else {
+            SlicedRun& run = runs[i];
+            run.checksRead = assembleInside(joined,
+                                            WindowSlice{slices[i], 0},
+                                            static_cast<std::int64_t>(stored[i].size()),
+                                            run.trails,
+                                            run.samples,
+                                            run.checks);
         }
     });
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
     return true;
 }
 
