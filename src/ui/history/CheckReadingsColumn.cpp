@@ -8,14 +8,18 @@
 #include "MonitorHistory.h"
 #include "ProgressSpinner.h"
 #include "QtText.h"
+#include "ReadingPill.h"
 #include "RetireWidget.h"
 #include "StartDetached.h"
 #include "StepsReadingResults.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavlen::ui {
 
@@ -25,6 +29,8 @@ QLabel* secondaryLabel(const QString& value, QWidget* parent)
 {
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
+    // From its top, as the row's other first lines are drawn: centred, a label's text may sit a pixel lower.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColor(label, &secondaryColor);
     return label;
 }
@@ -36,6 +42,22 @@ QWidget* row(QWidget* parent, int spacing)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return widget;
+}
+
+// The first baseline of content made of a label, or of a row whose first label its layout centres on the row's
+// height (beside a spinner or a button).
+int textBaselineOf(const QWidget& content)
+{
+    const auto* label = qobject_cast<const QLabel*>(&content);
+    if (label) {
+        return label->contentsMargins().top() + QFontMetrics(label->font()).ascent();
+    }
+    label = content.findChild<const QLabel*>();
+    if (!label) {
+        return 0;
+    }
+    const int slack = std::max(0, content.sizeHint().height() - label->sizeHint().height());
+    return slack / 2 + label->contentsMargins().top() + QFontMetrics(label->font()).ascent();
 }
 
 template <class Find> const auto* entryOf(const Find& map, const Uuid& id)
@@ -94,6 +116,11 @@ void CheckReadingsColumn::refresh()
     rebuild();
 }
 
+int CheckReadingsColumn::firstBaseline() const
+{
+    return m_check.failure ? QFontMetrics(font()).ascent() : ReadingPill::firstBaseline();
+}
+
 void CheckReadingsColumn::rebuild()
 {
     retireWidget(m_shown);
@@ -115,7 +142,8 @@ void CheckReadingsColumn::rebuild()
         break;
     case ReadingsColumn::Kind::loadFailed: {
         m_shown = row(this, 8);
-        m_shown->layout()->addWidget(secondaryLabel(m_content.text, m_shown));
+        static_cast<QHBoxLayout*>(m_shown->layout())
+            ->addWidget(secondaryLabel(m_content.text, m_shown), 0, Qt::AlignVCenter);
         auto* retry = new TavlenButton(
             text::retry, {TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::compact}, m_shown);
         retry->setObjectName(QStringLiteral("check-readings-retry"));
@@ -129,11 +157,17 @@ void CheckReadingsColumn::rebuild()
     case ReadingsColumn::Kind::loading:
         m_shown = row(this, 6);
         m_shown->layout()->addWidget(new ProgressSpinner(ProgressSpinner::Size::small, m_shown));
-        m_shown->layout()->addWidget(new QLabel(m_content.text, m_shown));
+        auto* label = new QLabel(m_content.text, m_shown);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_shown->layout()->addWidget(label);
         static_cast<QHBoxLayout*>(m_shown->layout())->addStretch(1);
         break;
     }
-    m_layout->addWidget(m_shown);
+    // Text shown in place of pills sits on their line.
+    const int lowered =
+        m_content.kind == ReadingsColumn::Kind::readings ? 0 : firstBaseline() - textBaselineOf(*m_shown);
+    m_layout->setContentsMargins(0, lowered, 0, 0);
+    m_layout->addWidget(m_shown, 0, Qt::AlignTop);
 }
 
 QWidget* CheckReadingsColumn::makeReadings()

@@ -32,6 +32,10 @@ public:
 
     void refresh();
 
+    // The first text baseline from the column's top, whatever it comes to show: a check that may show readings
+    // keeps its first line where a reading pill's text sits, so its row need not move when they arrive.
+    int firstBaseline() const;
+
 private:
     // The model's entries for the check that the content was made from.
     struct Inputs

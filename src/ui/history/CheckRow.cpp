@@ -164,14 +164,14 @@ QWidget* CheckRow::makeHeaderLine()
     outcomeLines->addWidget(new ExecutionDurationLabel(duration, textStyleFont(TextStyle::callout), outcomeStack));
 
     // The start date and the outcome's smaller text share the line's first baseline with the readings' text.
+    m_readings = new CheckReadingsColumn(m_check, m_model, line);
     const std::vector<int> tops =
         baselineAlignedTops({firstBaseline(*dateLabel),
                              firstBaseline(*outcomeLabel->findChild<QLabel*>(QStringLiteral("check-outcome-text"))),
-                             QFontMetrics(font()).ascent()});
+                             m_readings->firstBaseline()});
     columns->addWidget(column(start, startColumnWidth, line, tops[0]), 0, Qt::AlignTop);
     columns->addWidget(column(outcomeStack, outcomeColumnWidth, line, tops[1]), 0, Qt::AlignTop);
 
-    m_readings = new CheckReadingsColumn(m_check, m_model, line);
     m_readings->setContentsMargins(0, tops[2], 0, 0);
     columns->addWidget(m_readings, 1, Qt::AlignTop);
     return line;

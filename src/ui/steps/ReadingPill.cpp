@@ -6,6 +6,7 @@
 #include "TextStyles.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -17,6 +18,7 @@ namespace tavlen::ui {
 namespace {
 
 constexpr double fillOpacity = 0.14;
+constexpr int verticalPadding = 6;
 constexpr double strokeOpacity = 0.25;
 
 QLabel* makeLabel(const QString& text, QWidget* parent)
@@ -71,12 +73,17 @@ ReadingPill::ReadingPill(const Reading& reading, QWidget* parent)
     setToolTip(readingPillHelp(reading));
     setAccessibleName(readingPillHelp(reading));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 6, 12, 6);
+    layout->setContentsMargins(12, verticalPadding, 12, verticalPadding);
     layout->setSpacing(6);
     layout->addWidget(m_name, 0, Qt::AlignVCenter);
     layout->addWidget(m_value, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     applyColors();
+}
+
+int ReadingPill::firstBaseline()
+{
+    return verticalPadding + QFontMetrics(textStyleFont(TextStyle::callout)).ascent();
 }
 
 void ReadingPill::paintEvent(QPaintEvent*)

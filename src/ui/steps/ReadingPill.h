@@ -17,6 +17,9 @@ class ReadingPill : public QWidget
 public:
     explicit ReadingPill(const Reading& reading, QWidget* parent = nullptr);
 
+    // Where a pill's text sits on its line, from the pill's top: below the capsule's padding.
+    static int firstBaseline();
+
     QLabel* nameLabel() const { return m_name; }
 
     QLabel* valueLabel() const { return m_value; }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavlen::ui {
 namespace {
 
@@ -228,6 +230,59 @@ TEST_F(MonitorHistoryStatesTest, theFirstTextsOfARowShareOneBaseline)
     ASSERT_TRUE(dateBaseline);
     EXPECT_EQ(tavlen::test::firstGlyphInkBottom(image, outcome, row), dateBaseline);
     EXPECT_EQ(tavlen::test::firstGlyphInkBottom(image, preview, row), dateBaseline);
+}
+
+TEST_F(MonitorHistoryStatesTest, aSuccessfulChecksDateSitsOnItsReadingsLineWhateverTheyShow)
+{
+    MonitorHistoryView& view = show();
+    const MonitorCheck withPills = checkAt(start);
+    const MonitorCheck withoutReadings = checkAt(start - 60'000);
+    const MonitorCheck stillLoading = checkAt(start - 120'000);
+    answerPage({withPills, withoutReadings, stillLoading});
+    waitUntil([&] { return m_source.readings.size() == 3; });
+    const auto answer = [&](const MonitorCheck& check, std::vector<Reading> readings) {
+        for (auto request = m_source.readings.begin(); request != m_source.readings.end(); ++request) {
+            if (request->checkID == check.id) {
+                auto answered = *request;
+                m_source.readings.erase(request);
+                answered.answer.resume(std::move(readings));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no readings request for the check";
+    };
+    answer(withPills, {Reading{Uuid::random(), "Price", ReadingValue::ofNumber(12)}});
+    answer(withoutReadings, {});
+
+    // Each first text begins with a glyph on the baseline: "Price:" in its pill, "No readings", "Loading readings…".
+    const struct
+    {
+        const MonitorCheck& check;
+        ReadingsColumn::Kind kind;
+    } cases[] = {{withPills, ReadingsColumn::Kind::readings},
+                 {withoutReadings, ReadingsColumn::Kind::noReadings},
+                 {stillLoading, ReadingsColumn::Kind::loading}};
+
+    for (const auto& example : cases) {
+        QWidget* row = view.list()->rowFor(example.check.id);
+        auto* readings = row->findChild<CheckReadingsColumn*>();
+        ASSERT_TRUE(waitUntil([&] { return readings->content().kind == example.kind; }));
+        // The first label shown, past any the column has retired.
+        QLabel* first = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QLabel*> labels = readings->findChildren<QLabel*>();
+            const auto shown = std::find_if(
+                labels.begin(), labels.end(), [](QLabel* label) { return label->isVisible() && label->width() > 20; });
+            first = shown == labels.end() ? nullptr : *shown;
+            return first != nullptr;
+        }));
+        auto* date = row->findChild<QLabel*>(QStringLiteral("check-start-date"));
+        ASSERT_TRUE(date);
+        const QImage image = row->grab().toImage();
+        const std::optional<int> dateBaseline = tavlen::test::firstGlyphInkBottom(image, date, row);
+        ASSERT_TRUE(dateBaseline);
+        EXPECT_EQ(tavlen::test::firstGlyphInkBottom(image, first, row), dateBaseline) << first->text().toStdString();
+    }
 }
 
 } // namespace
