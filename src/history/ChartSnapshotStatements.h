@@ -35,6 +35,10 @@ inline constexpr const char* windowChecks =
     "SELECT id, started_at_ms, CAST(error_code AS BLOB) AS code_bytes, CAST(error_message AS BLOB) AS message_bytes\n"
     "FROM monitor_checks WHERE monitor_id = ? AND started_at_ms >= ? AND started_at_ms < ?\n"
     "ORDER BY started_at_ms, id";
+// The checks of the window (start, end), oldest first: only their ids and starts, from the history index alone.
+inline constexpr const char* windowCheckStarts =
+    "SELECT id, started_at_ms FROM monitor_checks WHERE monitor_id = ? AND started_at_ms >= ? AND started_at_ms < ?\n"
+    "ORDER BY started_at_ms, id";
 // The first and last row ids of the stored readings (NULL without any).
 inline constexpr const char* firstReadingRow = "SELECT min(rowid) FROM check_readings";
 inline constexpr const char* lastReadingRow = "SELECT max(rowid) FROM check_readings";
@@ -43,6 +47,9 @@ inline constexpr const char* readingsByRow =
     "SELECT check_id, field_id, position, value_type, number_value, text_value,\n"
     "    CAST(field_name AS BLOB) AS field_name_bytes, CAST(text_value AS BLOB) AS text_bytes\n"
     "FROM check_readings WHERE rowid >= ? AND rowid < ?";
+// The check and field ids of the stored readings with row ids in [first, end), in the order they are stored.
+inline constexpr const char* readingFieldsByRow =
+    "SELECT check_id, field_id FROM check_readings WHERE rowid >= ? AND rowid < ?";
 // The checks at or after the window's end (second argument), oldest first, with the fields each read.
 inline constexpr const char* fieldsAfterWindow =
     "SELECT r.id, r.started_at_ms, o.field_id\n"

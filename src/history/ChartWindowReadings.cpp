@@ -8,6 +8,7 @@
 #include "SqliteError.h"
 #include "SqliteReadCompanions.h"
 #include "SqliteStatement.h"
+#include "StoredCheckIndex.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -22,7 +23,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 
 namespace tavlen {
 
@@ -362,20 +362,61 @@ std::int64_t readInside(SqliteConnection& connection,
 // A check of the window as its own row holds it, before its readings are joined to it.
 struct StoredCheck
 {
-    std::string id; // as stored
+    std::size_t idAt = 0; // where its id as stored starts among its run's ids
+    std::size_t idSize = 0;
     std::int64_t startedAt = 0;
     std::optional<std::string> code;
     std::optional<std::string> message;
+};
+
+// The checks of a run, their ids as stored back to back in one text rather than a text each: a year of them made
+// and freed a hundred thousand texts per read.
+struct StoredChecks
+{
+    std::string ids;
+    std::vector<StoredCheck> checks;
+
+    std::string_view id(std::size_t check) const
+    {
+        return std::string_view(ids).substr(checks[check].idAt, checks[check].idSize);
+    }
 };
 
 // A reading of one of the window's checks, decoded as the statement's row would have been.
 struct FoundReading
 {
     std::uint32_t check = 0; // its check's index among the window's checks
+    std::uint32_t field = 0; // its field id's index among the spellings
     std::int64_t position = 0;
-    std::string fieldID; // as stored
     std::string fieldName;
     ReadingValue value = ReadingValue::ofNumber(0);
+};
+
+// The field ids as stored that the readings of one run of rows spell, each once: a monitor has a few fields and
+// each reading repeats one of them.
+class SpellingList
+{
+public:
+    std::uint32_t indexOf(std::string_view text)
+    {
+        const std::size_t count = m_texts.size();
+        for (std::size_t tried = 0; tried < count; ++tried) {
+            const std::size_t at = (m_next + tried) % count;
+            if (m_texts[at] == text) {
+                m_next = at + 1;
+                return static_cast<std::uint32_t>(at);
+            }
+        }
+        m_texts.emplace_back(text);
+        m_next = count + 1;
+        return static_cast<std::uint32_t>(count);
+    }
+
+    std::vector<std::string>& texts() { return m_texts; }
+
+private:
+    std::vector<std::string> m_texts;
+    std::size_t m_next = 0;
 };
 
 // The checks of a run with their readings joined in memory, as the window's statement would give them: each
@@ -383,14 +424,16 @@ struct FoundReading
 class JoinedRows
 {
 public:
-    JoinedRows(const std::vector<StoredCheck>& checks,
+    JoinedRows(StoredChecks& checks,
                std::uint32_t firstCheck,
                const std::vector<FoundReading>& readings,
-               const std::vector<std::uint32_t>& readingsOf)
+               const std::vector<std::uint32_t>& readingsOf,
+               const std::vector<std::string>& spellings)
         : m_checks(checks)
         , m_firstCheck(firstCheck)
         , m_readings(readings)
         , m_readingsOf(readingsOf)
+        , m_spellings(spellings)
     {}
 
     bool step()
@@ -401,7 +444,7 @@ public:
         }
         m_check = m_started ? m_check + 1 : 0;
         m_started = true;
-        if (m_check >= m_checks.size()) {
+        if (m_check >= m_checks.checks.size()) {
             return false;
         }
         m_at = m_readingsOf[m_firstCheck + m_check];
@@ -413,27 +456,29 @@ public:
         return true;
     }
 
-    std::string_view checkID() const { return m_checks[m_check].id; }
+    std::string_view checkID() const { return m_checks.id(m_check); }
 
-    std::int64_t startedAt() const { return m_checks[m_check].startedAt; }
+    std::int64_t startedAt() const { return m_checks.checks[m_check].startedAt; }
 
-    std::optional<std::string> code() const { return m_checks[m_check].code; }
+    // The failure's texts, handed over: each is asked for once, as its check is entered.
+    std::optional<std::string> code() { return std::move(m_checks.checks[m_check].code); }
 
-    std::optional<std::string> message() const { return m_checks[m_check].message; }
+    std::optional<std::string> message() { return std::move(m_checks.checks[m_check].message); }
 
     bool hasReading() const { return !m_none; }
 
-    std::string_view fieldID() const { return m_readings[m_at].fieldID; }
+    std::string_view fieldID() const { return m_spellings[m_readings[m_at].field]; }
 
     std::int64_t position() const { return m_readings[m_at].position; }
 
     ReadingRowView reading() const { return {m_readings[m_at].fieldName, m_readings[m_at].value}; }
 
 private:
-    const std::vector<StoredCheck>& m_checks;
+    StoredChecks& m_checks;
     std::uint32_t m_firstCheck;
     const std::vector<FoundReading>& m_readings;
     const std::vector<std::uint32_t>& m_readingsOf;
+    const std::vector<std::string>& m_spellings;
     std::size_t m_check = 0;
     bool m_started = false;
     bool m_none = false;
@@ -442,42 +487,46 @@ private:
 };
 
 // The checks of a run of the window, oldest first, without their readings.
-std::vector<StoredCheck>
-readStoredChecks(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& window)
+StoredChecks readStoredChecks(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& window)
 {
     SqliteStatement statement(connection, chart_statements::windowChecks);
     statement.bindAll(monitorID, window.startMilliseconds, window.endMilliseconds);
     const int codeBytes = statement.columnIndex("code_bytes");
     const int messageBytes = statement.columnIndex("message_bytes");
-    std::vector<StoredCheck> checks;
+    StoredChecks stored;
     while (statement.step()) {
-        checks.push_back({std::string(statement.columnTextView(0)),
-                          statement.columnInt64(1),
-                          decodeUTF8Column(statement, codeBytes),
-                          decodeUTF8Column(statement, messageBytes)});
+        const std::string_view id = statement.columnTextView(0);
+        stored.checks.push_back({stored.ids.size(),
+                                 id.size(),
+                                 statement.columnInt64(1),
+                                 decodeUTF8Column(statement, codeBytes),
+                                 decodeUTF8Column(statement, messageBytes)});
+        stored.ids.append(id);
     }
-    return checks;
+    return stored;
 }
 
-// The stored readings in [first, end) by row id that belong to one of the checks, decoded.
+// The stored readings in [first, end) by row id that belong to one of the checks, decoded; their field ids go to the
+// spellings.
 std::vector<FoundReading> readReadingsOf(SqliteConnection& connection,
-                                         const std::unordered_map<std::string_view, std::uint32_t>& checks,
+                                         const StoredCheckIndex& checks,
                                          std::int64_t first,
-                                         std::int64_t end)
+                                         std::int64_t end,
+                                         SpellingList& spellings)
 {
     SqliteStatement statement(connection, chart_statements::readingsByRow);
     statement.bindAll(first, end);
     const ReadingColumns columns = ReadingColumns::of(statement);
     std::vector<FoundReading> found;
     while (statement.step()) {
-        const auto check = checks.find(statement.columnTextView(0));
-        if (check == checks.end()) {
+        const std::uint32_t* check = checks.find(statement.columnTextView(0));
+        if (check == nullptr) {
             continue;
         }
         ReadingRowView reading = decodeReadingRowView(statement, columns);
-        found.push_back({check->second,
+        found.push_back({*check,
+                         spellings.indexOf(statement.columnTextView(1)),
                          statement.columnInt64(2),
-                         std::string(statement.columnTextView(1)),
                          std::string(reading.fieldName),
                          std::move(reading.value)});
     }
@@ -602,55 +651,76 @@ struct SlicedRun
     std::int64_t checksRead = 0;
 };
 
-// The stored readings' row ids, [first, end).
+// The stored readings' row ids, [first, end), and how many of the window's checks make reading them all, in the
+// order they are stored, cost less than looking each check's readings up: a look-up by a check's id lands anywhere
+// in the readings' index and took six times what a row read in order takes (a year of checks with random ids), so
+// the window's checks have to be at least a quarter of the rows.
 struct RowSpan
 {
     std::int64_t first = 0;
     std::int64_t end = 0;
+    std::int64_t worthChecks = 0;
+};
+
+enum class JoinOutcome
+{
+    joined,
+    notWorthIt, // read nothing into the result: the window's checks are too few
+    noCompanion,
 };
 
 // The window's runs read with their readings joined in memory: each run's checks are read on their own, the stored
 // readings in runs of row ids side by side (in the order they are stored, each page once) keeping those of the
 // window's checks, and each run's checks then meet their readings as the window's statement would give them. The
-// first run goes into the result, the others into runs[i]. False, having read nothing, when no companion could be
-// opened.
-bool joinReadingsInMemory(SqliteConnection& connection,
-                          const std::string& monitorID,
-                          const std::vector<ChartWindow>& slices,
-                          const RowSpan& rows,
-                          std::int64_t checksBefore,
-                          const std::stop_token& token,
-                          FieldTrails& trails,
-                          ChartWindowReadings& result,
-                          std::vector<SlicedRun>& runs)
+// first run goes into the result, the others into runs[i].
+JoinOutcome joinReadingsInMemory(SqliteConnection& connection,
+                                 const std::string& monitorID,
+                                 const std::vector<ChartWindow>& slices,
+                                 const RowSpan& rows,
+                                 std::int64_t checksBefore,
+                                 const std::stop_token& token,
+                                 FieldTrails& trails,
+                                 ChartWindowReadings& result,
+                                 std::vector<SlicedRun>& runs)
 {
     const std::size_t count = slices.size();
-    std::vector<std::vector<StoredCheck>> stored(count);
+    std::vector<StoredChecks> stored(count);
     if (!runSideBySide(connection, count, token, [&](std::size_t i, SqliteConnection& reader) {
             stored[i] = readStoredChecks(reader, monitorID, slices[i]);
         })) {
-        return false;
+        return JoinOutcome::noCompanion;
     }
     std::vector<std::uint32_t> firstCheck(count + 1);
     for (std::size_t i = 0; i < count; ++i) {
-        firstCheck[i + 1] = firstCheck[i] + static_cast<std::uint32_t>(stored[i].size());
+        firstCheck[i + 1] = firstCheck[i] + static_cast<std::uint32_t>(stored[i].checks.size());
     }
-    std::unordered_map<std::string_view, std::uint32_t> checkIndex;
-    checkIndex.reserve(firstCheck[count]);
+    if (static_cast<std::int64_t>(firstCheck[count]) < rows.worthChecks) {
+        return JoinOutcome::notWorthIt;
+    }
+    StoredCheckIndex checkIndex(firstCheck[count]);
     for (std::size_t i = 0; i < count; ++i) {
-        for (std::size_t c = 0; c < stored[i].size(); ++c) {
-            checkIndex.emplace(stored[i][c].id, firstCheck[i] + static_cast<std::uint32_t>(c));
+        for (std::size_t c = 0; c < stored[i].checks.size(); ++c) {
+            checkIndex.add(stored[i].id(c), firstCheck[i] + static_cast<std::uint32_t>(c));
         }
     }
     // Runs of row ids of equal length.
     const auto span = static_cast<std::uint64_t>(rows.end - rows.first);
     std::vector<std::vector<FoundReading>> found(count);
+    std::vector<SpellingList> partSpellings(count);
     if (!runSideBySide(connection, count, token, [&](std::size_t i, SqliteConnection& reader) {
             const auto from = static_cast<std::int64_t>(span / count * i + span % count * i / count);
             const auto to = static_cast<std::int64_t>(span / count * (i + 1) + span % count * (i + 1) / count);
-            found[i] = readReadingsOf(reader, checkIndex, rows.first + from, rows.first + to);
+            found[i] = readReadingsOf(reader, checkIndex, rows.first + from, rows.first + to, partSpellings[i]);
         })) {
-        return false;
+        return JoinOutcome::noCompanion;
+    }
+    // The spellings of all runs of rows, each run's after those of the runs before it.
+    std::vector<std::string> spellings;
+    std::vector<std::uint32_t> spellingsBefore(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        spellingsBefore[i] = static_cast<std::uint32_t>(spellings.size());
+        std::vector<std::string>& texts = partSpellings[i].texts();
+        std::move(texts.begin(), texts.end(), std::back_inserter(spellings));
     }
     // The readings by check: those of check c are readings[readingsOf[c], readingsOf[c + 1]).
     std::vector<std::uint32_t> readingsOf(firstCheck[count] + 1);
@@ -663,15 +733,16 @@ bool joinReadingsInMemory(SqliteConnection& connection,
     std::vector<FoundReading> readings(readingsOf.back());
     {
         std::vector<std::uint32_t> next(readingsOf.begin(), readingsOf.end() - 1);
-        for (std::vector<FoundReading>& part : found) {
-            for (FoundReading& reading : part) {
+        for (std::size_t i = 0; i < count; ++i) {
+            for (FoundReading& reading : found[i]) {
+                reading.field += spellingsBefore[i];
                 readings[next[reading.check]++] = std::move(reading);
             }
-            part = {};
+            found[i] = {};
         }
     }
     eachSideBySideRethrowing(count, [&](std::size_t i) {
-        JoinedRows joined(stored[i], firstCheck[i], readings, readingsOf);
+        JoinedRows joined(stored[i], firstCheck[i], readings, readingsOf, spellings);
         if (i == 0) {
             runs[0].checksRead = assembleInside(
                 joined, WindowSlice{slices[0], checksBefore}, firstCheck[count], trails, result.samples, result.checks);
@@ -679,13 +750,13 @@ bool joinReadingsInMemory(SqliteConnection& connection,
             SlicedRun& run = runs[i];
             run.checksRead = assembleInside(joined,
                                             WindowSlice{slices[i], 0},
-                                            static_cast<std::int64_t>(stored[i].size()),
+                                            static_cast<std::int64_t>(stored[i].checks.size()),
                                             run.trails,
                                             run.samples,
                                             run.checks);
         }
     });
-    return true;
+    return JoinOutcome::joined;
 }
 
 std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
@@ -693,7 +764,7 @@ std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
                                              const std::vector<ChartWindow>& slices,
                                              std::int64_t checksBefore,
                                              const std::stop_token& token,
-                                             const std::optional<RowSpan>& readingRows,
+                                             const RowSpan& readingRows,
                                              FieldTrails& trails,
                                              ChartWindowReadings& result)
 {
@@ -701,40 +772,39 @@ std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
 
     // The first run reads into the result; the others into runs[i].
     std::vector<Run> runs(slices.size());
-    if (readingRows) {
-        if (!joinReadingsInMemory(
-                connection, monitorID, slices, *readingRows, checksBefore, token, trails, result, runs)) {
-            return std::nullopt;
-        }
+    const JoinOutcome joined =
+        joinReadingsInMemory(connection, monitorID, slices, readingRows, checksBefore, token, trails, result, runs);
+    if (joined == JoinOutcome::noCompanion) {
+        return std::nullopt;
     }
     std::latch counted(static_cast<std::ptrdiff_t>(runs.size() - 1));
-    const bool ran =
-        readingRows || runSideBySide(connection, slices.size(), token, [&](std::size_t i, SqliteConnection& reader) {
-            if (i == 0) {
-                const WindowSlice first{slices.front(), checksBefore};
-                std::int64_t expected = countWindowChecks(reader, monitorID, first.window, -1);
-                counted.wait();
-                for (const Run& run : runs) {
-                    expected += run.expectedChecks;
-                }
-                runs[0].checksRead =
-                    readInside(reader, monitorID, first, expected, trails, result.samples, result.checks);
-                return;
-            }
-            Run& run = runs[i];
-            const WindowSlice slice{slices[i], 0};
-            {
-                // Counted down whatever happens, so the first run never waits for one that failed.
-                struct CountDown
-                {
-                    std::latch& latch;
-                    ~CountDown() { latch.count_down(); }
-                } countDown{counted};
-                run.expectedChecks = countWindowChecks(reader, monitorID, slice.window, -1);
-            }
-            run.checksRead =
-                readInside(reader, monitorID, slice, run.expectedChecks, run.trails, run.samples, run.checks);
-        });
+    const bool ran = joined == JoinOutcome::joined ||
+                     runSideBySide(connection, slices.size(), token, [&](std::size_t i, SqliteConnection& reader) {
+                         if (i == 0) {
+                             const WindowSlice first{slices.front(), checksBefore};
+                             std::int64_t expected = countWindowChecks(reader, monitorID, first.window, -1);
+                             counted.wait();
+                             for (const Run& run : runs) {
+                                 expected += run.expectedChecks;
+                             }
+                             runs[0].checksRead =
+                                 readInside(reader, monitorID, first, expected, trails, result.samples, result.checks);
+                             return;
+                         }
+                         Run& run = runs[i];
+                         const WindowSlice slice{slices[i], 0};
+                         {
+                             // Counted down whatever happens, so the first run never waits for one that failed.
+                             struct CountDown
+                             {
+                                 std::latch& latch;
+                                 ~CountDown() { latch.count_down(); }
+                             } countDown{counted};
+                             run.expectedChecks = countWindowChecks(reader, monitorID, slice.window, -1);
+                         }
+                         run.checksRead = readInside(
+                             reader, monitorID, slice, run.expectedChecks, run.trails, run.samples, run.checks);
+                     });
     if (!ran) {
         return std::nullopt;
     }
@@ -791,12 +861,8 @@ std::optional<std::int64_t> readingRow(SqliteConnection& connection, const char*
     return statement.step() ? statement.columnOptionalInt64(0) : std::nullopt;
 }
 
-// The row ids of all stored readings when reading them all in the order they are stored costs less than looking
-// each of the window's checks up: a look-up by a check's id lands anywhere in the readings' index and took six
-// times what a row read in order takes (a year of checks with random ids), so the window's checks have to be at
-// least a quarter of the rows.
-std::optional<RowSpan>
-readingRowsWorthScanning(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& window)
+// The row ids of all stored readings.
+RowSpan storedReadingRows(SqliteConnection& connection)
 {
     const std::optional<std::int64_t> first = readingRow(connection, chart_statements::firstReadingRow);
     const std::optional<std::int64_t> last = readingRow(connection, chart_statements::lastReadingRow);
@@ -804,12 +870,9 @@ readingRowsWorthScanning(SqliteConnection& connection, const std::string& monito
         return RowSpan{};
     }
     const auto rows = static_cast<std::uint64_t>(*last) - static_cast<std::uint64_t>(*first) + 1;
-    const auto needed = static_cast<std::int64_t>(
+    const auto worth = static_cast<std::int64_t>(
         std::min<std::uint64_t>((rows + 3) / 4, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
-    if (countWindowChecks(connection, monitorID, window, needed) < needed) {
-        return std::nullopt;
-    }
-    return RowSpan{*first, *last + 1};
+    return RowSpan{*first, *last + 1, worth};
 }
 
 std::size_t sliceCount(const ChartWindowSlicing& slicing)
@@ -833,6 +896,123 @@ std::int64_t earliestStart(SqliteConnection& connection, const std::string& moni
     return statement.columnInt64(0);
 }
 
+// A run of the monitor's checks before the window, oldest first: their ids as stored back to back and their starts.
+struct CheckStarts
+{
+    std::string ids;
+    std::vector<std::size_t> idAt; // where each id starts; one more entry for the end of the last
+    std::vector<std::int64_t> startedAt;
+
+    std::string_view id(std::size_t check) const
+    {
+        return std::string_view(ids).substr(idAt[check], idAt[check + 1] - idAt[check]);
+    }
+};
+
+CheckStarts readCheckStarts(SqliteConnection& connection, const std::string& monitorID, const ChartWindow& run)
+{
+    SqliteStatement statement(connection, chart_statements::windowCheckStarts);
+    statement.bindAll(monitorID, run.startMilliseconds, run.endMilliseconds);
+    CheckStarts checks;
+    checks.idAt.push_back(0);
+    while (statement.step()) {
+        checks.ids.append(statement.columnTextView(0));
+        checks.idAt.push_back(checks.ids.size());
+        checks.startedAt.push_back(statement.columnInt64(1));
+    }
+    return checks;
+}
+
+// The fields the stored readings in [first, end) by row id spell, each with the newest of the checks (its number:
+// 1 + its index in the order of the runs) that has a reading of it; 0 for none.
+struct NewestReadings
+{
+    SpellingList fields;
+    std::vector<std::uint32_t> newest;
+};
+
+NewestReadings
+readNewestReadings(SqliteConnection& connection, const StoredCheckIndex& checks, std::int64_t first, std::int64_t end)
+{
+    SqliteStatement statement(connection, chart_statements::readingFieldsByRow);
+    statement.bindAll(first, end);
+    NewestReadings found;
+    while (statement.step()) {
+        const std::uint32_t* check = checks.find(statement.columnTextView(0));
+        if (check == nullptr) {
+            continue;
+        }
+        const std::uint32_t field = found.fields.indexOf(statement.columnTextView(1));
+        if (field == found.newest.size()) {
+            found.newest.push_back(0);
+        }
+        found.newest[field] = std::max(found.newest[field], *check);
+    }
+    return found;
+}
+
+// The checks before the window read with their readings joined in memory, as walkBeforeRun would find them: the
+// checks' ids and starts in runs of equal time side by side, then the stored readings' check and field ids in runs
+// of row ids side by side (in the order they are stored, each page once), keeping each field's newest check. A
+// year before the last week walked check by check looked every check's readings up by its id. Returns how many
+// checks there are, or nothing, having left the trails alone, when they are too few for it to pay or no companion
+// could be opened.
+std::optional<std::int64_t> joinBeforeInMemory(SqliteConnection& connection,
+                                               const std::string& monitorID,
+                                               const std::vector<ChartWindow>& runs,
+                                               const RowSpan& rows,
+                                               const std::stop_token& token,
+                                               FieldTrails& trails)
+{
+    const std::size_t count = runs.size();
+    std::vector<CheckStarts> stored(count);
+    if (!runSideBySide(connection, count, token, [&](std::size_t i, SqliteConnection& reader) {
+            stored[i] = readCheckStarts(reader, monitorID, runs[i]);
+        })) {
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> firstCheck(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        firstCheck[i + 1] = firstCheck[i] + static_cast<std::uint32_t>(stored[i].startedAt.size());
+    }
+    const std::int64_t total = firstCheck[count];
+    if (total < rows.worthChecks) {
+        return std::nullopt;
+    }
+    StoredCheckIndex checkIndex(firstCheck[count]);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t c = 0; c < stored[i].startedAt.size(); ++c) {
+            checkIndex.add(stored[i].id(c), firstCheck[i] + static_cast<std::uint32_t>(c) + 1);
+        }
+    }
+    const auto span = static_cast<std::uint64_t>(rows.end - rows.first);
+    std::vector<NewestReadings> found(count);
+    if (!runSideBySide(connection, count, token, [&](std::size_t i, SqliteConnection& reader) {
+            const auto from = static_cast<std::int64_t>(span / count * i + span % count * i / count);
+            const auto to = static_cast<std::int64_t>(span / count * (i + 1) + span % count * (i + 1) / count);
+            found[i] = readNewestReadings(reader, checkIndex, rows.first + from, rows.first + to);
+        })) {
+        return std::nullopt;
+    }
+    std::map<std::string, std::uint32_t, std::less<>> newest;
+    for (NewestReadings& part : found) {
+        std::vector<std::string>& fields = part.fields.texts();
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            std::uint32_t& into = newest.try_emplace(std::move(fields[f]), 0).first->second;
+            into = std::max(into, part.newest[f]);
+        }
+    }
+    for (auto& [field, number] : newest) {
+        // The run and index of the check numbered number.
+        const auto run = static_cast<std::size_t>(std::upper_bound(firstCheck.begin(), firstCheck.end(), number - 1) -
+                                                  firstCheck.begin() - 1);
+        const std::size_t check = number - 1 - firstCheck[run];
+        trails.try_emplace(field).first->second.before =
+            EdgeReading{std::string(stored[run].id(check)), stored[run].startedAt[check], number};
+    }
+    return total;
+}
+
 // The checks before the window, newest first: each field's last reading there, and how many checks there are. Many
 // of them (the year before the last week) are walked in runs of equal time side by side, joined newest run first as
 // one walk meets them.
@@ -841,6 +1021,7 @@ std::int64_t walkBefore(SqliteConnection& connection,
                         std::int64_t start,
                         const std::stop_token& token,
                         const ChartWindowSlicing& slicing,
+                        const RowSpan& rows,
                         FieldTrails& trails)
 {
     const ChartWindow before{std::numeric_limits<std::int64_t>::min(), start};
@@ -849,6 +1030,12 @@ std::int64_t walkBefore(SqliteConnection& connection,
     const std::int64_t smallest = smallestSlicedRange(slicing);
     if (slices > 1 && countWindowChecks(connection, monitorID, before, smallest) >= smallest) {
         runs = sliceWindow(ChartWindow{earliestStart(connection, monitorID), start}, slices);
+    }
+    if (runs.size() > 1) {
+        if (const std::optional<std::int64_t> checks =
+                joinBeforeInMemory(connection, monitorID, runs, rows, token, trails)) {
+            return *checks;
+        }
     }
     std::vector<FieldTrails> found(runs.size());
     std::vector<std::int64_t> counts(runs.size());
@@ -892,7 +1079,9 @@ ChartWindowReadings ChartWindowReadings::read(SqliteConnection& connection,
 {
     const std::string monitor = monitorID.lowercaseString();
     FieldTrails trails;
-    const std::int64_t before = walkBefore(connection, monitor, window.startMilliseconds, token, slicing, trails);
+    const RowSpan readingRows = storedReadingRows(connection);
+    const std::int64_t before =
+        walkBefore(connection, monitor, window.startMilliseconds, token, slicing, readingRows, trails);
     SqliteStatement reading(connection, chart_statements::fieldReading);
     // The samples go straight to their places: each field's last reading before the window, the window's readings,
     // then each field's first reading at or after its end.
@@ -908,14 +1097,7 @@ ChartWindowReadings ChartWindowReadings::read(SqliteConnection& connection,
     if (slices > 1 && checksInWindow >= smallestSliced) {
         const std::vector<ChartWindow> runs = sliceWindow(window, slices);
         if (runs.size() > 1) {
-            within = readInsideSliced(connection,
-                                      monitor,
-                                      runs,
-                                      before,
-                                      token,
-                                      readingRowsWorthScanning(connection, monitor, window),
-                                      trails,
-                                      result);
+            within = readInsideSliced(connection, monitor, runs, before, token, readingRows, trails, result);
         }
         if (!within) {
             checksInWindow = countWindowChecks(connection, monitor, window, -1);
