@@ -2,6 +2,7 @@
 
 #include "KitColors.h"
 
+#include <QLineF>
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPainter>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr double dotDiameter = 4.2; // a disc of 14 square points
 constexpr double lineWidth = 1.6;
+constexpr double dashOn = 5; // points
+constexpr double dashOff = 4;
 // Qt measures the limit from the join point in pen widths; a miter up to 10 line widths long (from the inner corner
 // to the tip) reaches 5 of them from the join point. Sharp spikes keep their points.
 constexpr double miterLimit = 5;
@@ -55,7 +58,7 @@ private:
 class ColumnReducer
 {
 public:
-    ColumnReducer(Polyline* line, std::vector<QPointF>* top)
+    ColumnReducer(std::vector<QPointF>* line, std::vector<QPointF>* top)
         : m_line(line)
         , m_top(top)
     {}
@@ -95,7 +98,7 @@ public:
             const auto keep = [&](QPointF point, std::int64_t index) {
                 if (index > emitted) {
                     emitted = index;
-                    m_line->extend(point);
+                    m_line->push_back(point);
                 }
             };
             keep(m_first, 0);
@@ -118,7 +121,7 @@ public:
     }
 
 private:
-    Polyline* m_line;
+    std::vector<QPointF>* m_line;
     std::vector<QPointF>* m_top;
     std::int64_t m_column = 0;
     std::int64_t m_count = 0;
@@ -142,11 +145,41 @@ public:
         return m_paths.back();
     }
 
+    // A line through the points, split over paths where they fill up: each piece starts where the last one ended.
+    // It is split only where it runs on up or down, so no peak or trough loses its miter.
+    void addLine(const std::vector<QPointF>& points)
+    {
+        if (points.size() < 2) {
+            return;
+        }
+        QPainterPath* path = &next();
+        path->moveTo(points.front());
+        path->lineTo(points[1]);
+        for (std::size_t index = 2; index < points.size(); ++index) {
+            const QPointF at = points[index - 1];
+            if (path->elementCount() >= elementsPerStroke &&
+                (points[index - 2].y() - at.y()) * (points[index].y() - at.y()) < 0) {
+                path = &next();
+                path->moveTo(at);
+            }
+            path->lineTo(points[index]);
+        }
+    }
+
     const std::vector<QPainterPath>& paths() const { return m_paths; }
 
 private:
     std::vector<QPainterPath> m_paths;
 };
+
+double lengthOf(const std::vector<QPointF>& line)
+{
+    double length = 0;
+    for (std::size_t index = 1; index < line.size(); ++index) {
+        length += QLineF(line[index - 1], line[index]).length();
+    }
+    return length;
+}
 
 // The y of a top at x, on its piece from the point at index on.
 double topAt(const std::vector<QPointF>& top, std::size_t index, double x)
@@ -256,7 +289,7 @@ ChartLaneOutlines
 numberLaneOutlines(const ChartNumbers& points, const ChartNumberLaneGeometry& geometry, double pixelRatio)
 {
     ChartLaneOutlines outlines;
-    Polyline line(outlines.line);
+    std::vector<QPointF> line;
     std::vector<QPointF> top;
     ColumnReducer reducer(&line, &top);
     for (std::size_t index = 0; index < points.size(); ++index) {
@@ -264,6 +297,10 @@ numberLaneOutlines(const ChartNumbers& points, const ChartNumberLaneGeometry& ge
         reducer.add(at, static_cast<std::int64_t>(std::floor(at.x() * pixelRatio)));
     }
     reducer.flush();
+    Polyline linePath(outlines.line);
+    for (const QPointF point : line) {
+        linePath.extend(point);
+    }
     Polyline topLine(outlines.top);
     for (const QPointF point : top) {
         topLine.extend(point);
@@ -294,9 +331,12 @@ void paintNumberLaneMarks(QPainter& painter,
     painter.setPen(Qt::NoPen);
     painter.setBrush(shade);
     // A run of segments, each starting where the last one ended, is shaded as one area under their joined top: the
-    // abutting slivers of short segments filled apart would leave faint seams. Each segment stays a subpath of its
-    // own in the lines, so its ends and dashes are drawn as on their own.
-    std::array<PathBatches, 2> lines; // solid, dashed
+    // abutting slivers of short segments filled apart would leave faint seams. Segments narrower than a device pixel
+    // that their pen draws whole (solid, or dashed but shorter than the first dash) are stroked as one line through
+    // them in turn: their many short subpaths, each with its own two ends, cost more to stroke and fill than the
+    // pixels they add. Any other segment stays a subpath of its own, so its ends and dashes are drawn as on their
+    // own.
+    std::array<PathBatches, 3> lines; // solid, dashed, joined
     std::vector<QPointF> top;
     ColumnReducer shadeReducer(nullptr, &top);
     const auto shadeRun = [&] {
@@ -307,6 +347,12 @@ void paintNumberLaneMarks(QPainter& painter,
         fillArea(painter, top, baseline, std::floor(devicePlot.left()), std::ceil(devicePlot.right()));
         top.clear();
     };
+    std::vector<QPointF> joined;
+    const auto endJoined = [&] {
+        lines[2].addLine(joined);
+        joined.clear();
+    };
+    std::vector<QPointF> line;
     std::optional<QPointF> runEnd;
     for (const ChartNumericSegment& segment : segments) {
         const ChartNumbers& readings = segment.points;
@@ -318,7 +364,7 @@ void paintNumberLaneMarks(QPainter& painter,
         if (!continues) {
             shadeRun();
         }
-        Polyline line(lines[segment.interrupted ? 1 : 0].next());
+        line.clear();
         ColumnReducer lineReducer(&line, nullptr);
         for (std::size_t index = 0;;) {
             const auto column = static_cast<std::int64_t>(std::floor(at.x() * pixelRatio));
@@ -333,7 +379,24 @@ void paintNumberLaneMarks(QPainter& painter,
         }
         lineReducer.flush();
         runEnd = at;
+        const bool narrow = (line.back().x() - line.front().x()) * pixelRatio < 1;
+        if (narrow && (!segment.interrupted || lengthOf(line) < dashOn)) {
+            // Apart, the segments meeting at a peak or a trough end there flat; joined, a miter would reach past.
+            const bool joins = !joined.empty() && joined.back() == line.front() &&
+                               (joined[joined.size() - 2].y() - line[0].y()) * (line[1].y() - line[0].y()) <= 0;
+            if (!joins) {
+                endJoined();
+            }
+            joined.insert(joined.end(), line.begin() + (joined.empty() ? 0 : 1), line.end());
+        } else {
+            endJoined();
+            Polyline subpath(lines[segment.interrupted ? 1 : 0].next());
+            for (const QPointF point : line) {
+                subpath.extend(point);
+            }
+        }
     }
+    endJoined();
     shadeRun();
 
     painter.setTransform(logical);
@@ -341,8 +404,11 @@ void paintNumberLaneMarks(QPainter& painter,
     QPen solid(accent, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     solid.setMiterLimit(miterLimit);
     QPen dashed = solid;
-    dashed.setDashPattern({5 / lineWidth, 4 / lineWidth});
+    dashed.setDashPattern({dashOn / lineWidth, dashOff / lineWidth});
     for (const QPainterPath& path : lines[0].paths()) {
+        painter.strokePath(path, solid);
+    }
+    for (const QPainterPath& path : lines[2].paths()) {
         painter.strokePath(path, solid);
     }
     for (const QPainterPath& path : lines[1].paths()) {
