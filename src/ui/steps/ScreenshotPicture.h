@@ -9,8 +9,9 @@
 namespace tavlen::ui {
 
 // The page as the screenshot view shows it over one rectangle of the viewport at one magnification: the page's
-// background with the image sampled smoothly over it, transparent beyond the page. Drawn unscaled at `area`, it
-// gives the pixels painting the image there directly gives.
+// background with the image sampled smoothly over it, and the colour under the page in the device pixels of the
+// area the page leaves. Drawn unscaled at `area`, it gives the pixels painting the view there directly gives. It is
+// opaque (RGB32), so drawing it scaled or not is a copy rather than a blend.
 struct ScreenshotPicture
 {
     QImage pixels; // device pixels, with the device pixel ratio set
@@ -30,6 +31,7 @@ struct ScreenshotPicture
 ScreenshotPicture drawScreenshotPicture(const QImage& image,
                                         const ScreenshotPaintContext& context,
                                         const QColor& pageBackground,
+                                        const QColor& underPage,
                                         const QRect& area,
                                         qreal devicePixelRatio);
 

@@ -12,6 +12,7 @@
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -207,14 +208,30 @@ void StepsScreenshotView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const QRect exposed = event->rect();
-    painter.fillRect(exposed, underPageColour(palette()));
+    const QColor underPage = underPageColour(palette());
     if (m_image.isNull()) {
+        painter.fillRect(exposed, underPage);
         return;
     }
     const ScreenshotPaintContext context = paintContext();
+    // Each pixel is written once where it can be: at scale 2 a full frame is 4 million of them, and a fill the
+    // picture then covers costs as much as the copy of the picture itself.
+    const QRect pictured = paintPicture(painter, context, exposed);
+    const QRegion rest = QRegion(exposed).subtracted(QRegion(pictured));
+    for (const QRect& rect : rest) {
+        painter.fillRect(rect, underPage);
+    }
     paintPageShadow(painter, context, exposed);
-    paintPage(painter, context, exposed);
+    const QColor background = palette().color(QPalette::Base);
+    for (const QRect& rect : rest) {
+        painter.fillRect(context.pageRect.intersected(QRectF(rect)), background);
+        // A zoom step leaves what the scaled picture does not reach blank until the sharp picture comes.
+        if (!m_showsScaledPicture) {
+            paintImagePart(painter, m_image, context, rect);
+        }
+    }
     paintRegions(painter, m_editing.displayedRegions(), context, palette(), exposed);
+    requestPicture(context);
 }
 
 bool StepsScreenshotView::showsPictureUnscaled(const ScreenshotPaintContext& context) const
@@ -228,47 +245,36 @@ bool StepsScreenshotView::showsPictureUnscaled(const ScreenshotPaintContext& con
     return at == QPointF(at.toPoint());
 }
 
-void StepsScreenshotView::paintPage(QPainter& painter, const ScreenshotPaintContext& context, const QRect& exposed)
+QRect StepsScreenshotView::paintPicture(QPainter& painter, const ScreenshotPaintContext& context, const QRect& exposed)
 {
-    const QRectF page = context.pageRect.intersected(QRectF(exposed));
-    if (page.isEmpty()) {
-        return;
+    m_showsScaledPicture = false;
+    if (m_picture.isNull()) {
+        return {};
     }
-    const QColor background = palette().color(QPalette::Base);
+    const QRectF placed = m_picture.placedAt(context.pageRect.topLeft(), context.magnification);
     if (showsPictureUnscaled(context)) {
-        const QRect placed = m_picture.placedAt(context.pageRect.topLeft(), context.magnification).toRect();
-        const QRect copied = placed.intersected(exposed);
+        const QRect copied = placed.toRect().intersected(exposed);
         if (!copied.isEmpty()) {
+            // Source and target the same size in device pixels: a copy of rows.
             const qreal ratio = m_picture.pixels.devicePixelRatio();
-            const QRect source = copied.translated(-placed.topLeft());
-            painter.drawImage(
-                copied.topLeft(), m_picture.pixels, QRectF(source.topLeft() * ratio, QSizeF(source.size()) * ratio));
+            const QPointF source = QPointF(copied.topLeft() - placed.toRect().topLeft()) * ratio;
+            painter.drawImage(copied.topLeft(), m_picture.pixels, QRectF(source, QSizeF(copied.size()) * ratio));
         }
-        // A strip a pan uncovered beyond the picture is drawn directly.
-        const QRegion rest = QRegion(exposed).subtracted(QRegion(placed));
-        if (!rest.isEmpty()) {
-            painter.save();
-            painter.setClipRegion(rest, Qt::IntersectClip);
-            painter.fillRect(page, background);
-            paintImagePart(painter, m_image, context, rest.boundingRect());
-            painter.restore();
-        }
-        m_showsScaledPicture = false;
-    } else if (!m_picture.isNull()) {
-        // A zoom step: the last picture scaled, without smoothing (a plain scaling the main thread does alone), and
-        // the sharp one when it is drawn.
-        painter.fillRect(page, background);
-        painter.save();
-        painter.setClipRect(page, Qt::IntersectClip);
-        painter.drawImage(m_picture.placedAt(context.pageRect.topLeft(), context.magnification), m_picture.pixels);
-        painter.restore();
-        m_showsScaledPicture = true;
-    } else {
-        painter.fillRect(page, background);
-        paintImagePart(painter, m_image, context, exposed);
-        m_showsScaledPicture = false;
+        return copied;
     }
-    requestPicture(context);
+    // A zoom step: the last picture scaled without smoothing, a plain scaling the main thread does alone, over the
+    // whole points it covers; the sharp picture follows when it is drawn.
+    m_showsScaledPicture = true;
+    const QRect inner(QPoint(int(std::ceil(placed.left())), int(std::ceil(placed.top()))),
+                      QPoint(int(std::floor(placed.right())) - 1, int(std::floor(placed.bottom())) - 1));
+    const QRect covered = inner.intersected(context.pageRect.toAlignedRect()).intersected(exposed);
+    if (!covered.isEmpty()) {
+        painter.save();
+        painter.setClipRect(covered, Qt::IntersectClip);
+        painter.drawImage(placed, m_picture.pixels);
+        painter.restore();
+    }
+    return covered;
 }
 
 void StepsScreenshotView::requestPicture(const ScreenshotPaintContext& context)
@@ -295,11 +301,12 @@ void StepsScreenshotView::requestPicture(const ScreenshotPaintContext& context)
                         image = m_image,
                         context,
                         background = palette().color(QPalette::Base),
+                        underPage = underPageColour(palette()),
                         area,
                         ratio = viewport()->devicePixelRatioF()] {
         // The capture keeps the pixels the image wraps alive while they are drawn.
         (void)capture;
-        return drawScreenshotPicture(image, context, background, area, ratio);
+        return drawScreenshotPicture(image, context, background, underPage, area, ratio);
     });
 }
 

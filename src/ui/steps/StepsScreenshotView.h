@@ -97,7 +97,9 @@ protected:
 
 private:
     ScreenshotPaintContext paintContext() const;
-    void paintPage(QPainter& painter, const ScreenshotPaintContext& context, const QRect& exposed);
+    // Draws the held picture where it lies within exposed, scaled after a zoom step, and returns the rectangle it
+    // covered.
+    QRect paintPicture(QPainter& painter, const ScreenshotPaintContext& context, const QRect& exposed);
     bool showsPictureUnscaled(const ScreenshotPaintContext& context) const;
     void requestPicture(const ScreenshotPaintContext& context);
     void forgetPicture();
