@@ -426,7 +426,7 @@ class JoinedRows
 public:
     JoinedRows(StoredChecks& checks,
                std::uint32_t firstCheck,
-               const std::vector<FoundReading>& readings,
+               const std::vector<const FoundReading*>& readings,
                const std::vector<std::uint32_t>& readingsOf,
                const std::vector<std::string>& spellings)
         : m_checks(checks)
@@ -467,16 +467,16 @@ public:
 
     bool hasReading() const { return !m_none; }
 
-    std::string_view fieldID() const { return m_spellings[m_readings[m_at].field]; }
+    std::string_view fieldID() const { return m_spellings[m_readings[m_at]->field]; }
 
-    std::int64_t position() const { return m_readings[m_at].position; }
+    std::int64_t position() const { return m_readings[m_at]->position; }
 
-    ReadingRowView reading() const { return {m_readings[m_at].fieldName, m_readings[m_at].value}; }
+    ReadingRowView reading() const { return {m_readings[m_at]->fieldName, m_readings[m_at]->value}; }
 
 private:
     StoredChecks& m_checks;
     std::uint32_t m_firstCheck;
-    const std::vector<FoundReading>& m_readings;
+    const std::vector<const FoundReading*>& m_readings;
     const std::vector<std::uint32_t>& m_readingsOf;
     const std::vector<std::string>& m_spellings;
     std::size_t m_check = 0;
@@ -484,6 +484,34 @@ private:
     bool m_none = false;
     std::size_t m_at = 0;
     std::size_t m_end = 0;
+};
+
+// The checks of a run read in order: room for all of them, judged once the room made is full from how many came up
+// to the last one's start (a monitor's checks come on a schedule). Grown by doubling, a year of them moved its rows
+// several times, each time into fresh memory that had to be touched first.
+class RunRoom
+{
+public:
+    explicit RunRoom(const ChartWindow& run)
+        : m_run(run)
+    {}
+
+    // How many rows to make room for, when count fill the room and the last started at startedAt; 0 while there is
+    // room.
+    std::size_t roomFor(std::size_t count, std::size_t room, std::int64_t startedAt) const
+    {
+        if (count < room) {
+            return 0;
+        }
+        const double span = static_cast<double>(m_run.endMilliseconds) - static_cast<double>(m_run.startMilliseconds);
+        const double covered = static_cast<double>(startedAt) - static_cast<double>(m_run.startMilliseconds) + 1;
+        const double share = std::clamp(span / std::max(covered, 1.0), 1.0, 64.0);
+        const auto expected = static_cast<std::size_t>(static_cast<double>(count) * share * 1.05) + 64;
+        return std::max(expected, count + count / 2 + 64);
+    }
+
+private:
+    ChartWindow m_run;
 };
 
 // The checks of a run of the window, oldest first, without their readings.
@@ -494,11 +522,19 @@ StoredChecks readStoredChecks(SqliteConnection& connection, const std::string& m
     const int codeBytes = statement.columnIndex("code_bytes");
     const int messageBytes = statement.columnIndex("message_bytes");
     StoredChecks stored;
+    const RunRoom room(window);
     while (statement.step()) {
         const std::string_view id = statement.columnTextView(0);
+        const std::int64_t startedAt = statement.columnInt64(1);
+        if (const std::size_t rows = room.roomFor(stored.checks.size(), stored.checks.capacity(), startedAt)) {
+            stored.checks.reserve(rows);
+            stored.ids.reserve(rows * (id.size() + 1));
+            adviseHugePages(stored.checks.data(), stored.checks.capacity() * sizeof(StoredCheck));
+            adviseHugePages(stored.ids.data(), stored.ids.capacity());
+        }
         stored.checks.push_back({stored.ids.size(),
                                  id.size(),
-                                 statement.columnInt64(1),
+                                 startedAt,
                                  decodeUTF8Column(statement, codeBytes),
                                  decodeUTF8Column(statement, messageBytes)});
         stored.ids.append(id);
@@ -518,6 +554,9 @@ std::vector<FoundReading> readReadingsOf(SqliteConnection& connection,
     statement.bindAll(first, end);
     const ReadingColumns columns = ReadingColumns::of(statement);
     std::vector<FoundReading> found;
+    // Room for every row of the run at once: most are the window's, and room left unused is never touched.
+    found.reserve(static_cast<std::size_t>(std::max<std::int64_t>(end - first, 0)));
+    adviseHugePages(found.data(), found.capacity() * sizeof(FoundReading));
     while (statement.step()) {
         const std::uint32_t* check = checks.find(statement.columnTextView(0));
         if (check == nullptr) {
@@ -730,15 +769,15 @@ JoinOutcome joinReadingsInMemory(SqliteConnection& connection,
         }
     }
     std::partial_sum(readingsOf.begin(), readingsOf.end(), readingsOf.begin());
-    std::vector<FoundReading> readings(readingsOf.back());
+    // Only where each reading lies: moving the readings themselves wrote as much fresh memory again.
+    std::vector<const FoundReading*> readings(readingsOf.back());
     {
         std::vector<std::uint32_t> next(readingsOf.begin(), readingsOf.end() - 1);
         for (std::size_t i = 0; i < count; ++i) {
             for (FoundReading& reading : found[i]) {
                 reading.field += spellingsBefore[i];
-                readings[next[reading.check]++] = std::move(reading);
+                readings[next[reading.check]++] = &reading;
             }
-            found[i] = {};
         }
     }
     eachSideBySideRethrowing(count, [&](std::size_t i) {
@@ -915,10 +954,21 @@ CheckStarts readCheckStarts(SqliteConnection& connection, const std::string& mon
     statement.bindAll(monitorID, run.startMilliseconds, run.endMilliseconds);
     CheckStarts checks;
     checks.idAt.push_back(0);
+    const RunRoom room(run);
     while (statement.step()) {
-        checks.ids.append(statement.columnTextView(0));
+        const std::string_view id = statement.columnTextView(0);
+        const std::int64_t startedAt = statement.columnInt64(1);
+        if (const std::size_t rows = room.roomFor(checks.startedAt.size(), checks.startedAt.capacity(), startedAt)) {
+            checks.startedAt.reserve(rows);
+            checks.idAt.reserve(rows + 1);
+            checks.ids.reserve(rows * (id.size() + 1));
+            adviseHugePages(checks.startedAt.data(), checks.startedAt.capacity() * sizeof(std::int64_t));
+            adviseHugePages(checks.idAt.data(), checks.idAt.capacity() * sizeof(std::size_t));
+            adviseHugePages(checks.ids.data(), checks.ids.capacity());
+        }
+        checks.ids.append(id);
         checks.idAt.push_back(checks.ids.size());
-        checks.startedAt.push_back(statement.columnInt64(1));
+        checks.startedAt.push_back(startedAt);
     }
     return checks;
 }

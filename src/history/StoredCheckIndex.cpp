@@ -1,5 +1,7 @@
 #include "StoredCheckIndex.h"
 
+#include "HugePages.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -33,9 +35,12 @@ StoredCheckIndex::StoredCheckIndex(std::size_t count)
 {
     // At most half full, so probes stay short.
     const std::size_t slots = std::bit_ceil(std::max<std::size_t>(count * 2, 16));
+    m_entries.reserve(count);
+    adviseHugePages(m_entries.data(), m_entries.capacity() * sizeof(Entry));
+    m_slots.reserve(slots);
+    adviseHugePages(m_slots.data(), m_slots.capacity() * sizeof(Slot));
     m_slots.resize(slots);
     m_mask = slots - 1;
-    m_entries.reserve(count);
 }
 
 void StoredCheckIndex::add(std::string_view id, std::uint32_t number)
