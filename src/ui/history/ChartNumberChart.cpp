@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavlen::ui {
@@ -471,6 +472,49 @@ QRect ChartNumberChart::hoverMarkRect() const
     return (rule | disc).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
+namespace {
+
+// Fills a rectangle with antialiased edges, as a one-point line along it with square caps would: its pixels worked
+// out here and copied as an image. Qt shares out a fill of more than a few dozen rows of a colour that is not opaque
+// to its painting threads and waits for them, which on a busy machine took longer than the whole rest of a hover.
+void paintRule(QPainter& painter, const QRectF& rule, const QColor& colour)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22() || !(toDevice.m11() > 0)) {
+        painter.fillRect(rule, colour);
+        return;
+    }
+    const QRectF device = toDevice.mapRect(rule);
+    const QRect pixels = device.toAlignedRect();
+    if (pixels.isEmpty()) {
+        return;
+    }
+    // The share of a pixel from first to first + 1 that lies between from and to.
+    const auto coverage = [](int first, double from, double to) {
+        return std::clamp(std::min(to, first + 1.0) - std::max(from, static_cast<double>(first)), 0.0, 1.0);
+    };
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb premultiplied = qPremultiply(colour.rgba());
+    for (int y = 0; y < pixels.height(); ++y) {
+        const double rowShare = coverage(pixels.top() + y, device.top(), device.bottom());
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const double share = rowShare * coverage(pixels.left() + x, device.left(), device.right());
+            const auto alpha = static_cast<int>(std::lround(share * 255));
+            const auto times = [alpha](int channel) { return (channel * alpha + 127) / 255; };
+            line[x] = qRgba(times(qRed(premultiplied)),
+                            times(qGreen(premultiplied)),
+                            times(qBlue(premultiplied)),
+                            times(qAlpha(premultiplied)));
+        }
+    }
+    const double pixelRatio = toDevice.m11();
+    image.setDevicePixelRatio(pixelRatio);
+    painter.drawImage(toDevice.inverted().map(QPointF(pixels.topLeft())), image);
+}
+
+} // namespace
+
 void ChartNumberChart::paintHover(QPainter& painter, const QRectF& plot) const
 {
     const std::optional<QPointF> at = hoverPoint();
@@ -478,8 +522,7 @@ void ChartNumberChart::paintHover(QPainter& painter, const QRectF& plot) const
         return;
     }
     const QColor accent = accentColor(palette());
-    painter.setPen(QPen(withOpacity(accent, 0.8), 1));
-    painter.drawLine(QPointF(at->x(), plot.top()), QPointF(at->x(), plot.bottom()));
+    paintRule(painter, QRectF(at->x() - 0.5, plot.top() - 0.5, 1, plot.height() + 1), withOpacity(accent, 0.8));
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette().color(QPalette::Window));
     painter.drawEllipse(*at, hoverDiscDiameter / 2, hoverDiscDiameter / 2);
