@@ -8,9 +8,9 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
 #include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +65,38 @@ void paintHandles(QPainter& painter,
     for (HandleDirection handle : handleDirections) {
         QPointF centre = context.pageRect.topLeft() + handleCentre(imageRect, handle) * context.magnification;
         painter.drawRect(handleSquare(centre, 1));
+    }
+}
+
+// The device pixels a fill of rect covers: those whose centres it holds, its corners rounded as the raster engine
+// rounds them.
+QRect devicePixels(const QRectF& rect, const QTransform& toDevice)
+{
+    const QPoint topLeft = toDevice.map(rect.topLeft()).toPoint();
+    const QPoint bottomRight = toDevice.map(rect.bottomRight()).toPoint();
+    return QRect(topLeft, bottomRight - QPoint(1, 1)).normalized();
+}
+
+// The page outside every region, within the exposed rectangle, shaded: a region of device pixels filled rectangle by
+// rectangle, each in bands the raster engine keeps on this thread.
+void paintDimming(QPainter& painter,
+                  const std::vector<DisplayedRegion>& regions,
+                  const ScreenshotPaintContext& context,
+                  const QRect& exposed)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    QRegion dimmed(devicePixels(context.pageRect.intersected(QRectF(exposed).adjusted(-1, -1, 1, 1)), toDevice));
+    for (const DisplayedRegion& region : regions) {
+        dimmed -= devicePixels(viewportRect(region.rect, context), toDevice);
+    }
+    QColor shade(0, 0, 0);
+    shade.setAlphaF(dimmingAlpha);
+    const QTransform toLogical = toDevice.inverted();
+    for (const QRect& rect : dimmed) {
+        for (int top = rect.top(); top <= rect.bottom(); top += unsplitFillRows) {
+            const QRect band(rect.left(), top, rect.width(), std::min(unsplitFillRows, rect.bottom() + 1 - top));
+            painter.fillRect(toLogical.mapRect(QRectF(band)), shade);
+        }
     }
 }
 
@@ -130,17 +162,7 @@ void paintRegions(QPainter& painter,
 {
     painter.save();
     if (!regions.empty()) {
-        // Only the exposed part of the page: a path as long as the whole page would be clipped anyway.
-        QPainterPath dimmed;
-        dimmed.addRect(context.pageRect.intersected(QRectF(exposed).adjusted(-1, -1, 1, 1)));
-        QPainterPath holes;
-        holes.setFillRule(Qt::WindingFill);
-        for (const DisplayedRegion& region : regions) {
-            holes.addRect(viewportRect(region.rect, context));
-        }
-        QColor shade(0, 0, 0);
-        shade.setAlphaF(dimmingAlpha);
-        painter.fillPath(dimmed.subtracted(holes), shade);
+        paintDimming(painter, regions, context, exposed);
     }
 
     QRectF border = context.pageRect.adjusted(0.5, 0.5, -0.5, -0.5);

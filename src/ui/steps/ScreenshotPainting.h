@@ -16,6 +16,12 @@ class QPalette;
 // placed), so on-screen sizes (lines, badges, handles, the shadow) are plain points at every zoom.
 namespace tavlen::ui {
 
+// Qt's raster engine splits a fill of about 96 spans or more (a rectangle has one a row) across its own thread pool
+// and waits for all of it. On a busy machine that wait, not the fill, took most of a frame, and a picture drawn on a
+// background thread kept the pool busy besides; a rectangle of at most this many device pixel rows stays on the
+// thread that fills it.
+inline constexpr int unsplitFillRows = 64;
+
 struct ScreenshotPaintContext
 {
     QRectF pageRect;
@@ -33,8 +39,8 @@ void paintImagePart(QPainter& painter,
                     const ScreenshotPaintContext& context,
                     const QRect& exposed);
 
-// Dimming outside every displayed region (within the exposed rectangle), the page's hairline border, then each region
-// with its badge and, when selected, its handles.
+// Dimming outside every displayed region (within the exposed rectangle, in bands of whole device pixels), the page's
+// hairline border, then each region with its badge and, when selected, its handles.
 void paintRegions(QPainter& painter,
                   const std::vector<DisplayedRegion>& regions,
                   const ScreenshotPaintContext& context,

@@ -5,14 +5,6 @@
 #include <cmath>
 
 namespace tavlen::ui {
-namespace {
-
-// Qt's raster engine splits a drawing of more than about 96 rows across its own thread pool and waits for it. Drawn
-// from a background thread, a picture would fill that pool, and the main thread's own fills of its next frame
-// would wait behind it; drawn in bands of fewer rows, it stays on the thread that draws it.
-constexpr int bandRows = 64;
-
-} // namespace
 
 QRectF ScreenshotPicture::placedAt(QPointF origin, double scale) const
 {
@@ -40,10 +32,11 @@ ScreenshotPicture drawScreenshotPicture(const QImage& image,
     picture.pixels = QImage(device, QImage::Format_RGB32);
     picture.pixels.fill(underPage);
     QPainter painter(&picture.pixels);
-    // Each band clipped in device pixels, with the same mapping, so the bands join into the one drawing.
-    for (int top = 0; top < device.height(); top += bandRows) {
+    // In bands clipped in device pixels, all with the same mapping, so they join into the one drawing and none is
+    // handed to Qt's thread pool, which the main thread's frames need.
+    for (int top = 0; top < device.height(); top += unsplitFillRows) {
         painter.save();
-        painter.setClipRect(QRect(0, top, device.width(), bandRows));
+        painter.setClipRect(QRect(0, top, device.width(), unsplitFillRows));
         painter.scale(devicePixelRatio, devicePixelRatio);
         painter.translate(-QPointF(area.topLeft()));
         painter.fillRect(context.pageRect.intersected(QRectF(area)), pageBackground);
