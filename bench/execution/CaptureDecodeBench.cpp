@@ -118,7 +118,7 @@ void BM_EditorScreenshotReady_CapturePath(benchmark::State& state)
     for (auto _ : state) {
         BrowserSnapshot snapshot = captureSnapshot(); // what Chrome's frame gave, moved into the job as there
         runs.start();
-        auto decode = [snapshot = std::move(snapshot)] { return StepsScreenshot::make(snapshot); };
+        auto decode = [snapshot = std::move(snapshot)]() mutable { return StepsScreenshot::make(std::move(snapshot)); };
         std::shared_ptr<const StepsScreenshot> screenshot = bench::finish(runInBackground(std::move(decode)));
         runs.stop(state);
         benchmark::DoNotOptimize(screenshot);

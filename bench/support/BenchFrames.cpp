@@ -99,7 +99,7 @@ const std::string& snapshotFrameBody()
         RgbaImage image;
         image.width = 2048;
         image.height = 1536;
-        image.pixels.resize(std::size_t{image.width} * image.height * 4);
+        image.pixels = PixelBuffer::uninitialised(std::size_t{image.width} * image.height * 4);
         std::mt19937 random(7);
         for (auto& byte : image.pixels) {
             byte = static_cast<std::uint8_t>(random());
@@ -121,7 +121,7 @@ const std::string& pageTreeFrameBody()
         RgbaImage image;
         image.width = 64;
         image.height = 48;
-        image.pixels.assign(std::size_t{image.width} * image.height * 4, 0x7F);
+        image.pixels = PixelBuffer(std::size_t{image.width} * image.height * 4, 0x7F);
         return responseFrame(snapshotOf(image, richTree("snapshot-tree")));
     }();
     return body;
@@ -133,7 +133,7 @@ const std::string& smallFrameBody()
         RgbaImage image;
         image.width = 64;
         image.height = 48;
-        image.pixels.assign(std::size_t{image.width} * image.height * 4, 0x7F);
+        image.pixels = PixelBuffer(std::size_t{image.width} * image.height * 4, 0x7F);
         BrowserPageTree tree = richTree("snapshot-small");
         tree.nodes.clear();
         tree.status = "unavailable";

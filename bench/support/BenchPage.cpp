@@ -23,7 +23,7 @@ const std::string& benchPagePng()
     static const std::string png = [] {
         constexpr std::uint32_t kWidth = benchPageWidth;
         constexpr std::uint32_t kHeight = benchPageHeight;
-        RgbaImage image{kWidth, kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight * 4, 0xFF)};
+        RgbaImage image{kWidth, kHeight, PixelBuffer(std::size_t{kWidth} * kHeight * 4, 0xFF)};
         std::mt19937 generator(7);
         // A small "font": 60 anti-aliased glyph bitmaps reused across the page, as rendered text is.
         std::vector<std::vector<std::uint8_t>> glyphs(60);
@@ -114,7 +114,7 @@ std::string scaledBenchPagePng(std::uint32_t scale, std::uint32_t cssHeight)
 {
     const RgbaImage page = decodePng(benchPagePng(), std::uint64_t{benchPageWidth} * benchPageHeight);
     RgbaImage capture{benchPageWidth * scale, cssHeight * scale, {}};
-    capture.pixels.resize(std::size_t{capture.width} * capture.height * 4);
+    capture.pixels = PixelBuffer::uninitialised(std::size_t{capture.width} * capture.height * 4);
     for (std::uint32_t y = 0; y < capture.height; ++y) {
         const std::uint8_t* source = &page.pixels[std::size_t{y / scale} * benchPageWidth * 4];
         std::uint8_t* target = &capture.pixels[std::size_t{y} * capture.width * 4];

@@ -93,7 +93,7 @@ RgbaImage decodePng(std::string_view bytes, std::uint64_t maxPixels)
     if (length != expectedByteCount(image)) {
         throw PngError("PNG image size does not match its header");
     }
-    image.pixels.resize(length);
+    image.pixels = PixelBuffer::uninitialised(length);
     if (int error = spng_decode_image(ctx, image.pixels.data(), length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
         fail("PNG decoding", error);
     }
@@ -109,7 +109,7 @@ RgbaImage cropImage(const RgbaImage& image, std::uint32_t x, std::uint32_t y, st
         throw PngError("crop rectangle is empty or outside the image");
     }
     RgbaImage crop{w, h, {}};
-    crop.pixels.resize(expectedByteCount(crop));
+    crop.pixels = PixelBuffer::uninitialised(expectedByteCount(crop));
     const std::size_t sourceStride = std::size_t{image.width} * 4;
     const std::size_t rowBytes = std::size_t{w} * 4;
     const std::uint8_t* source = image.pixels.data() + std::size_t{y} * sourceStride + std::size_t{x} * 4;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "PixelBuffer.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tavlen {
 
@@ -20,7 +21,7 @@ struct RgbaImage
 {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;
+    PixelBuffer pixels;
 };
 
 class PngError : public std::runtime_error

@@ -57,8 +57,9 @@ decodePngRegions(std::string_view bytes, std::span<const PngRegion> regions, std
     // Rows below the lowest region are checked but not unfiltered: nothing above depends on them.
     std::uint32_t bottom = 0;
     for (const PngRegion& region : regions) {
+        // Every row of a region is written before the crops are returned.
         crops.push_back(RgbaImage{
-            region.width, region.height, std::vector<std::uint8_t>(std::size_t{region.width} * region.height * 4)});
+            region.width, region.height, PixelBuffer::uninitialised(std::size_t{region.width} * region.height * 4)});
         bottom = std::max(bottom, region.y + region.height);
     }
     CropSink sink{regions, crops, stream->channels()};

@@ -140,9 +140,10 @@ StepsCaptureService::capture(std::string url,
     }
     throwIfStopped(stop);
     showPhase(StepsCapturePhase::decoding);
-    // Decoding a full-page PNG takes long enough to stall the UI.
-    auto decode = [snapshot = std::move(*snapshot), onlyRegions = std::move(onlyRegions)] {
-        return StepsScreenshot::make(snapshot, onlyRegions);
+    // Decoding a full-page PNG takes long enough to stall the UI. The job owns the snapshot and hands its page tree
+    // to the screenshot rather than copying it.
+    auto decode = [snapshot = std::move(*snapshot), onlyRegions = std::move(onlyRegions)]() mutable {
+        return StepsScreenshot::make(std::move(snapshot), onlyRegions);
     };
     auto decoding = runInBackground(std::move(decode), stop);
     std::shared_ptr<const StepsScreenshot> screenshot = co_await std::move(decoding);

@@ -56,13 +56,16 @@ std::optional<BrowserRect> wholePixelCrop(const BrowserRect& region, double imag
     return BrowserRect{left, top, right - left, bottom - top};
 }
 
-StepsScreenshot::StepsScreenshot(RgbaImage image, std::string png, const BrowserSnapshot& snapshot)
+StepsScreenshot::StepsScreenshot(RgbaImage image,
+                                 std::string png,
+                                 const BrowserSnapshot& snapshot,
+                                 BrowserPageTree pageTree)
     : m_id(Uuid::random())
     , m_image(std::move(image))
     , m_png(std::move(png))
     , m_url(snapshot.url)
     , m_capturedAt(snapshot.capturedAt)
-    , m_pageTree(snapshot.pageTree)
+    , m_pageTree(std::move(pageTree))
     , m_snapshotID(snapshot.snapshotID)
     , m_contentRect(snapshot.contentRect)
     , m_geometry(snapshot.geometry)
@@ -71,7 +74,22 @@ StepsScreenshot::StepsScreenshot(RgbaImage image, std::string png, const Browser
 std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(const BrowserSnapshot& snapshot,
                                                              const std::optional<std::vector<BrowserRect>>& onlyRegions)
 {
-    snapshot.pageTree.validate(snapshot.snapshotID);
+    return decode(snapshot, snapshot.pageTree, onlyRegions);
+}
+
+std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(BrowserSnapshot&& snapshot,
+                                                             const std::optional<std::vector<BrowserRect>>& onlyRegions)
+{
+    BrowserPageTree pageTree = std::move(snapshot.pageTree);
+    return decode(snapshot, std::move(pageTree), onlyRegions);
+}
+
+std::shared_ptr<const StepsScreenshot>
+StepsScreenshot::decode(const BrowserSnapshot& snapshot,
+                        BrowserPageTree pageTree,
+                        const std::optional<std::vector<BrowserRect>>& onlyRegions)
+{
+    pageTree.validate(snapshot.snapshotID);
 
     std::optional<std::string> png = base64Decode(snapshot.imageBase64);
     if (!png) {
@@ -114,7 +132,8 @@ std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(const BrowserSnapsh
     if (image.width != size->width || image.height != size->height) {
         refuseImage();
     }
-    std::shared_ptr<StepsScreenshot> screenshot(new StepsScreenshot(std::move(image), std::move(*png), snapshot));
+    std::shared_ptr<StepsScreenshot> screenshot(
+        new StepsScreenshot(std::move(image), std::move(*png), snapshot, std::move(pageTree)));
     for (std::size_t i = 0; i < crops.size(); ++i) {
         screenshot->m_regions.emplace_back(crops[i], std::move(cropPixels[i]));
     }

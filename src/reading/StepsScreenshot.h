@@ -42,6 +42,10 @@ public:
     static std::shared_ptr<const StepsScreenshot>
     make(const BrowserSnapshot& snapshot, const std::optional<std::vector<BrowserRect>>& onlyRegions = std::nullopt);
 
+    // The same, keeping the snapshot's page tree instead of a copy of it.
+    static std::shared_ptr<const StepsScreenshot>
+    make(BrowserSnapshot&& snapshot, const std::optional<std::vector<BrowserRect>>& onlyRegions = std::nullopt);
+
     // The most pixels a screenshot may have. A capture arrives in one frame of at most 32 MiB, so a real page's
     // bitmap stays within a small multiple of that, while a PNG of a few bytes can declare any size and inflate
     // to nothing: the bitmap may be at most 16 times the largest frame (512 MiB, e.g. 16,384 × 8,192 pixels).
@@ -70,7 +74,12 @@ public:
     const BrowserGeometry& geometry() const { return m_geometry; }
 
 private:
-    StepsScreenshot(RgbaImage image, std::string png, const BrowserSnapshot& snapshot);
+    StepsScreenshot(RgbaImage image, std::string png, const BrowserSnapshot& snapshot, BrowserPageTree pageTree);
+
+    // make() with the snapshot's page tree handed over apart: snapshot.pageTree is not read.
+    static std::shared_ptr<const StepsScreenshot> decode(const BrowserSnapshot& snapshot,
+                                                         BrowserPageTree pageTree,
+                                                         const std::optional<std::vector<BrowserRect>>& onlyRegions);
 
     std::vector<std::pair<BrowserRect, RgbaImage>> m_regions;
 

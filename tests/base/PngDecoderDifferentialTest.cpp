@@ -105,7 +105,8 @@ std::optional<std::vector<std::uint8_t>> decodeWithLibspng(const std::string& pn
 std::optional<std::vector<std::uint8_t>> decodeWithOurs(const std::string& png, std::uint64_t maxPixels = kTestPixels)
 {
     try {
-        return decodePng(png, maxPixels).pixels;
+        const RgbaImage image = decodePng(png, maxPixels);
+        return std::vector<std::uint8_t>(image.pixels.begin(), image.pixels.end());
     } catch (const PngError&) {
         return std::nullopt;
     }

@@ -14,7 +14,7 @@ constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
 
 RgbaImage gradient(std::uint32_t width, std::uint32_t height)
 {
-    RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+    RgbaImage image{width, height, PixelBuffer::uninitialised(std::size_t{width} * height * 4)};
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
             std::uint8_t* p = &image.pixels[(std::size_t{y} * width + x) * 4];
@@ -84,7 +84,7 @@ TEST(Png, encodeThenDecode_givesSamePixels)
 TEST(Png, indexedImage_decodesToRgbaWithTransparency)
 {
     const RgbaImage decoded = decodePng(indexedPngWithTransparency(), kNoLimit);
-    EXPECT_EQ(decoded.pixels, (std::vector<std::uint8_t>{10, 20, 30, 0, 40, 50, 60, 255}));
+    EXPECT_EQ(decoded.pixels, (PixelBuffer{10, 20, 30, 0, 40, 50, 60, 255}));
 }
 
 TEST(Png, readPngSize_needsSignatureAndHeader)
@@ -167,7 +167,7 @@ TEST(Png, inconsistentImage_isNotEncoded)
 {
     EXPECT_THROW(encodePng(RgbaImage{}), PngError);
     RgbaImage shortPixels = gradient(4, 4);
-    shortPixels.pixels.pop_back();
+    shortPixels.pixels.truncate(shortPixels.pixels.size() - 1);
     EXPECT_THROW(encodePng(shortPixels), PngError);
     EXPECT_THROW(cropImage(shortPixels, 0, 0, 1, 1), PngError);
 }

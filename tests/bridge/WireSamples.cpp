@@ -36,7 +36,7 @@ std::string pngBytes(std::uint32_t width, std::uint32_t height)
     RgbaImage image;
     image.width = width;
     image.height = height;
-    image.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0x7F);
+    image.pixels = PixelBuffer(static_cast<std::size_t>(width) * height * 4, 0x7F);
     return encodePng(image);
 }
 

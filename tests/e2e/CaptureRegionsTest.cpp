@@ -45,7 +45,7 @@ RgbaImage decodeWithLibspng(const std::string& png)
     std::size_t length = 0;
     RgbaImage image;
     if (spng_get_ihdr(ctx, &header) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &length) == 0) {
-        image = {header.width, header.height, std::vector<std::uint8_t>(length)};
+        image = {header.width, header.height, PixelBuffer::uninitialised(length)};
         EXPECT_EQ(spng_decode_image(ctx, image.pixels.data(), length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS), 0);
     }
     spng_ctx_free(ctx);

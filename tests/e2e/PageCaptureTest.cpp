@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace tavlen::test {
 namespace {
@@ -11,7 +12,10 @@ namespace {
 Colour colourAt(const RgbaImage& image, std::uint32_t x, std::uint32_t y)
 {
     const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
-    return (Colour{image.pixels.at(at)} << 16) | (Colour{image.pixels.at(at + 1)} << 8) | image.pixels.at(at + 2);
+    if (x >= image.width || y >= image.height || at + 4 > image.pixels.size()) {
+        throw std::out_of_range("pixel outside the capture");
+    }
+    return (Colour{image.pixels[at]} << 16) | (Colour{image.pixels[at + 1]} << 8) | image.pixels[at + 2];
 }
 
 // Each channel within a few steps: colour conversion may round.

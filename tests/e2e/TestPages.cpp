@@ -84,13 +84,12 @@ std::string lazyImage()
     RgbaImage image;
     image.width = 200;
     image.height = 200;
-    image.pixels.reserve(200 * 200 * 4);
-    for (int i = 0; i < 200 * 200; ++i) {
-        image.pixels.insert(image.pixels.end(),
-                            {static_cast<std::uint8_t>(TestPages::lazyImageColour >> 16),
-                             static_cast<std::uint8_t>(TestPages::lazyImageColour >> 8),
-                             static_cast<std::uint8_t>(TestPages::lazyImageColour),
-                             0xFF});
+    image.pixels = PixelBuffer::uninitialised(200 * 200 * 4);
+    for (std::size_t at = 0; at < image.pixels.size(); at += 4) {
+        image.pixels[at] = static_cast<std::uint8_t>(TestPages::lazyImageColour >> 16);
+        image.pixels[at + 1] = static_cast<std::uint8_t>(TestPages::lazyImageColour >> 8);
+        image.pixels[at + 2] = static_cast<std::uint8_t>(TestPages::lazyImageColour);
+        image.pixels[at + 3] = 0xFF;
     }
     return encodePng(image);
 }
@@ -101,8 +100,7 @@ std::string photo(int seed)
 {
     constexpr int width = 240;
     constexpr int height = 140;
-    RgbaImage image{width, height, {}};
-    image.pixels.reserve(std::size_t{width} * height * 4);
+    RgbaImage image{width, height, PixelBuffer::uninitialised(std::size_t{width} * height * 4)};
     std::uint32_t grain = 2166136261u + static_cast<std::uint32_t>(seed);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -116,8 +114,11 @@ std::string photo(int seed)
                 const int value = (disc ? 255 - from : from + (to - from) * t / 255) + noise;
                 return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
             };
-            image.pixels.insert(image.pixels.end(),
-                                {channel(40 + seed * 50, 230), channel(90, 60 + seed * 40), channel(200, 30), 0xFF});
+            std::uint8_t* pixel = &image.pixels[(std::size_t(y) * width + std::size_t(x)) * 4];
+            pixel[0] = channel(40 + seed * 50, 230);
+            pixel[1] = channel(90, 60 + seed * 40);
+            pixel[2] = channel(200, 30);
+            pixel[3] = 0xFF;
         }
     }
     return encodePng(image);

@@ -18,7 +18,7 @@ namespace {
 
 RgbaImage solidImage(std::uint32_t width, std::uint32_t height)
 {
-    RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0x80)};
+    RgbaImage image{width, height, PixelBuffer(std::size_t{width} * height * 4, 0x80)};
     return image;
 }
 

@@ -21,7 +21,7 @@ const BrowserCaptureSettings defaultCapture{1366, 768, 1.25, false};
 
 std::shared_ptr<const StepsScreenshot> screenshot(std::uint32_t width, std::uint32_t height)
 {
-    RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0xFF)};
+    RgbaImage image{width, height, PixelBuffer(std::size_t{width} * height * 4, 0xFF)};
     BrowserSnapshot snapshot;
     snapshot.imageWidth = width;
     snapshot.imageHeight = height;

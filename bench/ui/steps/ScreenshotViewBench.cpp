@@ -34,7 +34,7 @@ public:
     {
         m_image.width = pageWidth;
         m_image.height = pageHeight;
-        m_image.pixels.assign(std::size_t(pageWidth) * pageHeight * 4, 255);
+        m_image.pixels = PixelBuffer(std::size_t(pageWidth) * pageHeight * 4, 255);
         for (std::uint32_t y = 0; y < pageHeight; ++y) {
             const bool rule = y % 1200 < 2;
             const bool textRow = y % 48 >= 16 && y % 48 < 36;

@@ -15,7 +15,7 @@ fakeSnapshot(const BrowserCaptureSettings& viewport, const std::string& url, con
     RgbaImage image;
     image.width = static_cast<std::uint32_t>(std::lround(width * viewport.deviceScaleFactor));
     image.height = static_cast<std::uint32_t>(std::lround(height * viewport.deviceScaleFactor));
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0xEE);
+    image.pixels = PixelBuffer(static_cast<std::size_t>(image.width) * image.height * 4, 0xEE);
 
     BrowserSnapshot snapshot;
     snapshot.url = url;

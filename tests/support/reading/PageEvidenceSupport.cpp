@@ -32,7 +32,7 @@ nlohmann::json pageNode(nlohmann::json members)
 std::shared_ptr<const StepsScreenshot>
 pageScreenshot(std::uint32_t width, std::uint32_t height, const BrowserRect& contentRect, const nlohmann::json& nodes)
 {
-    RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0xFF)};
+    RgbaImage image{width, height, PixelBuffer(std::size_t{width} * height * 4, 0xFF)};
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
             std::uint8_t* pixel = &image.pixels[(std::size_t{y} * width + x) * 4];

@@ -111,9 +111,14 @@ TEST(ScreenshotCropTest, theCropIsTheClampedRegionRoundedOutwards)
     RgbaImage image;
     image.width = 10;
     image.height = 6;
+    image.pixels = PixelBuffer::uninitialised(std::size_t{image.width} * image.height * 4);
     for (std::uint32_t y = 0; y < image.height; ++y) {
         for (std::uint32_t x = 0; x < image.width; ++x) {
-            image.pixels.insert(image.pixels.end(), {std::uint8_t(x), std::uint8_t(y), 0, 255});
+            std::uint8_t* pixel = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+            pixel[0] = std::uint8_t(x);
+            pixel[1] = std::uint8_t(y);
+            pixel[2] = 0;
+            pixel[3] = 255;
         }
     }
 

@@ -13,7 +13,7 @@ PlainCapture::PlainCapture(std::uint32_t width, std::uint32_t height, std::uint8
 {
     m_image.width = width;
     m_image.height = height;
-    m_image.pixels.assign(std::size_t(width) * height * 4, grey);
+    m_image.pixels = PixelBuffer(std::size_t(width) * height * 4, grey);
     for (std::size_t alpha = 3; alpha < m_image.pixels.size(); alpha += 4) {
         m_image.pixels[alpha] = 255;
     }

@@ -230,7 +230,7 @@ public:
     {
         m_image.width = width;
         m_image.height = height;
-        m_image.pixels.assign(std::size_t(width) * height * 4, 255);
+        m_image.pixels = PixelBuffer(std::size_t(width) * height * 4, 255);
         for (std::uint32_t y = 0; y < height; ++y) {
             for (std::uint32_t x = 0; x < width; ++x) {
                 std::uint8_t* pixel = &m_image.pixels[(std::size_t(y) * width + x) * 4];
