@@ -395,5 +395,25 @@ TEST(ChartNumberLaneMarksTest, eachDashedSegmentStartsItsOwnDashes)
     }
 }
 
+TEST(ChartNumberLaneMarksTest, aDashedSegmentNarrowerThanAPixelKeepsItsDashesAmongSolidOnes)
+{
+    // Readings a tenth of a point apart: a jump from 12 to 92 between two failures stands dashed between solid
+    // segments, all of them narrower than a device pixel. Its dash of 5 points from 88 up ends at 83.
+    const ChartNumberLaneGeometry geometry = widePlot();
+    const std::vector<ChartNumericSegment> segments{
+        {0, ChartNumbers({numberAt(1, 1000, 10), numberAt(2, 1001, 12)}), false},
+        {1, ChartNumbers({numberAt(2, 1001, 12), numberAt(3, 1002, 92)}), true},
+        {2, ChartNumbers({numberAt(3, 1002, 92), numberAt(4, 1003, 90)}), false},
+    };
+    for (const double pixelRatio : {1.0, 2.0}) {
+        SCOPED_TRACE(pixelRatio);
+        const ChartNumberMarksImage marks =
+            drawNumberLaneMarks({1, std::nullopt, geometry.plot, pixelRatio, qRgb(0, 90, 200)}, geometry, segments, {});
+        EXPECT_GT(alphaAt(marks, {100.15, 85.5}), 200);
+        EXPECT_LT(alphaAt(marks, {100.15, 81}), 100);
+        EXPECT_GT(alphaAt(marks, {100.15, 76.5}), 200);
+    }
+}
+
 } // namespace
 } // namespace tavlen::ui
