@@ -29,7 +29,7 @@ ScreenshotPicture drawScreenshotPicture(const QImage& image,
     }
     const QSize device(int(std::ceil(area.width() * devicePixelRatio)),
                        int(std::ceil(area.height() * devicePixelRatio)));
-    picture.pixels = QImage(device, QImage::Format_RGB32);
+    picture.pixels = QImage(device, QImage::Format_ARGB32_Premultiplied);
     picture.pixels.fill(underPage);
     QPainter painter(&picture.pixels);
     // In bands clipped in device pixels, all with the same mapping, so they join into the one drawing and none is

@@ -10,8 +10,9 @@ namespace tavlen::ui {
 
 // The page as the screenshot view shows it over one rectangle of the viewport at one magnification: the page's
 // background with the image sampled smoothly over it, and the colour under the page in the device pixels of the
-// area the page leaves. Drawn unscaled at `area`, it gives the pixels painting the view there directly gives. It is
-// opaque (RGB32), so drawing it scaled or not is a copy rather than a blend.
+// area the page leaves. Drawn unscaled at `area`, it gives the pixels painting the view there directly gives. Every
+// pixel is opaque, so drawing it scaled or not copies pixels; premultiplied ARGB32 is the format Qt copies fastest
+// onto a window's, scaled too.
 struct ScreenshotPicture
 {
     QImage pixels; // device pixels, with the device pixel ratio set
