@@ -102,10 +102,9 @@ CheckRow::CheckRow(MonitorCheck check, MonitorHistory& model, QWidget* parent)
     m_column->addWidget(makeHeaderLine());
     m_column->addWidget(new KitDivider(this));
 
-    const auto refreshReadings = [this] { m_readings->refresh(); };
-    connect(&m_model, &MonitorHistory::readingsChanged, this, refreshReadings);
-    connect(&m_model, &MonitorHistory::readingErrorsChanged, this, refreshReadings);
-    connect(&m_model, &MonitorHistory::checksWithExpandedReadingsChanged, this, refreshReadings);
+    connect(&m_model, &MonitorHistory::readingsChanged, this, &CheckRow::refreshReadings);
+    connect(&m_model, &MonitorHistory::readingErrorsChanged, this, &CheckRow::refreshReadings);
+    connect(&m_model, &MonitorHistory::checksWithExpandedReadingsChanged, this, &CheckRow::refreshReadings);
     connect(&m_model, &MonitorHistory::expandedIDChanged, this, &CheckRow::refreshExpanded);
     connect(&m_model, &MonitorHistory::deletingIDsChanged, this, &CheckRow::refreshDeletion);
     connect(&m_model, &MonitorHistory::deletionErrorsChanged, this, &CheckRow::refreshDeletion);
@@ -119,6 +118,24 @@ void CheckRow::paintEvent(QPaintEvent*)
         QPainter painter(this);
         painter.fillRect(rect(), withOpacity(primaryColor(palette()), 0.025));
     }
+}
+
+void CheckRow::showEvent(QShowEvent*)
+{
+    if (m_readingsStale) {
+        m_readingsStale = false;
+        m_readings->refresh();
+    }
+}
+
+void CheckRow::refreshReadings()
+{
+    // Every row hears every check's readings arrive: a hidden row, of those the list keeps, looks once it is shown.
+    if (!isVisible()) {
+        m_readingsStale = true;
+        return;
+    }
+    m_readings->refresh();
 }
 
 QWidget* CheckRow::makeHeaderLine()

@@ -23,7 +23,9 @@ class TavlenButton;
 
 // One stored check in the history list: expand control, start, outcome with duration and the readings column;
 // expanded, the delete line and the check's details. Every state it shows lives in the model, so a row can be
-// dropped when it scrolls away and made again. While shown it loads the check's readings.
+// dropped when it scrolls away and made again, or hidden and shown again: hidden, it follows the model's expanded
+// check and deletions, and takes the readings that came meanwhile when it is shown. While shown it loads the
+// check's readings.
 class CheckRow : public QWidget
 {
     Q_OBJECT
@@ -38,12 +40,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* makeHeaderLine();
     QWidget* makeExpandedArea();
     void refreshExpanded();
     void refreshDeletion();
+    void refreshReadings();
 
     MonitorCheck m_check;
     MonitorHistory& m_model;
@@ -53,6 +57,7 @@ private:
     QWidget* m_expandedArea = nullptr;
     QLabel* m_deletionError = nullptr;
     TavlenButton* m_delete = nullptr;
+    bool m_readingsStale = false; // the model's readings changed while the row was hidden
     KeyedViewTask<std::string> m_readingsTask;
 };
 

@@ -8,6 +8,7 @@
 #include "KitTextColor.h"
 #include "MonitorHistory.h"
 #include "ProgressSpinner.h"
+#include "ReadingPill.h"
 #include "RetireWidget.h"
 #include "StartDetached.h"
 #include "TavlenButton.h"
@@ -25,6 +26,10 @@ namespace {
 
 // Layout passes that measure newly shown rows before the positions are taken as they are.
 constexpr int measurePasses = 4;
+
+// Rows kept hidden after they scrolled out: a few screens of them, so scrolling back shows rows already made
+// while the widgets kept stay bounded however far the list is scrolled.
+constexpr std::size_t keptRows = 96;
 
 void clearLayout(QLayout* layout)
 {
@@ -61,9 +66,11 @@ HistoryCheckList::HistoryCheckList(MonitorHistory& model, QWidget* parent)
     footerLayout->setAlignment(Qt::AlignHCenter);
     m_footer->installEventFilter(this);
 
-    // A collapsed row of one-line readings: the padded header line with its two-line columns, and the divider.
+    // A collapsed row of one-line readings: the padded header line with its two-line columns, lowered to the line of
+    // the readings' pills, and the divider.
     const QFontMetrics metrics(font());
-    m_estimate = 12 + 2 * metrics.lineSpacing() + 3 + 12 + 1;
+    const int lowered = std::max(0, ReadingPill::firstBaseline() - metrics.ascent());
+    m_estimate = 12 + lowered + 2 * metrics.lineSpacing() + 3 + 12 + 1;
 
     connect(&m_model, &MonitorHistory::checksChanged, this, &HistoryCheckList::handleChecksChanged);
     for (auto signal : {&MonitorHistory::isLoadingOlderChanged,
@@ -155,11 +162,19 @@ void HistoryCheckList::handleChecksChanged()
     } else {
         m_offsets = HistoryRowOffsets(heightsOf(0, listed));
     }
-    // Rows of checks no longer listed go; a listed check keeps its row.
+    // Rows of checks no longer listed go, kept ones too; a listed check keeps its row.
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         if (!m_model.indexOf(it->first)) {
-            retireWidget(it->second);
+            dropRow(it->second);
             it = m_rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_kept.begin(); it != m_kept.end();) {
+        if (!m_model.indexOf(it->first)) {
+            dropRow(it->second.row);
+            it = m_kept.erase(it);
         } else {
             ++it;
         }
@@ -318,7 +333,11 @@ void HistoryCheckList::placeRows(int width)
         const std::optional<std::size_t> listed = m_model.indexOf(it->first);
         const int index = listed ? static_cast<int>(*listed) : -1;
         if (index < first || index >= last) {
-            retireWidget(it->second);
+            if (listed) {
+                keepRow(it->first, it->second);
+            } else {
+                dropRow(it->second);
+            }
             it = m_rows.erase(it);
         } else {
             ++it;
@@ -327,7 +346,9 @@ void HistoryCheckList::placeRows(int width)
     for (int index = first; index < last; ++index) {
         CheckRow* row = ensureRow(index);
         row->setGeometry(x, static_cast<int>(m_offsets.top(index) - top), width, m_offsets.height(index));
-        row->show();
+        if (row->isHidden()) {
+            row->show();
+        }
     }
     const int footer = footerHeight(width);
     m_footer->setGeometry(x, static_cast<int>(m_offsets.total() - top), width, footer);
@@ -385,14 +406,56 @@ int HistoryCheckList::footerHeight(int width) const
 
 CheckRow* HistoryCheckList::ensureRow(int index)
 {
-    const Uuid& id = idAt(index);
-    if (CheckRow* row = rowFor(id)) {
+    const MonitorCheck& check = m_model.checks()[static_cast<std::size_t>(index)];
+    if (CheckRow* row = rowFor(check.id)) {
         return row;
     }
-    auto* row = new CheckRow(m_model.checks()[static_cast<std::size_t>(index)], m_model, viewport());
-    row->installEventFilter(this);
-    m_rows.emplace(id, row);
+    CheckRow* row = nullptr;
+    if (const auto kept = m_kept.find(check.id); kept != m_kept.end()) {
+        row = kept->second.row;
+        m_kept.erase(kept);
+        // A row shows the check it was made for: one whose check the model since replaced is made again.
+        if (row->check() != check) {
+            dropRow(row);
+            row = nullptr;
+        }
+    }
+    if (!row) {
+        row = new CheckRow(check, m_model, viewport());
+        row->installEventFilter(this);
+    }
+    m_rows.emplace(check.id, row);
     return row;
+}
+
+void HistoryCheckList::keepRow(const Uuid& checkID, CheckRow* row)
+{
+    row->hide();
+    const std::uint64_t serial = ++m_keptSerial;
+    m_kept[checkID] = Kept{row, serial};
+    m_keptOrder.emplace_back(checkID, serial);
+    while (m_kept.size() > keptRows && !m_keptOrder.empty()) {
+        const auto [oldest, oldestSerial] = m_keptOrder.front();
+        m_keptOrder.pop_front();
+        const auto found = m_kept.find(oldest);
+        if (found != m_kept.end() && found->second.serial == oldestSerial) {
+            dropRow(found->second.row);
+            m_kept.erase(found);
+        }
+    }
+    // Entries of rows shown again or dropped are skipped above; those left behind go once they outnumber the rows.
+    if (m_keptOrder.size() > 4 * keptRows) {
+        std::erase_if(m_keptOrder, [this](const std::pair<Uuid, std::uint64_t>& entry) {
+            const auto found = m_kept.find(entry.first);
+            return found == m_kept.end() || found->second.serial != entry.second;
+        });
+    }
+}
+
+void HistoryCheckList::dropRow(CheckRow* row)
+{
+    row->removeEventFilter(this);
+    retireWidget(row);
 }
 
 } // namespace tavlen::ui

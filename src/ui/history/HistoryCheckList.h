@@ -8,23 +8,26 @@
 
 #include <QAbstractScrollArea>
 
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace tavlen {
 class MonitorHistory;
-}
+} // namespace tavlen
 
 namespace tavlen::ui {
 
 class CheckRow;
 
 // The scrolling list of a monitor's checks, newest first, with the footer that pages in older ones. Only the rows
-// in view exist as widgets: a row is made when it scrolls in and dropped when it scrolls out, and rows never
-// measured count at an estimated height, so the list costs what its visible rows cost however many checks the
-// model holds. The check at the top stays at the top when rows above it come, go or change height. Narrower than
-// 620 pixels, the list keeps that width and scrolls sideways.
+// in view are shown: a row is made when its check first scrolls in, and one scrolled out is hidden and kept, a
+// bounded number of them, to be shown again as it was; rows never measured count at an estimated height, so the
+// list costs what its visible rows cost however many checks the model holds. The check at the top stays at the
+// top when rows above it come, go or change height. Narrower than 620 pixels, the list keeps that width and
+// scrolls sideways.
 class HistoryCheckList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -39,7 +42,7 @@ public:
     // The check whose row is at the top of the view; none before any row was shown.
     const std::optional<Uuid>& scrollID() const { return m_scrollID; }
 
-    // The rows that exist, top to bottom.
+    // The rows in view, top to bottom.
     std::vector<CheckRow*> rows() const;
     CheckRow* rowFor(const Uuid& checkID) const;
 
@@ -70,6 +73,9 @@ private:
     void takeAnchorFromScroll();
     int footerHeight(int width) const;
     CheckRow* ensureRow(int index);
+    // Hides a row that left the view and keeps it, dropping the one kept longest when too many are.
+    void keepRow(const Uuid& checkID, CheckRow* row);
+    void dropRow(CheckRow* row);
 
     struct Anchor
     {
@@ -82,7 +88,17 @@ private:
     int m_measuredWidth = -1;
     int m_estimate = 0;
     HistoryRowOffsets m_offsets;
-    std::unordered_map<Uuid, CheckRow*> m_rows;
+    std::unordered_map<Uuid, CheckRow*> m_rows; // in view
+
+    struct Kept
+    {
+        CheckRow* row;
+        std::uint64_t serial;
+    };
+
+    std::unordered_map<Uuid, Kept> m_kept;                  // hidden, out of view
+    std::deque<std::pair<Uuid, std::uint64_t>> m_keptOrder; // oldest first; an entry whose serial differs is gone
+    std::uint64_t m_keptSerial = 0;
     std::optional<Anchor> m_anchor;
     std::optional<Uuid> m_scrollID;
     QWidget* m_footer;
