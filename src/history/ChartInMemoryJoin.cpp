@@ -367,20 +367,30 @@ JoinOutcome joinReadingsInMemory(SqliteConnection& connection,
             }
         }
     }
+    // Each run writes its checks and readings straight into their places in the result, as how many each has is
+    // known now: copying the later runs' into place once all had ended wrote a year's readings twice. Their pages are
+    // touched first side by side.
+    const std::size_t samplesAt = result.samples.size();
+    const std::size_t checksAt = result.checks.size();
+    result.samples.reserve(samplesAt + readingsOf.back());
+    result.checks.reserve(checksAt + firstCheck[count]);
+    adviseHugePages(result.samples.data(), result.samples.capacity() * sizeof(ChartReading));
+    adviseHugePages(result.checks.data(), result.checks.capacity() * sizeof(ChartCheckEvent));
+    eachSideBySide(count, [&](std::size_t i) {
+        const std::uint32_t firstReading = readingsOf[firstCheck[i]];
+        populatePages(result.samples.data() + samplesAt + firstReading,
+                      (readingsOf[firstCheck[i + 1]] - firstReading) * sizeof(ChartReading));
+        populatePages(result.checks.data() + checksAt + firstCheck[i],
+                      (firstCheck[i + 1] - firstCheck[i]) * sizeof(ChartCheckEvent));
+    });
+    result.samples.resize(samplesAt + readingsOf.back());
+    result.checks.resize(checksAt + firstCheck[count]);
     eachSideBySideRethrowing(count, [&](std::size_t i) {
         JoinedRows joined(stored[i], firstCheck[i], readings, readingsOf, spellings);
-        if (i == 0) {
-            runs[0].checksRead = assembleInside(
-                joined, WindowSlice{slices[0], checksBefore}, firstCheck[count], trails, result.samples, result.checks);
-        } else {
-            SlicedRun& run = runs[i];
-            run.checksRead = assembleInside(joined,
-                                            WindowSlice{slices[i], 0},
-                                            static_cast<std::int64_t>(stored[i].checks.size()),
-                                            run.trails,
-                                            run.samples,
-                                            run.checks);
-        }
+        RunOutput output = RunOutput::placed(
+            result.samples, samplesAt + readingsOf[firstCheck[i]], result.checks, checksAt + firstCheck[i]);
+        runs[i].checksRead = assembleInside(
+            joined, WindowSlice{slices[i], checksBefore + firstCheck[i]}, i == 0 ? trails : runs[i].trails, output);
     });
     return JoinOutcome::joined;
 }

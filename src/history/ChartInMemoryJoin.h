@@ -40,8 +40,9 @@ enum class JoinOutcome
 
 // The window's runs read with their readings joined in memory: each run's checks are read on their own, the stored
 // readings in runs of row ids side by side (in the order they are stored, each page once) keeping those of the
-// window's checks, and each run's checks then meet their readings as the window's statement would give them. The
-// first run goes into the result, the others into runs[i].
+// window's checks, and each run's checks then meet their readings as the window's statement would give them. All
+// runs write their checks and readings into the result; the first run's fields go to trails, the others' to
+// runs[i].trails, with their samples' indexes in the result.
 JoinOutcome joinReadingsInMemory(SqliteConnection& connection,
                                  const std::string& monitorID,
                                  const std::vector<ChartWindow>& slices,

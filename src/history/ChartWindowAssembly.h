@@ -59,19 +59,87 @@ void makeRoomForReading(std::vector<ChartReading>& samples,
                         std::int64_t checksSeen,
                         std::int64_t checksInWindow);
 
-// The checks of a run of the window, in order, each with its readings appended to the samples in their order in the
-// check; returns how many checks it holds. Room is made for the readings of expectedChecks checks.
-template <typename Rows>
-std::int64_t assembleInside(Rows& rows,
-                            const WindowSlice& slice,
-                            std::int64_t expectedChecks,
-                            FieldTrails& trails,
-                            std::vector<ChartReading>& samples,
-                            std::vector<ChartCheckEvent>& checks)
+// Where a run's samples and checks go: appended to the vectors, which grow as they must, or written into elements
+// made for exactly the run's beforehand, so runs side by side write theirs straight into one result.
+class RunOutput
 {
-    checks.reserve(checks.size() + static_cast<std::size_t>(expectedChecks));
-    adviseHugePages(checks.data(), checks.capacity() * sizeof(ChartCheckEvent));
-    const std::size_t firstInside = samples.size();
+public:
+    // Appends, making room as it goes for the readings of expectedChecks checks.
+    static RunOutput
+    appended(std::vector<ChartReading>& samples, std::vector<ChartCheckEvent>& checks, std::int64_t expectedChecks)
+    {
+        checks.reserve(checks.size() + static_cast<std::size_t>(expectedChecks));
+        adviseHugePages(checks.data(), checks.capacity() * sizeof(ChartCheckEvent));
+        return RunOutput(samples, samples.size(), checks, checks.size(), expectedChecks, false);
+    }
+
+    // Writes the run's samples from firstSample on and its checks from firstCheck on, over elements that exist.
+    static RunOutput placed(std::vector<ChartReading>& samples,
+                            std::size_t firstSample,
+                            std::vector<ChartCheckEvent>& checks,
+                            std::size_t firstCheck)
+    {
+        return RunOutput(samples, firstSample, checks, firstCheck, 0, true);
+    }
+
+    // The index of the next sample among all the samples.
+    std::size_t nextSample() const { return m_nextSample; }
+
+    ChartReading& sample(std::size_t at) { return m_samples[at]; }
+
+    void addSample(ChartReading&& reading, std::int64_t checksSeen)
+    {
+        if (m_placed) {
+            m_samples[m_nextSample] = std::move(reading);
+        } else {
+            makeRoomForReading(m_samples, m_firstSample, checksSeen, m_expectedChecks);
+            m_samples.push_back(std::move(reading));
+        }
+        ++m_nextSample;
+    }
+
+    ChartCheckEvent& addCheck(ChartCheckEvent&& check)
+    {
+        if (m_placed) {
+            return m_checks[m_nextCheck++] = std::move(check);
+        }
+        ++m_nextCheck;
+        return m_checks.emplace_back(std::move(check));
+    }
+
+    // Precondition: a check was added.
+    ChartCheckEvent& lastCheck() { return m_checks[m_nextCheck - 1]; }
+
+private:
+    RunOutput(std::vector<ChartReading>& samples,
+              std::size_t firstSample,
+              std::vector<ChartCheckEvent>& checks,
+              std::size_t firstCheck,
+              std::int64_t expectedChecks,
+              bool placed)
+        : m_samples(samples)
+        , m_checks(checks)
+        , m_firstSample(firstSample)
+        , m_nextSample(firstSample)
+        , m_nextCheck(firstCheck)
+        , m_expectedChecks(expectedChecks)
+        , m_placed(placed)
+    {}
+
+    std::vector<ChartReading>& m_samples;
+    std::vector<ChartCheckEvent>& m_checks;
+    std::size_t m_firstSample;
+    std::size_t m_nextSample;
+    std::size_t m_nextCheck;
+    std::int64_t m_expectedChecks;
+    bool m_placed;
+};
+
+// The checks of a run of the window, in order, each with its readings going to the output in their order in the
+// check; returns how many checks it holds.
+template <typename Rows>
+std::int64_t assembleInside(Rows& rows, const WindowSlice& slice, FieldTrails& trails, RunOutput& output)
+{
     CheckWalk walk;
     FieldSpellings spellings;
     // The current check's readings: where they start among the samples, and each one's position in the check and
@@ -92,10 +160,12 @@ std::int64_t assembleInside(Rows& rows,
             reordered.clear();
             std::vector<std::pair<std::int64_t, FieldTrail*>> sortedPlaced;
             for (const std::size_t index : order) {
-                reordered.push_back(std::move(samples[checkStart + index]));
+                reordered.push_back(std::move(output.sample(checkStart + index)));
                 sortedPlaced.push_back(placed[index]);
             }
-            std::move(reordered.begin(), reordered.end(), samples.begin() + static_cast<std::ptrdiff_t>(checkStart));
+            for (std::size_t i = 0; i < reordered.size(); ++i) {
+                output.sample(checkStart + i) = std::move(reordered[i]);
+            }
             placed = std::move(sortedPlaced);
         }
         for (std::size_t i = 0; i < placed.size(); ++i) {
@@ -103,16 +173,16 @@ std::int64_t assembleInside(Rows& rows,
         }
         placed.clear();
         if (!fields.empty()) {
-            checks.back().fieldIDs = ChartCheckFields(fields);
+            output.lastCheck().fieldIDs = ChartCheckFields(fields);
             fields.clear();
         }
     };
     while (rows.step()) {
         if (walk.enter(rows.checkID())) {
             endCheck();
-            checkStart = samples.size();
+            checkStart = output.nextSample();
             ChartCheckEvent& event =
-                checks.emplace_back(ChartCheckEvent{parsedID(walk.current()), rows.startedAt(), std::nullopt, {}});
+                output.addCheck(ChartCheckEvent{parsedID(walk.current()), rows.startedAt(), std::nullopt, {}});
             std::optional<std::string> code = rows.code();
             std::optional<std::string> message = rows.message();
             if (code.has_value() != message.has_value()) {
@@ -125,20 +195,20 @@ std::int64_t assembleInside(Rows& rows,
         if (!rows.hasReading()) {
             continue;
         }
-        ChartCheckEvent& check = checks.back();
+        ChartCheckEvent& check = output.lastCheck();
         if (check.failure) {
             throw MonitorStoreError::invalidStoredData(); // a failed check never holds readings
         }
         const FieldSpelling& field = spellings.find(rows.fieldID(), trails);
         ReadingRowView reading = rows.reading();
         placed.emplace_back(rows.position(), field.trail);
-        makeRoomForReading(samples, firstInside, walk.count(), expectedChecks);
-        samples.push_back(ChartReading{check.id,
-                                       field.id,
-                                       check.timeMilliseconds,
-                                       slice.checksBefore + walk.count(),
-                                       std::string(reading.fieldName),
-                                       std::move(reading.value)});
+        output.addSample(ChartReading{check.id,
+                                      field.id,
+                                      check.timeMilliseconds,
+                                      slice.checksBefore + walk.count(),
+                                      std::string(reading.fieldName),
+                                      std::move(reading.value)},
+                         walk.count());
         fields.push_back(field.id);
     }
     endCheck();

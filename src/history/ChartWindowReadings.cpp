@@ -123,7 +123,8 @@ std::int64_t readInside(SqliteConnection& connection,
                         std::vector<ChartCheckEvent>& checks)
 {
     StatementRows rows(connection, monitorID, slice.window);
-    return assembleInside(rows, slice, expectedChecks, trails, samples, checks);
+    RunOutput output = RunOutput::appended(samples, checks, expectedChecks);
+    return assembleInside(rows, slice, trails, output);
 }
 
 // The checks from the window's end on, oldest first: each field's first reading there and the check of its latest.
@@ -237,34 +238,44 @@ std::optional<std::int64_t> readInsideSliced(SqliteConnection& connection,
     if (joined == JoinOutcome::noCompanion) {
         return std::nullopt;
     }
+    if (joined == JoinOutcome::joined) {
+        // In place already, their samples counted among all.
+        std::int64_t within = runs[0].checksRead;
+        for (std::size_t i = 1; i < runs.size(); ++i) {
+            for (const auto& [field, trail] : runs[i].trails) {
+                if (trail.lastInside) {
+                    trails.try_emplace(field).first->second.lastInside = trail.lastInside;
+                }
+            }
+            within += runs[i].checksRead;
+        }
+        return within;
+    }
     std::latch counted(static_cast<std::ptrdiff_t>(runs.size() - 1));
-    const bool ran = joined == JoinOutcome::joined ||
-                     runSideBySide(connection, slices.size(), token, [&](std::size_t i, SqliteConnection& reader) {
-                         if (i == 0) {
-                             const WindowSlice first{slices.front(), checksBefore};
-                             std::int64_t expected = countWindowChecks(reader, monitorID, first.window, -1);
-                             counted.wait();
-                             for (const Run& run : runs) {
-                                 expected += run.expectedChecks;
-                             }
-                             runs[0].checksRead =
-                                 readInside(reader, monitorID, first, expected, trails, result.samples, result.checks);
-                             return;
-                         }
-                         Run& run = runs[i];
-                         const WindowSlice slice{slices[i], 0};
-                         {
-                             // Counted down whatever happens, so the first run never waits for one that failed.
-                             struct CountDown
-                             {
-                                 std::latch& latch;
-                                 ~CountDown() { latch.count_down(); }
-                             } countDown{counted};
-                             run.expectedChecks = countWindowChecks(reader, monitorID, slice.window, -1);
-                         }
-                         run.checksRead = readInside(
-                             reader, monitorID, slice, run.expectedChecks, run.trails, run.samples, run.checks);
-                     });
+    const bool ran = runSideBySide(connection, slices.size(), token, [&](std::size_t i, SqliteConnection& reader) {
+        if (i == 0) {
+            const WindowSlice first{slices.front(), checksBefore};
+            std::int64_t expected = countWindowChecks(reader, monitorID, first.window, -1);
+            counted.wait();
+            for (const Run& run : runs) {
+                expected += run.expectedChecks;
+            }
+            runs[0].checksRead = readInside(reader, monitorID, first, expected, trails, result.samples, result.checks);
+            return;
+        }
+        Run& run = runs[i];
+        const WindowSlice slice{slices[i], 0};
+        {
+            // Counted down whatever happens, so the first run never waits for one that failed.
+            struct CountDown
+            {
+                std::latch& latch;
+                ~CountDown() { latch.count_down(); }
+            } countDown{counted};
+            run.expectedChecks = countWindowChecks(reader, monitorID, slice.window, -1);
+        }
+        run.checksRead = readInside(reader, monitorID, slice, run.expectedChecks, run.trails, run.samples, run.checks);
+    });
     if (!ran) {
         return std::nullopt;
     }
