@@ -43,7 +43,7 @@ public:
         painter.end();
         m_image.width = std::uint32_t(page.width());
         m_image.height = std::uint32_t(page.height());
-        m_image.pixels.resize(std::size_t(page.width()) * page.height() * 4);
+        m_image.pixels = PixelBuffer::uninitialised(std::size_t(page.width()) * page.height() * 4);
         for (int y = 0; y < page.height(); ++y) {
             std::memcpy(
                 m_image.pixels.data() + std::size_t(y) * page.width() * 4, page.constScanLine(y), page.width() * 4);
