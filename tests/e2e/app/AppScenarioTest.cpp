@@ -118,7 +118,7 @@ protected:
     }
 
     // The widget named name of type T among every window's widgets, once it exists and is visible.
-    template <class T> T* shown(const QString& name, std::chrono::milliseconds bound = 20s)
+    template <class T> T* shown(const QString& name, std::chrono::milliseconds bound = hangBound)
     {
         T* found = nullptr;
         const auto look = [&] {
@@ -196,7 +196,8 @@ protected:
     }
 
     // Waits for condition, failing the scenario's current step when it does not come.
-    void expectSoon(const std::function<bool()>& condition, const char* what, std::chrono::milliseconds bound = 20s)
+    void
+    expectSoon(const std::function<bool()>& condition, const char* what, std::chrono::milliseconds bound = hangBound)
     {
         if (!waitUntil(condition, bound)) {
             ADD_FAILURE() << what << " did not happen during " << m_phase;
@@ -280,7 +281,7 @@ protected:
             }
             return false;
         };
-        if (!waitUntil(look, 20s)) {
+        if (!waitUntil(look, hangBound)) {
             ADD_FAILURE() << "no visible " << prefix.toStdString() << "… during " << m_phase;
             throw TimedOut();
         }
@@ -320,8 +321,8 @@ protected:
         QTest::mouseClick(url, Qt::LeftButton);
         QTest::keyClicks(url, QString::fromStdString(m_pages.url("/prices.html")));
         QTest::keyClick(url, Qt::Key_Return);
-        auto* size = shown<QLabel>(QStringLiteral("steps-image-size"), 60s);
-        expectSoon([&] { return !size->text().isEmpty(); }, "the capture shown", 60s);
+        auto* size = shown<QLabel>(QStringLiteral("steps-image-size"));
+        expectSoon([&] { return !size->text().isEmpty(); }, "the capture shown");
         EXPECT_TRUE(size->text().startsWith(QStringLiteral("1280")) || size->text().startsWith(QStringLiteral("2560")))
             << size->text().toStdString();
     }
@@ -401,7 +402,7 @@ protected:
         }
 
         click(shown<QWidget>(QStringLiteral("steps-config-") + id));
-        QWidget* form = shown<QWidget>(QStringLiteral("stepsReadConfiguration"), 5s);
+        QWidget* form = shown<QWidget>(QStringLiteral("stepsReadConfiguration"));
         auto* model = form->findChild<QComboBox*>(QStringLiteral("readModel"));
         ASSERT_NE(model, nullptr);
         const int modelIndex = model->findText(QString::fromUtf8(ModelServer::modelName), Qt::MatchStartsWith);
@@ -460,7 +461,7 @@ protected:
     {
         phase("check now");
         click(shown<QWidget>(QStringLiteral("monitor-check-button")));
-        expectSoon([&] { return queryText("SELECT count(*) FROM check_readings") == "2"; }, "the check stored", 60s);
+        expectSoon([&] { return queryText("SELECT count(*) FROM check_readings") == "2"; }, "the check stored");
         EXPECT_EQ(queryText("SELECT count(*) FROM monitor_checks"), "1");
         EXPECT_EQ(queryText("SELECT error_code FROM monitor_checks"), "NULL");
         EXPECT_EQ(queryText("SELECT number_value FROM check_readings WHERE field_name = 'Price'"), "49.9");
@@ -508,7 +509,7 @@ protected:
     {
         phase("scheduled check");
         m_schedulerTime.setDate(systemTime().date().addingSeconds(61 * 60));
-        expectSoon([&] { return queryText("SELECT count(*) FROM monitor_checks") == "2"; }, "the scheduled check", 60s);
+        expectSoon([&] { return queryText("SELECT count(*) FROM monitor_checks") == "2"; }, "the scheduled check");
         EXPECT_EQ(queryText("SELECT count(*) FROM check_readings"), "4");
         expectSoon([&] { return visibleWithPrefix(QStringLiteral("check-row-")).size() == 2; },
                    "the scheduled check listed");

@@ -261,8 +261,9 @@ TEST_F(MonitorHistoryViewTest, aWheelStepPaintsOnlyWhatComesIntoViewAndShowsWhat
             return row->check().failure || m_history.readings().contains(row->check().id);
         });
     };
-    // The rows that will come into view have their readings, so none of them grows after it came.
-    for (const int value : {start + 120, start}) {
+    // The rows that will come into view have their readings and their measured heights, so none of them grows after
+    // it came: a first visit measures rows the list had only estimated, and that may move the view a little.
+    for (const int value : {start + 120, start, start + 120, start}) {
         scroll().setValue(value);
         ASSERT_TRUE(waitUntil(loadedInView));
         QCoreApplication::processEvents();
