@@ -12,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -283,6 +285,46 @@ TEST_F(MonitorHistoryStatesTest, aSuccessfulChecksDateSitsOnItsReadingsLineWhate
         ASSERT_TRUE(dateBaseline);
         EXPECT_EQ(tavlen::test::firstGlyphInkBottom(image, first, row), dateBaseline) << first->text().toStdString();
     }
+}
+
+TEST_F(MonitorHistoryStatesTest, aRowScrolledOutAndBackIsTheSameWidgetAndLoadsTheReadingsItMissed)
+{
+    MonitorHistoryView& view = show();
+    std::vector<MonitorCheck> page;
+    for (int i = 0; i < 30; ++i) {
+        page.push_back(checkAt(start - i * 60'000));
+    }
+    answerPage(page);
+    HistoryCheckList& list = *view.list();
+    const QPointer<CheckRow> first = list.rowFor(page[0].id);
+    ASSERT_TRUE(first);
+    waitUntil([&] { return !m_source.readings.empty(); });
+
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    ASSERT_EQ(list.rowFor(page[0].id), nullptr);
+    // The first check's readings arrive while its row is out of view: the model drops what a hidden row asked for.
+    const Reading price{Uuid::random(), "Price", ReadingValue::ofNumber(12)};
+    const auto answerAll = [&] {
+        while (!m_source.readings.empty()) {
+            auto request = m_source.readings.front();
+            m_source.readings.pop_front();
+            request.answer.resume(std::vector<Reading>{price});
+        }
+    };
+    answerAll();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_model.readings().contains(page[0].id));
+
+    list.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(list.rowFor(page[0].id), first.data());
+    ASSERT_TRUE(first);
+    auto* readings = first->findChild<CheckReadingsColumn*>();
+    ASSERT_TRUE(waitUntil([&] {
+        answerAll();
+        return readings->content().kind == ReadingsColumn::Kind::readings;
+    }));
+    ASSERT_EQ(readings->content().list.shown.size(), 1u);
+    EXPECT_EQ(readings->content().list.shown[0], price);
 }
 
 } // namespace
