@@ -21,19 +21,29 @@ namespace {
 // A check of the window as its own row holds it, before its readings are joined to it.
 struct StoredCheck
 {
+    // SQLite holds no text that long, so it marks a check without a failure's texts.
+    static constexpr std::uint32_t noFailure = 0xFFFFFFFF;
+
     std::size_t idAt = 0; // where its id as stored starts among its run's ids
-    std::size_t idSize = 0;
+    std::uint32_t idSize = 0;
+    std::uint32_t failure = noFailure; // its failure's texts' index among its run's failures
     std::int64_t startedAt = 0;
+};
+
+// The texts of a failed check's row, either of which may be missing (invalid data, found as it is joined).
+struct StoredFailure
+{
     std::optional<std::string> code;
     std::optional<std::string> message;
 };
 
 // The checks of a run, their ids as stored back to back in one text rather than a text each: a year of them made
-// and freed a hundred thousand texts per read.
+// and freed a hundred thousand texts per read. Few checks fail, so their failures are kept aside.
 struct StoredChecks
 {
     std::string ids;
     std::vector<StoredCheck> checks;
+    std::vector<StoredFailure> failures;
 
     std::string_view id(std::size_t check) const
     {
@@ -41,14 +51,20 @@ struct StoredChecks
     }
 };
 
-// A reading of one of the window's checks, decoded as the statement's row would have been.
+// A reading of one of the window's checks, decoded as the statement's row would have been, its texts kept aside: a
+// year's readings each with a name and a value of their own took three times the memory, all of it fresh pages.
 struct FoundReading
 {
-    std::uint32_t check = 0; // its check's index among the window's checks
-    std::uint32_t field = 0; // its field id's index among the spellings
+    // SQLite holds no text that long, so it marks a number.
+    static constexpr std::uint32_t numberMark = 0xFFFFFFFF;
+
     std::int64_t position = 0;
-    std::string fieldName;
-    ReadingValue value = ReadingValue::ofNumber(0);
+    double number = 0;          // the value, when it is a number
+    std::uint32_t check = 0;    // its check's index among the window's checks
+    std::uint32_t field = 0;    // its field id's index among the spellings
+    std::uint32_t name = 0;     // its field name's index among the names
+    std::uint32_t textSize = 0; // the size of its text value, or numberMark
+    std::uint64_t textAt = 0;   // where its text value starts among the texts
 };
 
 // The field ids as stored that the readings of one run of rows spell, each once: a monitor has a few fields and
@@ -73,9 +89,28 @@ public:
 
     std::vector<std::string>& texts() { return m_texts; }
 
+    std::size_t size() const { return m_texts.size(); }
+
 private:
     std::vector<std::string> m_texts;
     std::size_t m_next = 0;
+};
+
+// The readings one run of rows found, with the field ids, field names and text values they spell.
+struct FoundReadings
+{
+    std::vector<FoundReading> readings;
+    SpellingList fields;
+    SpellingList names; // a field's readings repeat its name
+    std::string texts;  // back to back
+};
+
+// The field ids, field names and text values of the readings of all runs of rows.
+struct JoinedTexts
+{
+    std::vector<std::string> fields;
+    std::vector<std::string> names;
+    std::string texts;
 };
 
 // The checks of a run with their readings joined in memory, as the window's statement would give them: each
@@ -87,12 +122,12 @@ public:
                std::uint32_t firstCheck,
                const std::vector<const FoundReading*>& readings,
                const std::vector<std::uint32_t>& readingsOf,
-               const std::vector<std::string>& spellings)
+               const JoinedTexts& texts)
         : m_checks(checks)
         , m_firstCheck(firstCheck)
         , m_readings(readings)
         , m_readingsOf(readingsOf)
-        , m_spellings(spellings)
+        , m_texts(texts)
     {}
 
     bool step()
@@ -120,24 +155,39 @@ public:
     std::int64_t startedAt() const { return m_checks.checks[m_check].startedAt; }
 
     // The failure's texts, handed over: each is asked for once, as its check is entered.
-    std::optional<std::string> code() { return std::move(m_checks.checks[m_check].code); }
+    std::optional<std::string> code() { return std::move(failure().code); }
 
-    std::optional<std::string> message() { return std::move(m_checks.checks[m_check].message); }
+    std::optional<std::string> message() { return std::move(failure().message); }
 
     bool hasReading() const { return !m_none; }
 
-    std::string_view fieldID() const { return m_spellings[m_readings[m_at]->field]; }
+    std::string_view fieldID() const { return m_texts.fields[m_readings[m_at]->field]; }
 
     std::int64_t position() const { return m_readings[m_at]->position; }
 
-    ReadingRowView reading() const { return {m_readings[m_at]->fieldName, m_readings[m_at]->value}; }
+    ReadingRowView reading() const
+    {
+        const FoundReading& found = *m_readings[m_at];
+        const std::string_view name = m_texts.names[found.name];
+        if (found.textSize == FoundReading::numberMark) {
+            return {name, ReadingValue::ofNumber(found.number)};
+        }
+        return {name, ReadingValue::ofText(m_texts.texts.substr(found.textAt, found.textSize))};
+    }
 
 private:
+    StoredFailure& failure()
+    {
+        const std::uint32_t at = m_checks.checks[m_check].failure;
+        return at == StoredCheck::noFailure ? m_noFailure : m_checks.failures[at];
+    }
+
     StoredChecks& m_checks;
+    StoredFailure m_noFailure;
     std::uint32_t m_firstCheck;
     const std::vector<const FoundReading*>& m_readings;
     const std::vector<std::uint32_t>& m_readingsOf;
-    const std::vector<std::string>& m_spellings;
+    const JoinedTexts& m_texts;
     std::size_t m_check = 0;
     bool m_started = false;
     bool m_none = false;
@@ -191,42 +241,50 @@ StoredChecks readStoredChecks(SqliteConnection& connection, const std::string& m
             adviseHugePages(stored.checks.data(), stored.checks.capacity() * sizeof(StoredCheck));
             adviseHugePages(stored.ids.data(), stored.ids.capacity());
         }
-        stored.checks.push_back({stored.ids.size(),
-                                 id.size(),
-                                 startedAt,
-                                 decodeUTF8Column(statement, codeBytes),
-                                 decodeUTF8Column(statement, messageBytes)});
+        StoredCheck& check =
+            stored.checks.emplace_back(StoredCheck{stored.ids.size(), static_cast<std::uint32_t>(id.size())});
+        check.startedAt = startedAt;
+        std::optional<std::string> code = decodeUTF8Column(statement, codeBytes);
+        std::optional<std::string> message = decodeUTF8Column(statement, messageBytes);
+        if (code || message) {
+            check.failure = static_cast<std::uint32_t>(stored.failures.size());
+            stored.failures.push_back({std::move(code), std::move(message)});
+        }
         stored.ids.append(id);
     }
     return stored;
 }
 
-// The stored readings in [first, end) by row id that belong to one of the checks, decoded; their field ids go to the
-// spellings.
-std::vector<FoundReading> readReadingsOf(SqliteConnection& connection,
-                                         const StoredCheckIndex& checks,
-                                         std::int64_t first,
-                                         std::int64_t end,
-                                         SpellingList& spellings)
+// The stored readings in [first, end) by row id that belong to one of the checks, decoded.
+FoundReadings
+readReadingsOf(SqliteConnection& connection, const StoredCheckIndex& checks, std::int64_t first, std::int64_t end)
 {
     SqliteStatement statement(connection, chart_statements::readingsByRow);
     statement.bindAll(first, end);
     const ReadingColumns columns = ReadingColumns::of(statement);
-    std::vector<FoundReading> found;
+    FoundReadings found;
     // Room for every row of the run at once: most are the window's, and room left unused is never touched.
-    found.reserve(static_cast<std::size_t>(std::max<std::int64_t>(end - first, 0)));
-    adviseHugePages(found.data(), found.capacity() * sizeof(FoundReading));
+    found.readings.reserve(static_cast<std::size_t>(std::max<std::int64_t>(end - first, 0)));
+    adviseHugePages(found.readings.data(), found.readings.capacity() * sizeof(FoundReading));
     while (statement.step()) {
         const std::uint32_t* check = checks.find(statement.columnTextView(0));
         if (check == nullptr) {
             continue;
         }
-        ReadingRowView reading = decodeReadingRowView(statement, columns);
-        found.push_back({*check,
-                         spellings.indexOf(statement.columnTextView(1)),
-                         statement.columnInt64(2),
-                         std::string(reading.fieldName),
-                         std::move(reading.value)});
+        const ReadingRowView reading = decodeReadingRowView(statement, columns);
+        FoundReading& into = found.readings.emplace_back();
+        into.position = statement.columnInt64(2);
+        into.check = *check;
+        into.field = found.fields.indexOf(statement.columnTextView(1));
+        into.name = found.names.indexOf(reading.fieldName);
+        if (reading.value.isNumber()) {
+            into.number = reading.value.number();
+            into.textSize = FoundReading::numberMark;
+        } else {
+            into.textAt = found.texts.size();
+            into.textSize = static_cast<std::uint32_t>(reading.value.text().size());
+            found.texts.append(reading.value.text());
+        }
     }
     return found;
 }
@@ -331,27 +389,39 @@ JoinOutcome joinReadingsInMemory(SqliteConnection& connection,
     }
     // Runs of row ids of equal length.
     const auto span = static_cast<std::uint64_t>(rows.end - rows.first);
-    std::vector<std::vector<FoundReading>> found(count);
-    std::vector<SpellingList> partSpellings(count);
+    std::vector<FoundReadings> found(count);
     if (!runSideBySide(connection, count, token, [&](std::size_t i, SqliteConnection& reader) {
             const auto from = static_cast<std::int64_t>(span / count * i + span % count * i / count);
             const auto to = static_cast<std::int64_t>(span / count * (i + 1) + span % count * (i + 1) / count);
-            found[i] = readReadingsOf(reader, checkIndex, rows.first + from, rows.first + to, partSpellings[i]);
+            found[i] = readReadingsOf(reader, checkIndex, rows.first + from, rows.first + to);
         })) {
         return JoinOutcome::noCompanion;
     }
-    // The spellings of all runs of rows, each run's after those of the runs before it.
-    std::vector<std::string> spellings;
-    std::vector<std::uint32_t> spellingsBefore(count);
+    // The texts of all runs of rows, each run's after those of the runs before it.
+    JoinedTexts texts;
+    std::vector<std::uint32_t> fieldsBefore(count);
+    std::vector<std::uint32_t> namesBefore(count);
+    std::vector<std::uint64_t> textsBefore(count);
+    std::size_t textBytes = 0;
+    for (const FoundReadings& part : found) {
+        textBytes += part.texts.size();
+    }
+    texts.texts.reserve(textBytes);
     for (std::size_t i = 0; i < count; ++i) {
-        spellingsBefore[i] = static_cast<std::uint32_t>(spellings.size());
-        std::vector<std::string>& texts = partSpellings[i].texts();
-        std::move(texts.begin(), texts.end(), std::back_inserter(spellings));
+        fieldsBefore[i] = static_cast<std::uint32_t>(texts.fields.size());
+        namesBefore[i] = static_cast<std::uint32_t>(texts.names.size());
+        textsBefore[i] = texts.texts.size();
+        std::vector<std::string>& fields = found[i].fields.texts();
+        std::move(fields.begin(), fields.end(), std::back_inserter(texts.fields));
+        std::vector<std::string>& names = found[i].names.texts();
+        std::move(names.begin(), names.end(), std::back_inserter(texts.names));
+        texts.texts.append(found[i].texts);
+        found[i].texts = std::string();
     }
     // The readings by check: those of check c are readings[readingsOf[c], readingsOf[c + 1]).
     std::vector<std::uint32_t> readingsOf(firstCheck[count] + 1);
-    for (const std::vector<FoundReading>& part : found) {
-        for (const FoundReading& reading : part) {
+    for (const FoundReadings& part : found) {
+        for (const FoundReading& reading : part.readings) {
             ++readingsOf[reading.check + 1];
         }
     }
@@ -361,8 +431,10 @@ JoinOutcome joinReadingsInMemory(SqliteConnection& connection,
     {
         std::vector<std::uint32_t> next(readingsOf.begin(), readingsOf.end() - 1);
         for (std::size_t i = 0; i < count; ++i) {
-            for (FoundReading& reading : found[i]) {
-                reading.field += spellingsBefore[i];
+            for (FoundReading& reading : found[i].readings) {
+                reading.field += fieldsBefore[i];
+                reading.name += namesBefore[i];
+                reading.textAt += textsBefore[i];
                 readings[next[reading.check]++] = &reading;
             }
         }
@@ -386,7 +458,7 @@ JoinOutcome joinReadingsInMemory(SqliteConnection& connection,
     result.samples.resize(samplesAt + readingsOf.back());
     result.checks.resize(checksAt + firstCheck[count]);
     eachSideBySideRethrowing(count, [&](std::size_t i) {
-        JoinedRows joined(stored[i], firstCheck[i], readings, readingsOf, spellings);
+        JoinedRows joined(stored[i], firstCheck[i], readings, readingsOf, texts);
         RunOutput output = RunOutput::placed(
             result.samples, samplesAt + readingsOf[firstCheck[i]], result.checks, checksAt + firstCheck[i]);
         runs[i].checksRead = assembleInside(
