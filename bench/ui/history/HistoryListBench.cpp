@@ -303,6 +303,35 @@ void BM_HistoryScrollFrame(benchmark::State& state)
 
 BENCHMARK(BM_HistoryScrollFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(600);
 
+// One frame of scrolling back and forth over the same ten wheel steps in the middle of the 100,000 checks: after the
+// first pass the rows coming into view are those that scrolled out, shown again rather than made again.
+void BM_HistoryScrollBackAndForthFrame(benchmark::State& state)
+{
+    MonitorHistory& model = fullHistory();
+    MonitorHistoryView view(0, model);
+    view.resize(tabSize);
+    view.show();
+    settle();
+    QScrollBar* scroll = view.list()->verticalScrollBar();
+    const int middle = scroll->maximum() / 2;
+    scroll->setValue(middle);
+    settle();
+    bench::FrameTimes frames(16);
+    int step = 0;
+    for (auto _ : state) {
+        const int phase = step++ % 20;
+        const int value = middle + 120 * (phase < 10 ? phase + 1 : 19 - phase);
+        frames.start();
+        scroll->setValue(value);
+        settle();
+        frames.stop(state);
+    }
+    frames.report(state);
+    state.counters["scale"] = view.devicePixelRatioF();
+}
+
+BENCHMARK(BM_HistoryScrollBackAndForthFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(600);
+
 // 100,000 listed checks and more in store: newer ones stored one at a time, older ones paged in 50 at a time.
 class GrowingSource final : public HistoryDataSource
 {
