@@ -12,6 +12,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -146,11 +149,26 @@ std::optional<double> openToFirstLane(StoredYear& year, ChartPreset preset, benc
     return milliseconds;
 }
 
+// A window of text shown and painted, as the main window is before any tab of it opens.
+void paintTextWindow()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Prices 12.50 Status Rating"), &window));
+    window.resize(900, 700);
+    window.show();
+    window.repaint();
+    QCoreApplication::processEvents();
+    window.hide();
+}
+
 void chartsTabToFirstLane(benchmark::State& state, ChartPreset preset)
 {
     StoredYear& year = storedYear();
-    // Once untimed: in the application the window has been shown before, so Qt's fonts, styles and threads are
-    // warm when the Charts tab opens. That first opening is reported apart.
+    // In the application the main window has been painted before the Charts tab can open, so Qt's fonts and styles
+    // are warm, while the year's rows, the reader's threads and its memory are not: that first opening is reported
+    // apart, then each later one.
+    paintTextWindow();
     const std::optional<double> first = openToFirstLane(year, preset, state);
     if (!first) {
         return;
