@@ -98,22 +98,23 @@ bool CheckReadingsColumn::Inputs::matches(const std::vector<Reading>* readings,
     return this->showAll == showAll && same(this->readings, readings) && same(this->error, error);
 }
 
-void CheckReadingsColumn::refresh()
+bool CheckReadingsColumn::refresh()
 {
     // Every row hears every change of the model: a row whose own entries are as they were does nothing more.
     const std::vector<Reading>* readings = entryOf(m_model.readings(), m_check.id);
     const std::string* error = entryOf(m_model.readingErrors(), m_check.id);
     const bool showAll = m_model.checksWithExpandedReadings().contains(m_check.id);
     if (m_check.failure || m_shownInputs.matches(readings, error, showAll)) {
-        return;
+        return false;
     }
     m_shownInputs = Inputs::of(readings, error, showAll);
     ReadingsColumn content = readingsColumnOf(m_check, readings, error, showAll);
     if (content == m_content) {
-        return;
+        return false;
     }
     m_content = std::move(content);
     rebuild();
+    return true;
 }
 
 int CheckReadingsColumn::firstBaseline() const
@@ -168,6 +169,10 @@ void CheckReadingsColumn::rebuild()
         m_content.kind == ReadingsColumn::Kind::readings ? 0 : firstBaseline() - textBaselineOf(*m_shown);
     m_layout->setContentsMargins(0, lowered, 0, 0);
     m_layout->addWidget(m_shown, 0, Qt::AlignTop);
+    // Shown now rather than on a later turn of the event loop, so the row lays out what it shows in one go.
+    if (isVisible()) {
+        m_shown->show();
+    }
 }
 
 QWidget* CheckReadingsColumn::makeReadings()

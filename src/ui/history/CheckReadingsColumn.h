@@ -30,7 +30,8 @@ public:
 
     const ReadingsColumn& content() const { return m_content; }
 
-    void refresh();
+    // Whether what it shows was made anew.
+    bool refresh();
 
     // The first text baseline from the column's top, whatever it comes to show: a check that may show readings
     // keeps its first line where a reading pill's text sits, so its row need not move when they arrive.

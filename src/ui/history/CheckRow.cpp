@@ -126,6 +126,7 @@ void CheckRow::showEvent(QShowEvent*)
         m_readingsStale = false;
         m_readings->refresh();
     }
+    settleLayouts();
 }
 
 void CheckRow::refreshReadings()
@@ -135,7 +136,24 @@ void CheckRow::refreshReadings()
         m_readingsStale = true;
         return;
     }
-    m_readings->refresh();
+    if (m_readings->refresh()) {
+        settleLayouts();
+    }
+}
+
+void CheckRow::settleLayouts()
+{
+    // A widget shown invalidates its parent's layout, which Qt lays out on a later turn of the event loop and which
+    // then invalidates its own parent's: a new row would settle one level a turn, the list laying out at each.
+    // Activated from the innermost out, every layout is laid out once, now; the layout requests already posted
+    // find their layouts settled.
+    const QList<QWidget*> widgets = findChildren<QWidget*>(); // each before its children
+    for (auto widget = widgets.rbegin(); widget != widgets.rend(); ++widget) {
+        if (QLayout* layout = (*widget)->layout(); layout && (*widget)->isVisible()) {
+            layout->activate();
+        }
+    }
+    layout()->activate();
 }
 
 QWidget* CheckRow::makeHeaderLine()

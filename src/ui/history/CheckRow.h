@@ -48,6 +48,7 @@ private:
     void refreshExpanded();
     void refreshDeletion();
     void refreshReadings();
+    void settleLayouts();
 
     MonitorCheck m_check;
     MonitorHistory& m_model;
