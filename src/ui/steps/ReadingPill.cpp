@@ -21,9 +21,33 @@ constexpr double fillOpacity = 0.14;
 constexpr int verticalPadding = 6;
 constexpr double strokeOpacity = 0.25;
 
-QLabel* makeLabel(const QString& text, QWidget* parent)
+// A label whose text becomes selectable by mouse once the pointer comes over it or presses on it, before the press
+// is handled: Qt gives a selectable label a text document of its own, which costs a list of pills more than the
+// rest of them.
+class SelectableOnPointerLabel final : public QLabel
 {
-    auto* label = new QLabel(text, parent);
+public:
+    using QLabel::QLabel;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            setTextInteractionFlags(Qt::TextSelectableByMouse);
+            break;
+        default:
+            break;
+        }
+        return QLabel::event(event);
+    }
+};
+
+template <class Label = QLabel> QLabel* makeLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new Label(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(textStyleFont(TextStyle::callout));
     label->setWordWrap(false);
@@ -62,13 +86,12 @@ void paintCapsule(QPainter& painter, const QRectF& bounds, const QColor& green)
 ReadingPill::ReadingPill(const Reading& reading, QWidget* parent)
     : QWidget(parent)
     , m_name(makeLabel(toQString(reading.fieldName) + QLatin1Char(':'), this))
-    , m_value(makeLabel(oneLine(readingValueText(reading.value)), this))
+    , m_value(makeLabel<SelectableOnPointerLabel>(oneLine(readingValueText(reading.value)), this))
 {
     setObjectName(QStringLiteral("readingPill"));
     QFont nameFont = m_name->font();
     nameFont.setWeight(QFont::Medium);
     m_name->setFont(nameFont);
-    m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_value->setCursor(Qt::IBeamCursor);
     setToolTip(readingPillHelp(reading));
     setAccessibleName(readingPillHelp(reading));

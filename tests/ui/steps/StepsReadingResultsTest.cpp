@@ -98,12 +98,37 @@ TEST(StepsReadingResultsTest, pillsShowTheFieldTheValueAndTheHelp)
     ASSERT_EQ(pills.size(), 2);
     EXPECT_EQ(pills[0]->nameLabel()->text(), u"Status:"_qs);
     EXPECT_EQ(pills[0]->valueLabel()->text(), u"In stock"_qs);
-    EXPECT_TRUE(pills[0]->valueLabel()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     EXPECT_EQ(pills[1]->toolTip(), u"Price: 3"_qs);
     auto* duration = shown.results->findChild<ExecutionDurationLabel*>();
     ASSERT_NE(duration, nullptr);
     EXPECT_EQ(duration->text(), u"1s 500ms"_qs);
     EXPECT_EQ(duration->accessibleName(), u"Running time: 1s 500ms"_qs);
+}
+
+TEST(StepsReadingResultsTest, aPillsValueIsSelectedByDraggingTheMouseAcrossItAndLooksAsBefore)
+{
+    ShownResults shown(true, 600);
+    const Reading text{Uuid::random(), "Status", ReadingValue::ofText("In stock")};
+    shown.results->setExecution(StepsExecutionState::succeeded({text}), std::nullopt);
+    shown.settle();
+    const QList<ReadingPill*> pills = shown.results->findChildren<ReadingPill*>();
+    ASSERT_EQ(pills.size(), 1);
+    QLabel* value = pills[0]->valueLabel();
+    EXPECT_EQ(value->cursor().shape(), Qt::IBeamCursor);
+    const QSize size = value->sizeHint();
+    const QImage before = pills[0]->grab().toImage();
+    const int middle = value->height() / 2;
+
+    // A click selects nothing and leaves the pill as it was drawn.
+    QTest::mouseClick(value, Qt::LeftButton, {}, QPoint(1, middle));
+    EXPECT_FALSE(value->hasSelectedText());
+    EXPECT_EQ(value->sizeHint(), size);
+    EXPECT_EQ(pills[0]->grab().toImage(), before);
+
+    QTest::mousePress(value, Qt::LeftButton, {}, QPoint(1, middle));
+    QTest::mouseMove(value, QPoint(value->width() - 1, middle));
+    QTest::mouseRelease(value, Qt::LeftButton, {}, QPoint(value->width() - 1, middle));
+    EXPECT_EQ(value->selectedText(), u"In stock"_qs);
 }
 
 TEST(StepsReadingResultsTest, paddingAndTintFollowTheOutcomeAndTheBackground)
