@@ -15,6 +15,7 @@
 #include "TavlenButton.h"
 #include "TextStyles.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -124,7 +125,13 @@ int CheckReadingsColumn::firstBaseline() const
 
 void CheckReadingsColumn::rebuild()
 {
-    retireWidget(m_shown);
+    // Content without a button cannot be in the middle of a click that led here: it goes at once, without being
+    // taken out to a window of its own first, which resolves its fonts and palettes again.
+    if (m_shown && !m_shown->findChild<QAbstractButton*>()) {
+        delete m_shown;
+    } else {
+        retireWidget(m_shown);
+    }
     switch (m_content.kind) {
     case ReadingsColumn::Kind::failurePreview: {
         // At most two lines, the second ending in "…" when the message needs more; a long word breaks inside

@@ -455,7 +455,14 @@ void HistoryCheckList::keepRow(const Uuid& checkID, CheckRow* row)
 void HistoryCheckList::dropRow(CheckRow* row)
 {
     row->removeEventFilter(this);
-    retireWidget(row);
+    if (row->isHidden()) {
+        // A kept row is off screen, in no layout, and none of its controls can be in the middle of a click: it goes
+        // at once. Retired, it would first be taken out to a window of its own, which walks the window's whole
+        // focus chain and resolves its fonts and palettes again.
+        delete row;
+    } else {
+        retireWidget(row);
+    }
 }
 
 } // namespace tavlen::ui
