@@ -8,6 +8,7 @@
 #include "Background.h"
 #include "Base64.h"
 #include "BenchPage.h"
+#include "BenchPageTree.h"
 #include "BenchWorkspace.h"
 #include "FrameTimes.h"
 #include "MainBundle.h"
@@ -49,41 +50,21 @@ const std::string& capturePng()
     return png;
 }
 
-BrowserPageTree::Node node(std::string id, std::string role, BrowserRect bounds)
-{
-    BrowserPageTree::Node node;
-    node.id = std::move(id);
-    node.kind = "element";
-    node.frameId = "main";
-    node.role = std::move(role);
-    node.bounds = bounds;
-    node.visibility = {true, true, std::nullopt, "known", "none"};
-    node.source = "dom";
-    return node;
-}
-
 // A catalogue's tree: a document over 800 rows of five cells with text.
 BrowserPageTree pageTree()
 {
-    BrowserPageTree tree;
-    tree.snapshotId = "snapshot";
-    tree.startedAt = "2026-03-01T10:00:00.000Z";
-    tree.finishedAt = "2026-03-01T10:00:01.500Z";
-    tree.status = "complete";
-    BrowserPageTree::Node document = node("doc", "RootWebArea", {0, 0, benchPageWidth, cssHeight});
-    document.kind = "document";
-    tree.nodes.push_back(document);
+    BrowserPageTree tree = bench::pageTreeWithDocument(benchPageWidth, cssHeight);
     for (int row = 0; row < 800; ++row) {
         const double y = 100 + 18.0 * row;
         const std::string rowID = "r" + std::to_string(row);
         tree.nodes[0].children.push_back(rowID);
-        tree.nodes.push_back(node(rowID, "row", {40, y, 1200, 18}));
+        tree.nodes.push_back(bench::pageTreeElement(rowID, "row", {40, y, 1200, 18}));
         const std::size_t rowAt = tree.nodes.size() - 1;
         for (int column = 0; column < 5; ++column) {
             const std::string id = rowID + "c" + std::to_string(column);
             tree.nodes[rowAt].children.push_back(id);
             const BrowserRect box{40 + 240.0 * column, y + 1, 200, 16};
-            BrowserPageTree::Node cell = node(id, "cell", box);
+            BrowserPageTree::Node cell = bench::pageTreeElement(id, "cell", box);
             cell.text = "Item " + std::to_string(row) + ", column " + std::to_string(column) + ": 42.50";
             cell.fragments = {{0, static_cast<std::int64_t>(cell.text->size()), box}};
             tree.nodes.push_back(cell);

@@ -1,5 +1,6 @@
 #include "Base64.h"
 #include "BenchPage.h"
+#include "BenchPageTree.h"
 #include "MainBundle.h"
 #include "PageEvidenceProjection.h"
 #include "Png.h"
@@ -19,42 +20,26 @@ constexpr BrowserRect region{200, 1400, 800, 600};
 constexpr std::uint32_t cropX = 200, cropY = 1400, cropW = 800, cropH = 600;
 constexpr int rowCount = 833;
 
-BrowserPageTree::Node node(std::string id, std::string role, BrowserRect bounds)
-{
-    BrowserPageTree::Node node;
-    node.id = std::move(id);
-    node.kind = "element";
-    node.frameId = "main";
-    node.role = std::move(role);
-    node.bounds = bounds;
-    node.visibility = {true, true, std::nullopt, "known", "none"};
-    node.source = "dom";
-    return node;
-}
-
 // 5,000 nodes: a document with a table of 833 rows down the whole page, each a row header, three cells with
 // text and a link named by its attribute, and a footer line.
 BrowserPageTree pageTree()
 {
-    BrowserPageTree tree;
-    tree.snapshotId = "snapshot";
-    tree.startedAt = "2026-03-01T10:00:00.000Z";
-    tree.finishedAt = "2026-03-01T10:00:01.500Z";
-    tree.status = "complete";
-    BrowserPageTree::Node document = node("doc", "RootWebArea", {0, 0, benchPageWidth, benchPageHeight});
-    document.kind = "document";
-    tree.nodes.push_back(document);
+    BrowserPageTree tree = bench::pageTreeWithDocument(benchPageWidth, benchPageHeight);
     for (int row = 0; row < rowCount; ++row) {
         const double y = 100 + 19.0 * row;
         const std::string rowID = "r" + std::to_string(row);
         tree.nodes[0].children.push_back(rowID);
-        tree.nodes.push_back(node(rowID, "row", {40, y, 1200, 18}));
+        tree.nodes.push_back(bench::pageTreeElement(rowID, "row", {40, y, 1200, 18}));
         const std::size_t rowAt = tree.nodes.size() - 1;
         for (int column = 0; column < 5; ++column) {
             const std::string id = rowID + "c" + std::to_string(column);
             tree.nodes[rowAt].children.push_back(id);
             const BrowserRect box{40 + 240.0 * column, y + 1, 200, 16};
-            BrowserPageTree::Node cell = node(id, column == 0 ? "rowheader" : column == 4 ? "link" : "cell", box);
+            BrowserPageTree::Node cell = bench::pageTreeElement(id,
+                                                                column == 0   ? "rowheader"
+                                                                : column == 4 ? "link"
+                                                                              : "cell",
+                                                                box);
             if (column == 4) {
                 cell.name = "Details for item " + std::to_string(row);
                 cell.nameSource = "attribute";
@@ -68,7 +53,7 @@ BrowserPageTree pageTree()
             tree.nodes.push_back(cell);
         }
     }
-    BrowserPageTree::Node footer = node("footer", "paragraph", {40, 15950, 600, 16});
+    BrowserPageTree::Node footer = bench::pageTreeElement("footer", "paragraph", {40, 15950, 600, 16});
     footer.text = "Prices include VAT";
     footer.fragments = {{0, 18, {40, 15950, 600, 16}}};
     tree.nodes[0].children.push_back("footer");
