@@ -9,7 +9,9 @@ namespace tavlen {
 
 // The bytes of a bitmap in one allocation. Unlike a std::vector, one made at a size by uninitialised() writes
 // nothing: a decoder's own writes are the first to touch the pages of a bitmap of hundreds of megabytes, rather
-// than a pass that zeroes them all beforehand. A value: copies copy the bytes, a moved-from buffer is empty.
+// than a pass that zeroes them all beforehand. A large buffer is mapped on its own, starting at a huge page and
+// advised to be backed by them, so that touching it first takes a fault per 2 MiB rather than per 4 KiB where the
+// kernel allows. A value: copies copy the bytes, a moved-from buffer is empty.
 class PixelBuffer
 {
 public:
@@ -26,6 +28,12 @@ public:
 
     // size bytes whose values are unspecified until written: for a buffer its maker fills wholly.
     static PixelBuffer uninitialised(std::size_t size);
+
+    // uninitialised(size) with its pages backed by memory already, a large buffer's parts touched by several threads
+    // side by side: for a buffer its maker fills wholly at once, where coming by fresh pages costs more than filling
+    // them (a fault each, and another in the hypervisor where it has taken freed memory back) and the one thread
+    // filling it would meet them one after another.
+    static PixelBuffer prepared(std::size_t size);
 
     PixelBuffer(const PixelBuffer& other);
     PixelBuffer(PixelBuffer&& other) noexcept;
@@ -59,7 +67,15 @@ public:
     friend bool operator==(const PixelBuffer& a, const PixelBuffer& b);
 
 private:
-    std::unique_ptr<std::uint8_t[]> m_bytes;
+    // Frees the bytes as they were allocated: unmapped when mapped on their own, deleted otherwise (mappedBytes 0,
+    // as in the value-initialised deleter of an empty buffer).
+    struct Release
+    {
+        std::size_t mappedBytes;
+        void operator()(std::uint8_t* bytes) const noexcept;
+    };
+
+    std::unique_ptr<std::uint8_t[], Release> m_bytes;
     std::size_t m_size = 0;
 };
 

@@ -34,10 +34,10 @@ std::optional<RgbaImage> decodeRgbPng(std::string_view bytes, std::uint64_t maxP
     const std::size_t inflatedBytes = stream->inflatedBytes();
     // The inflated rows lie at the far end of the bitmap while RGBA rows fill it from the front: an RGBA row is one
     // byte shorter than an inflated RGBA row (no filter byte), so row y ends before inflated row y + 1 begins. The
-    // bitmap is a row's worth longer until the end when it also holds them. Nothing writes it beforehand: the
-    // inflater's writes are the first to touch its pages, and touching a long page's bitmap costs more than
-    // inflating into it, so it asks for huge pages.
-    image.pixels = PixelBuffer::uninitialised(std::max(rgbaBytes, inflatedBytes));
+    // bitmap is a row's worth longer until the end when it also holds them. It is not cleared first, as the decoder
+    // fills it whole; but touching a long page's bitmap costs more than inflating into it, so it asks for huge
+    // pages, and a large one has them prepared by several threads side by side before the one inflater fills it.
+    image.pixels = PixelBuffer::prepared(std::max(rgbaBytes, inflatedBytes));
     adviseHugePages(image.pixels.data(), image.pixels.size());
     BitmapSink sink{image, stream->channels()};
     stream->readAllRows(sink, image.pixels.data() + image.pixels.size() - inflatedBytes);
