@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChartWritableRoom.h"
+
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -19,9 +21,9 @@ public:
     // The bytes of room the pool keeps now.
     static std::size_t keptBytes();
 
-    // An empty vector with room for capacity elements, a kept one when one is large enough. A kept one over
-    // twice the room asked for stays kept: a small chart would otherwise hold a large chart's room for its life,
-    // outside the pool's bound.
+    // An empty vector with room for capacity elements, its pages backed (reserveWritable), a kept one when one is
+    // large enough. A kept one over twice the room asked for stays kept: a small chart would otherwise hold a large
+    // chart's room for its life, outside the pool's bound.
     template <class T> static std::vector<T> take(std::size_t capacity)
     {
         std::vector<T> vector;
@@ -41,7 +43,7 @@ public:
                 heldBytes() -= vector.capacity() * sizeof(T);
             }
         }
-        vector.reserve(capacity);
+        reserveWritable(vector, capacity);
         return vector;
     }
 

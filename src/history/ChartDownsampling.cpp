@@ -1,5 +1,7 @@
 #include "ChartDownsampling.h"
 
+#include "ChartWritableRoom.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -56,7 +58,11 @@ std::vector<ChartReading> downsampleAny(const Readings& readings,
     if (downsamplingKeepsAll(readings.size(), buckets)) {
         return allOf(readings);
     }
+    // At most four readings per bucket, and one bucket each before and after the window.
     std::vector<ChartReading> output;
+    reserveWritable(output,
+                    static_cast<std::size_t>(
+                        std::min<std::uint64_t>(readings.size(), 4 * (static_cast<std::uint64_t>(count) + 2))));
     std::vector<ChartReading> bucket;
     std::int64_t current = 0;
     for (std::size_t i = 0; i < readings.size(); ++i) {

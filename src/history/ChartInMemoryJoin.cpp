@@ -2,6 +2,7 @@
 
 #include "ChartSnapshotStatements.h"
 #include "ChartWindowAssembly.h"
+#include "ChartWritableRoom.h"
 #include "CheckRowDecoders.h"
 #include "HugePages.h"
 #include "SideBySide.h"
@@ -236,10 +237,8 @@ StoredChecks readStoredChecks(SqliteConnection& connection, const std::string& m
         const std::string_view id = statement.columnTextView(0);
         const std::int64_t startedAt = statement.columnInt64(1);
         if (const std::size_t rows = room.roomFor(stored.checks.size(), stored.checks.capacity(), startedAt)) {
-            stored.checks.reserve(rows);
-            stored.ids.reserve(rows * (id.size() + 1));
-            adviseHugePages(stored.checks.data(), stored.checks.capacity() * sizeof(StoredCheck));
-            adviseHugePages(stored.ids.data(), stored.ids.capacity());
+            reserveWritable(stored.checks, rows);
+            reserveWritable(stored.ids, rows * (id.size() + 1));
         }
         StoredCheck& check =
             stored.checks.emplace_back(StoredCheck{stored.ids.size(), static_cast<std::uint32_t>(id.size())});
@@ -263,9 +262,8 @@ readReadingsOf(SqliteConnection& connection, const StoredCheckIndex& checks, std
     statement.bindAll(first, end);
     const ReadingColumns columns = ReadingColumns::of(statement);
     FoundReadings found;
-    // Room for every row of the run at once: most are the window's, and room left unused is never touched.
-    found.readings.reserve(static_cast<std::size_t>(std::max<std::int64_t>(end - first, 0)));
-    adviseHugePages(found.readings.data(), found.readings.capacity() * sizeof(FoundReading));
+    // Room for every row of the run at once: most are the window's.
+    reserveWritable(found.readings, static_cast<std::size_t>(std::max<std::int64_t>(end - first, 0)));
     while (statement.step()) {
         const std::uint32_t* check = checks.find(statement.columnTextView(0));
         if (check == nullptr) {
@@ -313,12 +311,9 @@ CheckStarts readCheckStarts(SqliteConnection& connection, const std::string& mon
         const std::string_view id = statement.columnTextView(0);
         const std::int64_t startedAt = statement.columnInt64(1);
         if (const std::size_t rows = room.roomFor(checks.startedAt.size(), checks.startedAt.capacity(), startedAt)) {
-            checks.startedAt.reserve(rows);
-            checks.idAt.reserve(rows + 1);
-            checks.ids.reserve(rows * (id.size() + 1));
-            adviseHugePages(checks.startedAt.data(), checks.startedAt.capacity() * sizeof(std::int64_t));
-            adviseHugePages(checks.idAt.data(), checks.idAt.capacity() * sizeof(std::size_t));
-            adviseHugePages(checks.ids.data(), checks.ids.capacity());
+            reserveWritable(checks.startedAt, rows);
+            reserveWritable(checks.idAt, rows + 1);
+            reserveWritable(checks.ids, rows * (id.size() + 1));
         }
         checks.ids.append(id);
         checks.idAt.push_back(checks.ids.size());
@@ -406,7 +401,7 @@ JoinOutcome joinReadingsInMemory(SqliteConnection& connection,
     for (const FoundReadings& part : found) {
         textBytes += part.texts.size();
     }
-    texts.texts.reserve(textBytes);
+    reserveWritable(texts.texts, textBytes);
     for (std::size_t i = 0; i < count; ++i) {
         fieldsBefore[i] = static_cast<std::uint32_t>(texts.fields.size());
         namesBefore[i] = static_cast<std::uint32_t>(texts.names.size());
@@ -419,7 +414,9 @@ JoinOutcome joinReadingsInMemory(SqliteConnection& connection,
         found[i].texts = std::string();
     }
     // The readings by check: those of check c are readings[readingsOf[c], readingsOf[c + 1]).
-    std::vector<std::uint32_t> readingsOf(firstCheck[count] + 1);
+    std::vector<std::uint32_t> readingsOf;
+    reserveWritable(readingsOf, firstCheck[count] + 1);
+    readingsOf.resize(firstCheck[count] + 1);
     for (const FoundReadings& part : found) {
         for (const FoundReading& reading : part.readings) {
             ++readingsOf[reading.check + 1];
@@ -427,9 +424,13 @@ JoinOutcome joinReadingsInMemory(SqliteConnection& connection,
     }
     std::partial_sum(readingsOf.begin(), readingsOf.end(), readingsOf.begin());
     // Only where each reading lies: moving the readings themselves wrote as much fresh memory again.
-    std::vector<const FoundReading*> readings(readingsOf.back());
+    std::vector<const FoundReading*> readings;
+    reserveWritable(readings, readingsOf.back());
+    readings.resize(readingsOf.back());
     {
-        std::vector<std::uint32_t> next(readingsOf.begin(), readingsOf.end() - 1);
+        std::vector<std::uint32_t> next;
+        reserveWritable(next, readingsOf.size() - 1);
+        next.assign(readingsOf.begin(), readingsOf.end() - 1);
         for (std::size_t i = 0; i < count; ++i) {
             for (FoundReading& reading : found[i].readings) {
                 reading.field += fieldsBefore[i];

@@ -2,6 +2,7 @@
 
 #include "CancelledError.h"
 #include "ChartBufferPool.h"
+#include "ChartWritableRoom.h"
 #include "HistoryText.h"
 #include "SideBySide.h"
 #include "TextCase.h"
@@ -160,7 +161,13 @@ bool hasReadingOf(const ChartCheckEvent& check, const Uuid& fieldID)
 
 std::vector<ChartIssue> issuesOf(const ChartField& field, const ChartSnapshot& snapshot)
 {
+    // Counted first, so a year's issues are made in room made once.
     std::vector<ChartIssue> issues;
+    reserveWritable(issues,
+                    static_cast<std::size_t>(std::count_if(
+                        snapshot.checks.begin(), snapshot.checks.end(), [&](const ChartCheckEvent& check) {
+                            return !hasReadingOf(check, field.id);
+                        })));
     for (const ChartCheckEvent& check : snapshot.checks) {
         if (hasReadingOf(check, field.id)) {
             continue;

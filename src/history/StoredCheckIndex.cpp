@@ -1,6 +1,6 @@
 #include "StoredCheckIndex.h"
 
-#include "HugePages.h"
+#include "ChartWritableRoom.h"
 
 #include <algorithm>
 #include <bit>
@@ -35,10 +35,8 @@ StoredCheckIndex::StoredCheckIndex(std::size_t count)
 {
     // At most half full, so probes stay short.
     const std::size_t slots = std::bit_ceil(std::max<std::size_t>(count * 2, 16));
-    m_entries.reserve(count);
-    adviseHugePages(m_entries.data(), m_entries.capacity() * sizeof(Entry));
-    m_slots.reserve(slots);
-    adviseHugePages(m_slots.data(), m_slots.capacity() * sizeof(Slot));
+    reserveWritable(m_entries, count);
+    reserveWritable(m_slots, slots);
     m_slots.resize(slots);
     m_mask = slots - 1;
 }
