@@ -11,6 +11,7 @@
 #include "QtText.h"
 #include "TextStyles.h"
 #include "UniformDigits.h"
+#include "WritableImage.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -366,7 +367,7 @@ const QImage& ChartNumberChart::gridImage(double pixelRatio)
         return m_grid;
     }
     m_gridKey = key;
-    m_grid = QImage(size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    m_grid = makeWritableImage(size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     m_grid.setDevicePixelRatio(pixelRatio);
     m_grid.fill(Qt::transparent);
     QPainter painter(&m_grid);

@@ -1,6 +1,7 @@
 #include "ChartNumberLaneMarks.h"
 
 #include "KitColors.h"
+#include "WritableImage.h"
 
 #include <QLineF>
 #include <QLinearGradient>
@@ -451,8 +452,8 @@ ChartNumberMarksImage drawNumberLaneMarks(const ChartNumberMarksKey& key,
                                           const std::vector<ChartReading>& points)
 {
     ChartNumberMarksImage marks{key,
-                                QImage(devicePixelsOf(numberLaneMarksRect(key.plot), key.pixelRatio).size(),
-                                       QImage::Format_ARGB32_Premultiplied)};
+                                makeWritableImage(devicePixelsOf(numberLaneMarksRect(key.plot), key.pixelRatio).size(),
+                                                  QImage::Format_ARGB32_Premultiplied)};
     marks.image.setDevicePixelRatio(key.pixelRatio);
     marks.image.fill(Qt::transparent);
     QPainter painter(&marks.image);
