@@ -27,19 +27,21 @@ std::int64_t countWindowChecks(SqliteConnection& connection,
 // once stay in one run, as the walk orders them by start, then id.
 std::vector<ChartWindow> sliceWindow(const ChartWindow& window, std::size_t count);
 
-// Runs run(i, connection) for each i below count side by side: 0 on the caller's connection, the others each on a
-// companion of their own; once all have ended, rethrows the first failure by i. False, having run nothing, when no
-// companion could be opened.
+// Runs run(i, companion) for each i below count side by side, each on a companion of the caller's connection of its
+// own; once all have ended, rethrows the first failure by i. False, having run nothing, when no companion could be
+// opened. The caller's connection (the workspace's shared one) reads none of the runs: its page cache, eight times a
+// companion's, would grow into fresh memory for pages read once, and push out the pages the other views keep
+// reading.
 template <typename Run>
 bool runSideBySide(SqliteConnection& connection, std::size_t count, const std::stop_token& token, const Run& run)
 {
     std::optional<SqliteReadCompanions> companions;
     try {
-        companions.emplace(connection, count - 1, token);
+        companions.emplace(connection, count, token);
     } catch (const SqliteError&) {
         return false;
     }
-    eachSideBySideRethrowing(count, [&](std::size_t i) { run(i, i == 0 ? connection : (*companions)[i - 1]); });
+    eachSideBySideRethrowing(count, [&](std::size_t i) { run(i, (*companions)[i]); });
     return true;
 }
 
