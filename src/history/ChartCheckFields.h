@@ -3,38 +3,61 @@
 #include "Uuid.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace tavlen {
 
-// The fields a check has a reading of, as a set: its few ids sorted in one block. A year of checks holds hundreds of
-// thousands of them, where a node apiece would cost more to allocate and first touch than the ids themselves.
+// The fields a check has a reading of, as a set: its few ids sorted in one block, held in place up to a few and in
+// an allocation of their own beyond. A year of checks holds hundreds of thousands of them, where an allocation
+// apiece cost more to make, first touch and free than the ids themselves.
 class ChartCheckFields
 {
 public:
+    // How many ids are held in place.
+    static constexpr std::size_t inPlace = 3;
+
     ChartCheckFields() = default;
 
     ChartCheckFields(std::initializer_list<Uuid> ids)
-        : ChartCheckFields(std::vector<Uuid>(ids))
+        : ChartCheckFields(std::span<const Uuid>(ids.begin(), ids.size()))
     {}
 
     // The ids in any order, each kept once.
-    explicit ChartCheckFields(std::vector<Uuid> ids)
-        : m_ids(std::move(ids))
+    explicit ChartCheckFields(std::span<const Uuid> ids)
     {
-        std::sort(m_ids.begin(), m_ids.end());
-        m_ids.erase(std::unique(m_ids.begin(), m_ids.end()), m_ids.end());
+        if (ids.size() <= inPlace) {
+            std::copy(ids.begin(), ids.end(), m_inPlace.begin());
+            std::sort(m_inPlace.begin(), m_inPlace.begin() + static_cast<std::ptrdiff_t>(ids.size()));
+            const auto end =
+                std::unique(m_inPlace.begin(), m_inPlace.begin() + static_cast<std::ptrdiff_t>(ids.size()));
+            m_size = static_cast<std::uint32_t>(end - m_inPlace.begin());
+            return;
+        }
+        std::vector<Uuid> sorted(ids.begin(), ids.end());
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        assign(std::move(sorted));
     }
+
+    explicit ChartCheckFields(const std::vector<Uuid>& ids)
+        : ChartCheckFields(std::span<const Uuid>(ids))
+    {}
 
     // Adds the id unless it is there.
     void insert(const Uuid& id)
     {
-        const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
-        if (at == m_ids.end() || *at != id) {
-            m_ids.insert(at, id);
+        const auto at = std::lower_bound(begin(), end(), id);
+        if (at != end() && *at == id) {
+            return;
         }
+        std::vector<Uuid> ids(begin(), end());
+        ids.insert(ids.begin() + (at - begin()), id);
+        assign(std::move(ids));
     }
 
     void insert(std::initializer_list<Uuid> ids)
@@ -44,21 +67,39 @@ public:
         }
     }
 
-    bool contains(const Uuid& id) const { return std::binary_search(m_ids.begin(), m_ids.end(), id); }
+    bool contains(const Uuid& id) const { return std::binary_search(begin(), end(), id); }
 
-    std::size_t size() const { return m_ids.size(); }
+    std::size_t size() const { return m_size; }
 
-    bool empty() const { return m_ids.empty(); }
+    bool empty() const { return m_size == 0; }
 
     // In the order of the ids.
-    std::vector<Uuid>::const_iterator begin() const { return m_ids.begin(); }
+    const Uuid* begin() const { return m_size <= inPlace ? m_inPlace.data() : m_spilled.data(); }
 
-    std::vector<Uuid>::const_iterator end() const { return m_ids.end(); }
+    const Uuid* end() const { return begin() + m_size; }
 
-    friend bool operator==(const ChartCheckFields&, const ChartCheckFields&) = default;
+    friend bool operator==(const ChartCheckFields& a, const ChartCheckFields& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
 
 private:
-    std::vector<Uuid> m_ids;
+    // Sorted and unique.
+    void assign(std::vector<Uuid> ids)
+    {
+        m_size = static_cast<std::uint32_t>(ids.size());
+        if (ids.size() <= inPlace) {
+            m_inPlace = {};
+            std::copy(ids.begin(), ids.end(), m_inPlace.begin());
+            m_spilled = {};
+        } else {
+            m_spilled = std::move(ids);
+        }
+    }
+
+    std::uint32_t m_size = 0;
+    std::array<Uuid, inPlace> m_inPlace{};
+    std::vector<Uuid> m_spilled; // the ids when more than inPlace
 };
 
 } // namespace tavlen
