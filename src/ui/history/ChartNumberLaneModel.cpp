@@ -1,6 +1,7 @@
 #include "ChartNumberLaneModel.h"
 
 #include "ChartDownsampling.h"
+#include "ChartWritableRoom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,8 +135,9 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
     }
     const std::vector<std::size_t> loose = numbersOffSegments(numbers, series.numericSegments);
     // The thinned readings of the window, the segments' ends, then the numbers on no segment.
+    // The drawing's buffers are fresh memory in the first chart a process draws: their pages are backed at once.
     std::vector<DotCandidate> candidates;
-    candidates.reserve(thinned.size() + endpoints.size() + loose.size());
+    reserveWritable(candidates, thinned.size() + endpoints.size() + loose.size());
     for (const ChartReading& reading : thinned) {
         candidates.emplace_back(reading);
     }
@@ -146,7 +148,7 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
 
     // Each check once, its first candidate kept: the candidates of the window by check, in their order within one.
     std::vector<std::size_t> byCheck;
-    byCheck.reserve(candidates.size());
+    reserveWritable(byCheck, candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (window.contains(candidates[i].time())) {
             byCheck.push_back(i);
@@ -162,7 +164,7 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
     }
     // Then by ordinal, ties in candidate order; sorted as positions, so each reading moves once.
     std::vector<std::size_t> shown;
-    shown.reserve(byCheck.size());
+    reserveWritable(shown, byCheck.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (kept[i]) {
             shown.push_back(i);
@@ -171,7 +173,7 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
     std::stable_sort(shown.begin(), shown.end(), [&](std::size_t a, std::size_t b) {
         return candidates[a].ordinal() < candidates[b].ordinal();
     });
-    drawing.points.reserve(shown.size());
+    reserveWritable(drawing.points, shown.size());
     for (const std::size_t i : shown) {
         drawing.points.push_back(candidates[i].reading());
     }
