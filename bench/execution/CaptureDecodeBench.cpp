@@ -2,7 +2,8 @@
 // path makes it: the snapshot handed to a background job that checks the page tree, decodes the base64 text and the
 // PNG whole, and the screenshot back on the main thread. Beside it, in the same run, the bare PNG decode of the same
 // bytes. Budget: the screenshot ready within 15 % of Chromium's own capture of that page (2,102 ms measured, so
-// 315 ms; TAVLEN_CHROMIUM_CAPTURE_MS=<ms> sets another figure), as p50_ms, p95_ms and max_ms of the runs.
+// 315 ms; TAVLEN_CHROMIUM_CAPTURE_MS=<ms> sets another figure), as p50_ms, p95_ms and max_ms of the runs. The first
+// run, usually the slowest, stands for a process's first screenshot: it starts some seconds after the setup.
 // TAVLEN_CAPTURE_PNGS=<folder> decodes Chromium's capture (catalogue-scale2.png, see CONTRIBUTING) instead of the
 // benchmark's page.
 #include "Background.h"
@@ -17,12 +18,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace tavlen {
 namespace {
@@ -92,10 +95,18 @@ const BrowserSnapshot& captureSnapshot()
     return snapshot;
 }
 
+// How long the first run waits after the setup. Reused at once, the pages the setup's bitmaps freed are still
+// backed; but nothing of that size is freed just before an application's first screenshot, and by then the kernel
+// may have handed such memory back (a virtual machine reporting free pages to its host does within seconds), so
+// that every page of the bitmap is fetched afresh.
+constexpr auto settleAfterSetup = std::chrono::seconds(10);
+
 // From the snapshot handed over to the screenshot back on the main thread, as the capture service decodes.
 void BM_EditorScreenshotReady_CapturePath(benchmark::State& state)
 {
     bench::FrameTimes runs(budgetMilliseconds());
+    (void)captureSnapshot();
+    std::this_thread::sleep_for(settleAfterSetup);
     for (auto _ : state) {
         BrowserSnapshot snapshot = captureSnapshot(); // what Chrome's frame gave, moved into the job as there
         runs.start();
