@@ -177,14 +177,17 @@ QCoro::Task<void> MonitorHistory::loadReadings(Uuid checkID, std::stop_token tok
 {
     TAVLEN_ASSERT_MAIN_THREAD();
     const std::optional<std::size_t> listed = indexOf(checkID);
-    // Only successful checks have stored readings, and loaded ones are never read again.
-    if (!listed || m_checks[*listed].failure || m_readings.contains(checkID) || m_readingRequests.contains(checkID)) {
+    // Only successful checks have stored readings, and loaded ones are never read again. A request in flight whose
+    // asker stopped it is taken over: a row scrolled away and back would otherwise wait for readings it throws away.
+    const auto inFlight = m_readingRequests.find(checkID);
+    if (!listed || m_checks[*listed].failure || m_readings.contains(checkID) ||
+        (inFlight != m_readingRequests.end() && !inFlight->second.token.stop_requested())) {
         co_return;
     }
     const QPointer<MonitorHistory> alive(this);
     const Uuid request = Uuid::random();
     const std::int64_t generation = m_generation;
-    m_readingRequests[checkID] = request;
+    m_readingRequests[checkID] = ReadingRequest{request, token};
     // Every row in view hears this signal: it is told only when an error actually goes.
     if (m_readingErrors.erase(checkID) > 0) {
         Q_EMIT readingErrorsChanged();
@@ -192,7 +195,7 @@ QCoro::Task<void> MonitorHistory::loadReadings(Uuid checkID, std::stop_token tok
 
     const auto isCurrent = [&] {
         const auto found = m_readingRequests.find(checkID);
-        return found != m_readingRequests.end() && found->second == request;
+        return found != m_readingRequests.end() && found->second.id == request;
     };
     std::exception_ptr failure;
     try {

@@ -156,7 +156,15 @@ private:
     std::int64_t m_generation = 0;
     std::optional<Uuid> m_refreshRequest;
     std::optional<Uuid> m_olderRequest;
-    std::map<Uuid, Uuid> m_readingRequests;
+
+    struct ReadingRequest
+    {
+        Uuid id;
+        // Stopped once its asker no longer wants the readings; the request then keeps nothing it reads.
+        std::stop_token token;
+    };
+
+    std::map<Uuid, ReadingRequest> m_readingRequests;
     std::set<Uuid> m_deletedIDs;
     std::optional<MonitorCheckCursor> m_olderCursor;
 };

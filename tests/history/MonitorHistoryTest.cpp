@@ -566,6 +566,27 @@ TEST_F(MonitorHistoryTest, readingsAreLoadedOnceForListedSuccessfulChecks)
     EXPECT_EQ(numbersOf(m_history.checks()), (std::vector<int>{5, 4, 3, 2}));
 }
 
+TEST_F(MonitorHistoryTest, aReadingsRequestItsAskerStoppedIsTakenOverByTheNextAsker)
+{
+    auto refreshing = m_history.refresh();
+    answerPage({checkNumber(5)});
+    waitBounded(std::move(refreshing));
+    const std::vector<Reading> values{Reading{chartID(7), "Price", ReadingValue::ofNumber(3)}};
+
+    // A row scrolled away stops its request; back in view, it asks again while the first read is still out.
+    std::stop_source scrolledAway;
+    auto stopped = m_history.loadReadings(chartID(5), scrolledAway.get_token());
+    scrolledAway.request_stop();
+    auto again = m_history.loadReadings(chartID(5));
+    ASSERT_EQ(m_scripted.readings.size(), 2u);
+    m_scripted.readings.front().answer.resume(values);
+    waitBounded(std::move(stopped));
+    EXPECT_FALSE(m_history.readings().contains(chartID(5))) << "a stopped request keeps nothing";
+    m_scripted.readings.back().answer.resume(values);
+    waitBounded(std::move(again));
+    EXPECT_EQ(m_history.readings().at(chartID(5)), values);
+}
+
 TEST_F(MonitorHistoryTest, aCheckIsDeletedOnceAtATimeAndFailuresStayWithIt)
 {
     listScripted(3);
