@@ -18,12 +18,16 @@ public:
     explicit SaveErrorScene(MonitorStoreError failure)
     {
         m_workspace.load();
-        test::waitUntil([this] { return m_workspace.loadState().isReady() && !m_workspace.isBusy(); });
+        if (!test::waitUntil([this] { return m_workspace.loadState().isReady() && !m_workspace.isBusy(); })) {
+            throw test::TimedOut();
+        }
         const auto draft = m_workspace.changeDraft(m_world.m_monitor);
         draft->setName("Prices (weekly)");
         m_monitors->failNextWrite = std::move(failure);
         test::waitBounded(m_workspace.saveChanges(m_world.m_monitor), std::chrono::seconds(10));
-        test::waitUntil([this] { return !m_workspace.isBusy(); });
+        if (!test::waitUntil([this] { return !m_workspace.isBusy(); })) {
+            throw test::TimedOut();
+        }
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_pane = new ui::MonitorDetailsView(m_workspace.monitors().at(0), draft, m_workspace, m_world.m_store, this);

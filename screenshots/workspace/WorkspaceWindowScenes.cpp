@@ -39,7 +39,9 @@ public:
             fill();
         }
         m_workspace.load();
-        test::waitUntil([this] { return m_workspace.loadState().isReady() && !m_workspace.isBusy(); });
+        if (!test::waitUntil([this] { return m_workspace.loadState().isReady() && !m_workspace.isBusy(); })) {
+            throw test::TimedOut();
+        }
         m_workspace.select(std::nullopt);
         m_dragging = setup == Setup::dragging;
         if (setup == Setup::selected || m_dragging) {

@@ -132,7 +132,7 @@ TEST_F(ChromeReconnectionTest, tavlenNotRunning_chromeStartsTheHostOnlyEverySeve
 
     // Thirty seconds of Chrome with Tavlen gone; nothing to wait for but the time.
     const auto watched = Clock::now();
-    waitUntil([] { return false; }, 30s);
+    QTest::qWait(30'000);
     const auto lines = [&] {
         std::ifstream file(starts);
         return static_cast<std::size_t>(

@@ -160,13 +160,13 @@ bool ChromiumProcess::stop(std::chrono::seconds bound)
 int ChromiumProcess::devToolsPort() const
 {
     int port = 0;
-    waitUntil(
+    const bool written = waitUntil(
         [&] {
             std::ifstream file(m_userData / "DevToolsActivePort");
             return static_cast<bool>(file >> port) && port > 0;
         },
         std::chrono::seconds(30));
-    if (port <= 0) {
+    if (!written) {
         throw std::runtime_error("Chromium wrote no DevToolsActivePort");
     }
     return port;

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <stdexcept>
+
 namespace tavlen::test {
 
 using namespace std::chrono_literals;
@@ -149,7 +151,7 @@ void EndToEndTest::runScheduledCheck()
 std::string EndToEndTest::waitForProfile()
 {
     std::string found;
-    waitUntil(
+    const bool connected = waitUntil(
         [&] {
             const auto& profiles = m_client->state().profiles();
             if (profiles.empty()) {
@@ -159,6 +161,9 @@ std::string EndToEndTest::waitForProfile()
             return true;
         },
         connectBound);
+    if (!connected) {
+        throw std::runtime_error("no Chrome profile connected");
+    }
     return found;
 }
 

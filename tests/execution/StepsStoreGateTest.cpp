@@ -53,7 +53,7 @@ public:
         loadSaved(other);
         m_browser.holdStart = true;
         m_store.startExecution(other, StepsExecutionMode::manualCheck());
-        waitUntil([&] { return !m_browser.calls.empty(); });
+        ASSERT_TRUE(waitUntil([&] { return !m_browser.calls.empty(); }));
     }
 
     StepsStore& store() { return m_store; }

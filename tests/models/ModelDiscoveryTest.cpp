@@ -13,7 +13,6 @@
 #include "SqliteStatement.h"
 #include "TemporaryDirectory.h"
 #include "VirtualTime.h"
-#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +75,7 @@ protected:
             discovery.setHost(host);
             discovery.refresh();
         }
-        test::waitUntil([&] { return !discovery.isConnecting(); });
+        ASSERT_TRUE(test::waitUntil([&] { return !discovery.isConnecting(); }));
     }
 
     test::TemporaryDirectory m_directory;
@@ -308,13 +307,13 @@ TEST_F(ModelDiscoveryTest, eachListingGivesUpAtItsDeadline)
             discovery->setHost(typedHost(silent.port()));
             discovery->refresh();
         }
-        test::waitUntil([&] { return silent.requestCount() > before; });
+        ASSERT_TRUE(test::waitUntil([&] { return silent.requestCount() > before; }));
 
         m_time.advance(row.limit - 1ms);
         EXPECT_TRUE(discovery->isConnecting());
         EXPECT_EQ(discovery->statusText(), "Connecting\u2026");
         m_time.advance(1ms);
-        test::waitUntil([&] { return !discovery->isConnecting(); });
+        ASSERT_TRUE(test::waitUntil([&] { return !discovery->isConnecting(); }));
         EXPECT_EQ(discovery->error(), row.error);
         discovery->disappear();
     }
@@ -353,16 +352,16 @@ TEST_F(ModelDiscoveryTest, aSupersededListingIsDropped)
     });
 
     m_discovery->appear();
-    test::waitUntil([&] { return m_server.requestCount() > 0; });
+    ASSERT_TRUE(test::waitUntil([&] { return m_server.requestCount() > 0; }));
     m_discovery->setSelectedModelIdentifier("gpt-late");
     EXPECT_EQ(m_discovery->selection(), std::nullopt); // nothing is selectable while connecting
 
     m_discovery->setProvider(Provider::anthropic);
-    test::waitUntil([&] { return !m_discovery->isConnecting(); });
+    ASSERT_TRUE(test::waitUntil([&] { return !m_discovery->isConnecting(); }));
     EXPECT_EQ(identifiers(m_discovery->models()), std::vector<std::string>{"claude-now"});
 
     gate.open();
-    test::waitUntil([&] { return lateAnswerGiven->load(); });
+    ASSERT_TRUE(test::waitUntil([&] { return lateAnswerGiven->load(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(identifiers(m_discovery->models()), std::vector<std::string>{"claude-now"});
     EXPECT_FALSE(m_discovery->isConnecting());
@@ -382,7 +381,7 @@ TEST_F(ModelDiscoveryTest, ollamaLoadsOnlyOnConnectAndForgetsItsListWhenTheAddre
 
     m_discovery->setHost(typedHost(m_server.port()));
     m_discovery->refresh();
-    test::waitUntil([&] { return !m_discovery->isConnecting(); });
+    ASSERT_TRUE(test::waitUntil([&] { return !m_discovery->isConnecting(); }));
     ASSERT_EQ(identifiers(m_discovery->models()), std::vector<std::string>{"llava"});
     m_discovery->setSelectedModelIdentifier("llava");
 
@@ -395,7 +394,7 @@ TEST_F(ModelDiscoveryTest, ollamaLoadsOnlyOnConnectAndForgetsItsListWhenTheAddre
 
     m_discovery->setProvider(Provider::gemini);
     EXPECT_TRUE(m_discovery->isConnecting());
-    test::waitUntil([&] { return !m_discovery->isConnecting(); });
+    ASSERT_TRUE(test::waitUntil([&] { return !m_discovery->isConnecting(); }));
     EXPECT_EQ(identifiers(m_discovery->models()), std::vector<std::string>{"gemini-2.5-pro"});
 }
 

@@ -1,5 +1,6 @@
 #include "ModelSettings.h"
 
+#include "BoundedWait.h"
 #include "LoopbackHttpServer.h"
 #include "OllamaHTTPTransport.h"
 #include "OpenAIHTTPTransport.h"
@@ -8,7 +9,6 @@
 #include "SQLiteProviderKeyStore.h"
 #include "Sleep.h"
 #include "VirtualTime.h"
-#include "WaitUntil.h"
 #include "WorkspaceFixture.h"
 
 #include <QSignalSpy>
@@ -106,7 +106,7 @@ protected:
     {
         ModelDiscovery& discovery = m_settings.discovery();
         discovery.appear();
-        test::waitUntil([&] { return !discovery.isConnecting(); });
+        ASSERT_TRUE(test::waitUntil([&] { return !discovery.isConnecting(); }));
         discovery.setSelectedModelIdentifier(identifier);
         ASSERT_TRUE(discovery.selection());
     }

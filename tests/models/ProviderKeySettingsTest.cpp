@@ -6,7 +6,6 @@
 #include "ProviderKeyError.h"
 #include "SQLiteProviderKeyStore.h"
 #include "TemporaryDirectory.h"
-#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +30,7 @@ protected:
 
     void waitUntilIdle(ProviderKeySettings& settings)
     {
-        test::waitUntil([&] { return !settings.activity(); });
+        ASSERT_TRUE(test::waitUntil([&] { return !settings.activity(); }));
     }
 
     // Shows the pane and waits for its lookup.
@@ -137,7 +136,7 @@ TEST_F(ProviderKeySettingsTest, showingThePaneDuringASaveLooksTheKeyUpAfterIt)
     QObject::connect(
         &m_settings, &ProviderKeySettings::activityChanged, [&] { activities.push_back(m_settings.activity()); });
     m_settings.appear();
-    test::waitUntil([&] { return activities.size() == 3; });
+    ASSERT_TRUE(test::waitUntil([&] { return activities.size() == 3; }));
     EXPECT_EQ(activities, (std::vector<std::optional<Activity>>{std::nullopt, Activity::loading, std::nullopt}));
     EXPECT_EQ(m_settings.hasSavedKey(), true);
 }

@@ -4,7 +4,6 @@
 #include "LoopbackHttpServer.h"
 #include "ProviderFailure.h"
 #include "RawHttpServer.h"
-#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +210,7 @@ TEST_F(CloudTransportTest, cancellingGivesTheCancellationNotANetworkFailure)
     std::stop_source stop;
     auto task =
         transport.send(Provider::anthropic, CloudRequest::generate("m", "{}"), "k", limit, 20, stop.get_token());
-    waitUntil([&] { return server.requestCount() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
     stop.request_stop();
     EXPECT_THROW(waitBounded(std::move(task)), CancelledError);
 }

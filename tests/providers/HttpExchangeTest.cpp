@@ -6,7 +6,6 @@
 #include "LoopbackHttpServer.h"
 #include "RawHttpServer.h"
 #include "VirtualTime.h"
-#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +221,7 @@ TEST_F(HttpExchangeTest, theTimeLimitRunsOnTheGivenTime)
     request.timeout = 60s;
     request.time = &time;
     auto task = exchangeHttp(request, {});
-    waitUntil([&] { return server.requestCount() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
     time.advance(59s);
     EXPECT_FALSE(task.isReady());
     time.advance(1s);
@@ -284,7 +283,7 @@ TEST_F(HttpExchangeTest, cancellingMidRequestAbortsAtOnceWithTheCancellation)
                      RawHttpServer::hold()});
         std::stop_source stop;
         auto task = exchangeHttp(requestTo(server.baseURL() + "/slow", "{}"), stop.get_token());
-        waitUntil([&] { return server.requestCount() == 1; });
+        ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
         if (fromAnotherThread) {
             std::thread([&] { stop.request_stop(); }).join();
         } else {

@@ -7,7 +7,6 @@
 #include "OllamaHTTPTransport.h"
 #include "ProviderFailure.h"
 #include "RawHttpServer.h"
-#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +182,7 @@ TEST_F(OllamaClientTest, cancellingGivesTheCancellationNotAnUnreachableServer)
     OllamaHTTPTransport transport;
     std::stop_source stop;
     auto task = transport.send(typedHost(server.port()), "chat", "{}", limit, 20, stop.get_token());
-    waitUntil([&] { return server.requestCount() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
     stop.request_stop();
     EXPECT_THROW(waitBounded(std::move(task)), CancelledError);
 }

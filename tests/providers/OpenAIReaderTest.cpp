@@ -7,7 +7,6 @@
 #include "ReaderFixture.h"
 #include "ReadingPrompt.h"
 #include "ReadingTools.h"
-#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -279,7 +278,7 @@ TEST_F(OpenAIReaderTest, cancellingDuringTheRequestEndsTheReadWithTheCancellatio
     std::stop_source stop;
     auto onUsage = [this](const ModelRequestReport& report) { m_reports.push_back(report); };
     auto task = service.read(ReadingRequest{gpt, 30, m_fields, m_screenshot, m_region}, onUsage, stop.get_token());
-    waitUntil([&] { return stalled.requestCount() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return stalled.requestCount() == 1; }));
     stop.request_stop();
     EXPECT_THROW(waitBounded(std::move(task)), CancelledError);
     EXPECT_EQ(reportKinds(), std::vector<std::string>{"requestSent"});

@@ -5,7 +5,6 @@
 #include "OpenAIFailure.h"
 #include "OpenAIHTTPTransport.h"
 #include "RawHttpServer.h"
-#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +159,7 @@ TEST_F(OpenAITransportTest, cancellingTheReadGivesTheCancellationNotANetworkFail
     OpenAIHTTPTransport transport(baseOf(server.baseURL()));
     std::stop_source stop;
     auto task = transport.send("responses", std::string("{}"), "sk-test", responseLimit, 20, stop.get_token());
-    waitUntil([&] { return server.requestCount() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
     stop.request_stop();
     EXPECT_THROW(waitBounded(std::move(task)), CancelledError);
 }

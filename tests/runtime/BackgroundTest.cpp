@@ -3,7 +3,6 @@
 #include "BoundedWait.h"
 #include "CancelledError.h"
 #include "MainThread.h"
-#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +75,8 @@ TEST(BackgroundTest, whatTheJobCapturedIsDestroyedOnThePoolsThreadNeverTheWaiter
     std::future<std::thread::id> destroyedOn = captured.where->get_future();
     auto job = [captured = std::move(captured)] { return 3; };
     EXPECT_EQ(test::waitBounded(runInBackground(std::move(job))), 3);
-    test::waitUntil([&] { return destroyedOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    ASSERT_TRUE(
+        test::waitUntil([&] { return destroyedOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_NE(destroyedOn.get(), std::this_thread::get_id());
 }
 
@@ -123,10 +123,10 @@ TEST(BackgroundTest, jobsBeyondThePoolsBoundWaitTheirTurnAndAJobStoppedWhileWait
     for (int i = 0; i < bound + 2; ++i) {
         blocked.push_back(runInBackground(blocker));
     }
-    test::waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         std::lock_guard lock(mutex);
         return running == bound;
-    });
+    }));
 
     std::atomic<bool> ran = false;
     std::stop_source stop;

@@ -85,8 +85,10 @@ template <class T> T waitBounded(QCoro::Task<T> task, std::chrono::milliseconds 
 }
 
 // Runs the main thread's event loop until condition() holds, checking it every few milliseconds. False when it
-// still does not hold after limit. Tests only: this spins a nested event loop.
-template <class Condition> bool waitUntil(Condition condition, std::chrono::milliseconds limit = hangBound)
+// still does not hold after limit: assert on it, or a test that timed out passes. Tests only: this spins a nested
+// event loop.
+template <class Condition>
+[[nodiscard]] bool waitUntil(Condition condition, std::chrono::milliseconds limit = hangBound)
 {
     if (condition()) {
         return true;

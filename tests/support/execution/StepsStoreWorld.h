@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoundedWait.h"
 #include "ChartSnapshotReader.h"
 #include "SQLiteMonitorCheckRepository.h"
 #include "SQLiteStepsRepository.h"
@@ -10,7 +11,6 @@
 #include "StepsSession.h"
 #include "StepsStore.h"
 #include "VirtualTimeWait.h"
-#include "WaitUntil.h"
 #include "WorkspaceFixture.h"
 
 #include <QCoreApplication>
@@ -142,15 +142,14 @@ public:
     // Runs the event loop while virtual time moves on, until the condition holds.
     void advanceUntil(const std::function<bool()>& condition)
     {
-        waitUntil(
+        ASSERT_TRUE(waitUntil(
             [&] {
                 if (!condition()) {
                     m_time.advance(std::chrono::milliseconds(100));
                 }
                 return condition();
             },
-            hangBound);
-        ASSERT_TRUE(condition());
+            hangBound));
     }
 
     // Waits for the running execution, if any, to settle.

@@ -19,7 +19,7 @@ T finishInVirtualTime(QCoro::Task<T> task,
 {
     auto run = std::make_shared<detail::BoundedRun<T>>();
     detail::drive(std::move(task), run);
-    waitUntil(
+    const bool finished = waitUntil(
         [&] {
             if (!run->finished) {
                 time.advance(step);
@@ -27,7 +27,7 @@ T finishInVirtualTime(QCoro::Task<T> task,
             return run->finished;
         },
         limit);
-    if (!run->finished) {
+    if (!finished) {
         throw TimedOut();
     }
     if (run->error) {

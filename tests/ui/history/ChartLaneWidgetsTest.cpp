@@ -1,4 +1,5 @@
 // The text lane, its tooltip and the panel around the lanes, on the offscreen platform.
+#include "BoundedWait.h"
 #include "ChartIssueStrip.h"
 #include "ChartNumberChart.h"
 #include "ChartPanel.h"
@@ -7,7 +8,6 @@
 #include "ChartUiTestValues.h"
 #include "Formatting.h"
 #include "InkBaseline.h"
-#include "WaitUntil.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // Walking every mark of a lane as a screen reader does: each mark found directly, the same marks in the same order
 // as counting through the lane's segments and bars.
+#include "BoundedWait.h"
 #include "ChartNumberChart.h"
 #include "ChartNumberMarkIndex.h"
 #include "ChartTextChart.h"
 #include "ChartUiTestValues.h"
 #include "Formatting.h"
-#include "WaitUntil.h"
 
 #include <QAccessible>
 #include <QTest>

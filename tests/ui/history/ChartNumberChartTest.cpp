@@ -209,7 +209,7 @@ TEST(ChartNumberChartTest, aHoverRepaintsWhereItsRuleAndDiscWereAndAreAndShowsWh
     lane.installEventFilter(&painted);
     QTest::mouseMove(&lane, pointAt(2));
     ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hover() && lane.hover()->ordinal == 2; }));
-    tavlen::test::waitUntil([&] { return !painted.region.isEmpty(); });
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return !painted.region.isEmpty(); }));
     QCoreApplication::processEvents();
     lane.removeEventFilter(&painted);
     // The plot right of the second reading, below the value label, was left as it was.

@@ -81,7 +81,7 @@ TEST(ChartNumberHoverRepaintTest, eachHoverShowsWhatAWholeRepaintShows)
             return step.reading == 0 ? !lane.hover().has_value()
                                      : lane.hover() && lane.hover()->ordinal == step.reading;
         }));
-        tavlen::test::waitUntil([&] { return !painted.region.isEmpty(); });
+        ASSERT_TRUE(tavlen::test::waitUntil([&] { return !painted.region.isEmpty(); }));
         QCoreApplication::processEvents();
         lane.removeEventFilter(&painted);
         const QImage repainted = shown();

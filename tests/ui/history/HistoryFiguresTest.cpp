@@ -1,5 +1,6 @@
 // Figures of the history and the charts: digits of one width in the interface's own font, the usage grid's cells
 // in the size of the details around them, and the hovered value readable in both appearances.
+#include "BoundedWait.h"
 #include "ChartNumberChart.h"
 #include "ChartTextTooltip.h"
 #include "ChartUiTestValues.h"
@@ -9,7 +10,6 @@
 #include "KitColors.h"
 #include "MonitorHistory.h"
 #include "ScriptedSources.h"
-#include "WaitUntil.h"
 #include "WidgetTestEnvironment.h"
 
 #include <QApplication>

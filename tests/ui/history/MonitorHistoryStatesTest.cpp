@@ -1,5 +1,6 @@
 // The History tab's loading, empty, error and footer states, and a row's readings column, over the real history
 // model with a source whose every answer the test gives.
+#include "BoundedWait.h"
 #include "CheckReadingsColumn.h"
 #include "CheckRow.h"
 #include "HistoryCheckList.h"
@@ -8,7 +9,6 @@
 #include "MonitorHistoryView.h"
 #include "MonitorStoreError.h"
 #include "ScriptedSources.h"
-#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -47,20 +47,20 @@ protected:
     // Answers the oldest waiting page request.
     void answerPage(std::vector<MonitorCheck> page)
     {
-        waitUntil([&] { return !m_source.pages.empty(); });
+        ASSERT_TRUE(waitUntil([&] { return !m_source.pages.empty(); }));
         auto request = m_source.pages.front();
         m_source.pages.pop_front();
         request.answer.resume(std::move(page));
-        waitUntil([&] { return !m_model.isRefreshing() && !m_model.isLoadingOlder(); });
+        ASSERT_TRUE(waitUntil([&] { return !m_model.isRefreshing() && !m_model.isLoadingOlder(); }));
     }
 
     void failPage(MonitorStoreError error)
     {
-        waitUntil([&] { return !m_source.pages.empty(); });
+        ASSERT_TRUE(waitUntil([&] { return !m_source.pages.empty(); }));
         auto request = m_source.pages.front();
         m_source.pages.pop_front();
         request.answer.fail(std::make_exception_ptr(error));
-        waitUntil([&] { return !m_model.isRefreshing() && !m_model.isLoadingOlder(); });
+        ASSERT_TRUE(waitUntil([&] { return !m_model.isRefreshing() && !m_model.isLoadingOlder(); }));
     }
 
     QAbstractButton* button(const char* name) const
@@ -144,7 +144,7 @@ TEST_F(MonitorHistoryStatesTest, aRowLoadsItsReadingsWhileShownAndOffersRetryAft
     CheckReadingsColumn* readings = view.list()->rowFor(succeeded.id)->findChild<CheckReadingsColumn*>();
     EXPECT_EQ(readings->content().kind, ReadingsColumn::Kind::loading);
     // Only the successful check asks for readings.
-    waitUntil([&] { return !m_source.readings.empty(); });
+    ASSERT_TRUE(waitUntil([&] { return !m_source.readings.empty(); }));
     ASSERT_EQ(m_source.readings.size(), 1u);
     EXPECT_EQ(m_source.readings.front().checkID, succeeded.id);
     EXPECT_EQ(view.list()->rowFor(failed.id)->findChild<QLabel*>(QStringLiteral("check-failure-preview"))->text(),
@@ -153,17 +153,17 @@ TEST_F(MonitorHistoryStatesTest, aRowLoadsItsReadingsWhileShownAndOffersRetryAft
     auto request = m_source.readings.front();
     m_source.readings.pop_front();
     request.answer.fail(std::make_exception_ptr(MonitorStoreError::storage()));
-    waitUntil([&] { return readings->content().kind == ReadingsColumn::Kind::loadFailed; });
+    ASSERT_TRUE(waitUntil([&] { return readings->content().kind == ReadingsColumn::Kind::loadFailed; }));
     EXPECT_EQ(readings->content().text, QStringLiteral("Could not load readings."));
 
     QTest::mouseClick(readings->findChild<QAbstractButton*>(QStringLiteral("check-readings-retry")), Qt::LeftButton);
-    waitUntil([&] { return !m_source.readings.empty(); });
+    ASSERT_TRUE(waitUntil([&] { return !m_source.readings.empty(); }));
     std::vector<Reading> six;
     for (int i = 0; i < 6; ++i) {
         six.push_back(Reading{Uuid::random(), "Field " + std::to_string(i), ReadingValue::ofNumber(i)});
     }
     m_source.readings.front().answer.resume(six);
-    waitUntil([&] { return readings->content().kind == ReadingsColumn::Kind::readings; });
+    ASSERT_TRUE(waitUntil([&] { return readings->content().kind == ReadingsColumn::Kind::readings; }));
     EXPECT_EQ(readings->content().list.shown.size(), 5u);
 
     const QString toggleName =
@@ -179,7 +179,7 @@ TEST_F(MonitorHistoryStatesTest, aRowLoadsItsReadingsWhileShownAndOffersRetryAft
 TEST_F(MonitorHistoryStatesTest, leavingTheScreenCancelsTheModelsRequests)
 {
     MonitorHistoryView& view = show();
-    waitUntil([&] { return !m_source.pages.empty(); });
+    ASSERT_TRUE(waitUntil([&] { return !m_source.pages.empty(); }));
     EXPECT_TRUE(m_model.isRefreshing());
     view.hide();
     EXPECT_FALSE(m_model.isRefreshing());
@@ -188,7 +188,7 @@ TEST_F(MonitorHistoryStatesTest, leavingTheScreenCancelsTheModelsRequests)
     EXPECT_TRUE(m_model.checks().empty()); // the answer of a cancelled request is dropped
 
     view.show(); // shown again: a new refresh
-    waitUntil([&] { return m_source.pages.size() == 2; });
+    ASSERT_TRUE(waitUntil([&] { return m_source.pages.size() == 2; }));
 }
 
 TEST_F(MonitorHistoryStatesTest, aFailureMessageLongerThanTwoLinesEndsTheSecondInAnEllipsis)
@@ -241,7 +241,7 @@ TEST_F(MonitorHistoryStatesTest, aSuccessfulChecksDateSitsOnItsReadingsLineWhate
     const MonitorCheck withoutReadings = checkAt(start - 60'000);
     const MonitorCheck stillLoading = checkAt(start - 120'000);
     answerPage({withPills, withoutReadings, stillLoading});
-    waitUntil([&] { return m_source.readings.size() == 3; });
+    ASSERT_TRUE(waitUntil([&] { return m_source.readings.size() == 3; }));
     const auto answer = [&](const MonitorCheck& check, std::vector<Reading> readings) {
         for (auto request = m_source.readings.begin(); request != m_source.readings.end(); ++request) {
             if (request->checkID == check.id) {
@@ -298,7 +298,7 @@ TEST_F(MonitorHistoryStatesTest, aRowScrolledOutAndBackIsTheSameWidgetAndLoadsTh
     HistoryCheckList& list = *view.list();
     const QPointer<CheckRow> first = list.rowFor(page[0].id);
     ASSERT_TRUE(first);
-    waitUntil([&] { return !m_source.readings.empty(); });
+    ASSERT_TRUE(waitUntil([&] { return !m_source.readings.empty(); }));
 
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
     ASSERT_EQ(list.rowFor(page[0].id), nullptr);

@@ -4,6 +4,7 @@
 
 #include "AlertPresenter.h"
 #include "AppearanceFollowing.h"
+#include "BoundedWait.h"
 #include "ChartSnapshotReader.h"
 #include "CheckDetails.h"
 #include "CheckReadingsColumn.h"
@@ -17,7 +18,6 @@
 #include "SQLiteMonitorCheckRepository.h"
 #include "SQLiteStepsRepository.h"
 #include "StepsStore.h"
-#include "WaitUntil.h"
 #include "WidgetTestEnvironment.h"
 #include "WorkspaceFixture.h"
 
@@ -127,7 +127,7 @@ protected:
         m_view->resize(size);
         m_view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
-        waitUntil([&] { return m_history.hasLoaded() && !m_history.isRefreshing(); });
+        EXPECT_TRUE(waitUntil([&] { return m_history.hasLoaded() && !m_history.isRefreshing(); }));
         return *m_view;
     }
 
@@ -224,7 +224,7 @@ TEST_F(MonitorHistoryViewTest, scrollingToTheFooterPagesInEveryCheckWhileOnlyThe
         auto* loadOlder = list().findChild<QAbstractButton*>(QStringLiteral("history-load-older"));
         ASSERT_TRUE(loadOlder && loadOlder->isVisible());
         QTest::mouseClick(loadOlder, Qt::LeftButton);
-        waitUntil([&] { return m_history.checks().size() > before && !m_history.isLoadingOlder(); });
+        ASSERT_TRUE(waitUntil([&] { return m_history.checks().size() > before && !m_history.isLoadingOlder(); }));
         // The rows of the new page come below; the view stays where it was.
         EXPECT_EQ(list().scrollID(), top);
         EXPECT_EQ(scroll().value() - *list().topOf(*top), offset);
@@ -237,16 +237,13 @@ TEST_F(MonitorHistoryViewTest, scrollingToTheFooterPagesInEveryCheckWhileOnlyThe
     scroll().setValue(scroll().maximum() / 2);
     expectRowsWhereTheirChecksAre();
     EXPECT_LE(list().rows().size(), inView + 1);
-    // By id: a row whose readings come may grow and push others out of view, and those rows go.
-    std::vector<Uuid> shown;
-    for (CheckRow* row : list().rows()) {
-        if (!row->check().failure) {
-            shown.push_back(row->check().id);
-        }
-    }
-    for (const Uuid& id : shown) {
-        waitUntil([&] { return m_history.readings().contains(id); });
-    }
+    // The rows in view when they have all come: a row whose readings come may grow and push others out of view,
+    // and those rows go without theirs.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::ranges::all_of(list().rows(), [&](CheckRow* row) {
+            return row->check().failure || m_history.readings().contains(row->check().id);
+        });
+    }));
     // Only rows that were shown asked for theirs: those at the footer on each page, and these.
     EXPECT_LT(m_history.readings().size(), static_cast<std::size_t>(storedChecks / 4));
 }
@@ -278,7 +275,7 @@ TEST_F(MonitorHistoryViewTest, aWheelStepPaintsOnlyWhatComesIntoViewAndShowsWhat
     tavlen::test::PaintedRegion painted;
     viewport->installEventFilter(&painted);
     scroll().setValue(start + 120);
-    waitUntil([&] { return !painted.region.isEmpty(); });
+    ASSERT_TRUE(waitUntil([&] { return !painted.region.isEmpty(); }));
     QCoreApplication::processEvents();
     viewport->removeEventFilter(&painted);
     EXPECT_TRUE(QRect(0, viewport->height() - 120, viewport->width(), 120).contains(painted.region.boundingRect()))
@@ -326,11 +323,11 @@ TEST_F(MonitorHistoryViewTest, expandingARowShowsItsDetailsAndCollapsesTheOneBef
 
     QTest::mouseClick(buttonOf(first, "expand-check-"), Qt::LeftButton);
     EXPECT_EQ(m_history.expandedID(), first->check().id);
-    waitUntil([&] { return first->height() > collapsedHeight; });
+    ASSERT_TRUE(waitUntil([&] { return first->height() > collapsedHeight; }));
     ASSERT_TRUE(first->isExpanded());
     EXPECT_TRUE(first->findChild<CheckUsageGrid*>());
     EXPECT_TRUE(buttonOf(first, "delete-check-")->isVisible());
-    waitUntil([&] { return second->y() == first->y() + first->height(); }); // the rows below moved down
+    ASSERT_TRUE(waitUntil([&] { return second->y() == first->y() + first->height(); })); // the rows below moved down
     expectRowsWhereTheirChecksAre();
 
     QTest::mouseClick(buttonOf(second, "expand-check-"), Qt::LeftButton);
@@ -338,7 +335,7 @@ TEST_F(MonitorHistoryViewTest, expandingARowShowsItsDetailsAndCollapsesTheOneBef
     EXPECT_FALSE(first->isExpanded());
     EXPECT_TRUE(second->isExpanded());
     EXPECT_FALSE(second->findChild<CheckUsageGrid*>()); // stored without usage
-    waitUntil([&] { return first->height() == collapsedHeight; });
+    ASSERT_TRUE(waitUntil([&] { return first->height() == collapsedHeight; }));
     expectRowsWhereTheirChecksAre();
 
     // The row of a failed check shows the whole message in its details.
@@ -369,19 +366,20 @@ TEST_F(MonitorHistoryViewTest, aCheckIsDeletedOnlyAfterConfirmationAndLeavesList
 
     QTest::mouseClick(buttonOf(row, "delete-check-"), Qt::LeftButton);
     // The alert comes back once the cancelled one has gone, which a busy machine may take a few turns for.
-    waitUntil([&] { return m_view->deletionAlert()->isShowing() && alertButton(QStringLiteral("Delete")) != nullptr; });
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_view->deletionAlert()->isShowing() && alertButton(QStringLiteral("Delete")) != nullptr; }));
     alertButton(QStringLiteral("Delete"))->click();
     EXPECT_EQ(m_history.deletionCandidate(), std::nullopt);
     EXPECT_EQ(buttonOf(row, "delete-check-")->text(), QStringLiteral("Deleting\u2026"));
     EXPECT_FALSE(buttonOf(row, "delete-check-")->isEnabled());
-    waitUntil([&] { return m_history.checks().size() == 49u; });
+    ASSERT_TRUE(waitUntil([&] { return m_history.checks().size() == 49u; }));
     EXPECT_EQ(list().rowFor(check.id), nullptr);
     EXPECT_EQ(count("monitor_checks"), storedChecks - 1);
     expectRowsWhereTheirChecksAre();
 
     // The revision the deletion raised refreshes the list, which agrees with the file.
     m_view->setRevision(m_store.results().checksRevision());
-    waitUntil([&] { return !m_history.isRefreshing(); });
+    ASSERT_TRUE(waitUntil([&] { return !m_history.isRefreshing(); }));
     const std::vector<Uuid> stored = storedIDs();
     const std::vector<Uuid> listed = listedIDs();
     ASSERT_EQ(listed.size(), 50u); // the next older check took the free place of the page
@@ -401,7 +399,7 @@ TEST_F(MonitorHistoryViewTest, aNewCheckKeepsTheRowAtTheTopInPlace)
     record.check = MonitorCheck{Uuid::random(), m_monitor, newest + minute, newest + minute + 800, {}, 0, {}};
     finish(m_repository->record(record));
     m_view->setRevision(1);
-    waitUntil([&] { return m_history.checks().size() == 51u && !m_history.isRefreshing(); });
+    ASSERT_TRUE(waitUntil([&] { return m_history.checks().size() == 51u && !m_history.isRefreshing(); }));
     EXPECT_EQ(m_history.checks().front().id, record.check.id);
     EXPECT_EQ(list().scrollID(), top);
     EXPECT_EQ(list().rowFor(*top)->y(), y);
@@ -420,7 +418,7 @@ TEST_F(MonitorHistoryViewTest, aTabNarrowerThanTheListScrollsItSideways)
     }
 
     m_view->resize(1000, 600);
-    waitUntil([&] { return list().viewport()->width() > 900; });
+    ASSERT_TRUE(waitUntil([&] { return list().viewport()->width() > 900; }));
     EXPECT_EQ(list().horizontalScrollBar()->maximum(), 0);
     for (CheckRow* row : list().rows()) {
         EXPECT_EQ(row->width(), list().viewport()->width());

@@ -1,6 +1,6 @@
 #include "AlertPresenter.h"
 
-#include "WaitUntil.h"
+#include "BoundedWait.h"
 
 #include <QLabel>
 #include <QLayout>

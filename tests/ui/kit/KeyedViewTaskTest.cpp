@@ -1,6 +1,6 @@
 #include "KeyedViewTask.h"
 
-#include "WaitUntil.h"
+#include "BoundedWait.h"
 
 #include <QCoroTimer>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "KitPopup.h"
 
+#include "BoundedWait.h"
 #include "PopupPlacement.h"
-#include "WaitUntil.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "StartDetached.h"
 
+#include "BoundedWait.h"
 #include "Completion.h"
-#include "WaitUntil.h"
 
 #include <QCoroTask>
 
@@ -26,7 +26,7 @@ TEST(StartDetachedTest, workThatNothingHoldsRunsToItsEndWithItsCapturesKept)
     });
     EXPECT_FALSE(seen.has_value());
     arrived.resume(std::string("resumed"));
-    test::waitUntil([&] { return seen.has_value(); });
+    ASSERT_TRUE(test::waitUntil([&] { return seen.has_value(); }));
     EXPECT_EQ(*seen, "captured by value: resumed");
 }
 
@@ -46,7 +46,7 @@ TEST(StartDetachedTest, aResultIsDroppedAndAnErrorStaysInTheTask)
     });
     EXPECT_EQ(finished, 1) << "started at once";
     arrived.resume();
-    test::waitUntil([&] { return finished == 2; });
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 2; }));
 }
 
 } // namespace

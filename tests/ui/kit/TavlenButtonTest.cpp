@@ -1,8 +1,8 @@
 #include "TavlenButton.h"
 
+#include "BoundedWait.h"
 #include "Icons.h"
 #include "TavlenButtonPainter.h"
-#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QDirIterator>

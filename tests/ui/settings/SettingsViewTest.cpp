@@ -1,8 +1,8 @@
 #include "AIModelSettingsView.h"
 #include "AddModelView.h"
+#include "BoundedWait.h"
 #include "SettingsFixture.h"
 #include "TavlenButton.h"
-#include "WaitUntil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,7 +98,7 @@ TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowButEscapeInTheAddModelSheet
         ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
         // Also from inside a text field, which takes most keys for itself.
         auto* field = find<QLineEdit>(keySection(Provider::openAI), QStringLiteral("api-key-field"));
-        waitUntil([&] { return field->isEnabled(); });
+        ASSERT_TRUE(waitUntil([&] { return field->isEnabled(); }));
         field->setFocus();
         QTest::keySequence(field, row.key);
         EXPECT_FALSE(view().isVisible());
@@ -109,13 +109,16 @@ TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowButEscapeInTheAddModelSheet
     view().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
     auto* pane = find<AIModelSettingsView>(&view(), QStringLiteral("settings-models"));
-    waitUntil([&] { return !models.isLoading(); });
+    ASSERT_TRUE(waitUntil([&] { return !models.isLoading(); }));
     QTest::mouseClick(find<TavlenButton>(pane, QStringLiteral("models-add")), Qt::LeftButton);
     AddModelView* sheet = pane->addModelSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     QTest::keyClick(sheet, Qt::Key_Escape);
-    waitUntil([&] { return pane->addModelSheet() == nullptr; });
+    EXPECT_FALSE(sheet->isVisible());
+    // A key sent from outside an event loop leaves the closed sheet's deletion to an explicit flush.
+    test::flushDeferredDeletes();
+    EXPECT_EQ(pane->addModelSheet(), nullptr);
     EXPECT_TRUE(view().isVisible());
 }
 
@@ -148,7 +151,7 @@ TEST_F(SettingsViewTest, AKeyIsCheckedSavedReplacedAndRemovedAndATypedKeyIsDropp
     auto* field = find<QLineEdit>(openAI, QStringLiteral("api-key-field"));
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
     EXPECT_EQ(field->accessibleName(), QStringLiteral("OpenAI API key"));
-    waitUntil([&] { return field->isEnabled() && !shown(anthropic, QStringLiteral("api-key-activity")); });
+    ASSERT_TRUE(waitUntil([&] { return field->isEnabled() && !shown(anthropic, QStringLiteral("api-key-activity")); }));
     EXPECT_EQ(labelText(openAI, QStringLiteral("api-key-status")), QStringLiteral("No API key saved"));
     EXPECT_EQ(labelText(anthropic, QStringLiteral("api-key-status")), QStringLiteral("API key saved"));
     EXPECT_TRUE(find<QLineEdit>(anthropic, QStringLiteral("api-key-field"))->text().isEmpty());
@@ -176,15 +179,16 @@ TEST_F(SettingsViewTest, AKeyIsCheckedSavedReplacedAndRemovedAndATypedKeyIsDropp
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("  sk-openai-1  "));
     QTest::keyClick(field, Qt::Key_Return);
-    waitUntil([&] { return labelText(openAI, QStringLiteral("api-key-status")) == QStringLiteral("API key saved"); });
+    ASSERT_TRUE(waitUntil(
+        [&] { return labelText(openAI, QStringLiteral("api-key-status")) == QStringLiteral("API key saved"); }));
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(save->text(), QStringLiteral("Replace key"));
     EXPECT_EQ(finish(keyStores.at(Provider::openAI)->apiKey()), "sk-openai-1");
 
     // Removal asks nothing.
     QTest::mouseClick(find<TavlenButton>(anthropic, QStringLiteral("api-key-remove")), Qt::LeftButton);
-    waitUntil(
-        [&] { return labelText(anthropic, QStringLiteral("api-key-status")) == QStringLiteral("No API key saved"); });
+    ASSERT_TRUE(waitUntil(
+        [&] { return labelText(anthropic, QStringLiteral("api-key-status")) == QStringLiteral("No API key saved"); }));
     EXPECT_FALSE(shown(anthropic, QStringLiteral("api-key-remove")));
     EXPECT_FALSE(finish(keyStores.at(Provider::anthropic)->hasKey()));
 
@@ -195,7 +199,7 @@ TEST_F(SettingsViewTest, AKeyIsCheckedSavedReplacedAndRemovedAndATypedKeyIsDropp
     EXPECT_TRUE(shown(keySection(Provider::gemini), QStringLiteral("api-key-error")));
     close();
     open();
-    waitUntil([&] { return gemini->isEnabled(); });
+    ASSERT_TRUE(waitUntil([&] { return gemini->isEnabled(); }));
     EXPECT_TRUE(gemini->text().isEmpty());
     EXPECT_FALSE(shown(keySection(Provider::gemini), QStringLiteral("api-key-error")));
 }
@@ -206,7 +210,7 @@ TEST_F(SettingsViewTest, AddingAModelFromTheListingOfALoopbackServer)
     view().setSelection(SettingsPane::models);
     open();
     auto* pane = find<AIModelSettingsView>(&view(), QStringLiteral("settings-models"));
-    waitUntil([&] { return !models.isLoading(); });
+    ASSERT_TRUE(waitUntil([&] { return !models.isLoading(); }));
     EXPECT_TRUE(shown(pane, QStringLiteral("models-empty")));
     EXPECT_FALSE(shown(pane, QStringLiteral("models-default-section")));
     EXPECT_FALSE(shown(pane, QStringLiteral("models-retry")));
@@ -218,7 +222,7 @@ TEST_F(SettingsViewTest, AddingAModelFromTheListingOfALoopbackServer)
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     auto* add = find<TavlenButton>(sheet, QStringLiteral("add-model-add"));
     auto* picker = find<QComboBox>(sheet, QStringLiteral("add-model-model"));
-    waitUntil([&] { return picker->isVisible(); });
+    ASSERT_TRUE(waitUntil([&] { return picker->isVisible(); }));
     EXPECT_EQ(labelText(sheet, QStringLiteral("add-model-status")), QStringLiteral("Connected"));
     EXPECT_EQ(picker->currentText(), QStringLiteral("Select a model"));
     EXPECT_FALSE(add->isEnabled());
@@ -226,7 +230,7 @@ TEST_F(SettingsViewTest, AddingAModelFromTheListingOfALoopbackServer)
     Q_EMIT picker->activated(2);
     ASSERT_TRUE(add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton);
-    waitUntil([&] { return pane->addModelSheet() == nullptr; });
+    ASSERT_TRUE(waitUntil([&] { return pane->addModelSheet() == nullptr; }));
 
     // The first model is the default; the database holds it.
     ASSERT_EQ(models.registry().models.size(), 1u);
@@ -245,11 +249,11 @@ TEST_F(SettingsViewTest, AddingAModelFromTheListingOfALoopbackServer)
     QTest::mouseClick(find<TavlenButton>(pane, QStringLiteral("models-add")), Qt::LeftButton);
     sheet = pane->addModelSheet();
     picker = find<QComboBox>(sheet, QStringLiteral("add-model-model"));
-    waitUntil([&] { return picker->isVisible(); });
+    ASSERT_TRUE(waitUntil([&] { return picker->isVisible(); }));
     picker->setCurrentIndex(2);
     Q_EMIT picker->activated(2);
     QTest::mouseClick(find<TavlenButton>(sheet, QStringLiteral("add-model-add")), Qt::LeftButton);
-    waitUntil([&] { return shown(sheet, QStringLiteral("add-model-error")); });
+    ASSERT_TRUE(waitUntil([&] { return shown(sheet, QStringLiteral("add-model-error")); }));
     EXPECT_EQ(labelText(sheet, QStringLiteral("add-model-error")), QStringLiteral("This model is already configured."));
     EXPECT_TRUE(sheet->isVisible());
 
@@ -265,11 +269,11 @@ TEST_F(SettingsViewTest, OllamaLoadsOnlyOnConnectAndReturnInTheHostDoesNotAdd)
     view().setSelection(SettingsPane::models);
     open();
     auto* pane = find<AIModelSettingsView>(&view(), QStringLiteral("settings-models"));
-    waitUntil([&] { return !models.isLoading(); });
+    ASSERT_TRUE(waitUntil([&] { return !models.isLoading(); }));
     QTest::mouseClick(find<TavlenButton>(pane, QStringLiteral("models-add")), Qt::LeftButton);
     AddModelView* sheet = pane->addModelSheet();
     // OpenAI without a key saved: only the note, no button.
-    waitUntil([&] { return shown(sheet, QStringLiteral("add-model-missing-key")); });
+    ASSERT_TRUE(waitUntil([&] { return shown(sheet, QStringLiteral("add-model-missing-key")); }));
     EXPECT_EQ(labelText(sheet, QStringLiteral("add-model-missing-key")),
               QStringLiteral("Add your OpenAI API key in Settings \u2192 API keys first."));
     EXPECT_FALSE(shown(sheet, QStringLiteral("add-model-connect")));
@@ -286,7 +290,7 @@ TEST_F(SettingsViewTest, OllamaLoadsOnlyOnConnectAndReturnInTheHostDoesNotAdd)
     EXPECT_EQ(m_server.requests().size(), requestsBefore);
     QTest::keyClick(host, Qt::Key_Return);
     auto* picker = find<QComboBox>(sheet, QStringLiteral("add-model-model"));
-    waitUntil([&] { return picker->isVisible(); });
+    ASSERT_TRUE(waitUntil([&] { return picker->isVisible(); }));
     picker->setCurrentIndex(1);
     Q_EMIT picker->activated(1);
     ASSERT_TRUE(find<TavlenButton>(sheet, QStringLiteral("add-model-add"))->isEnabled());
@@ -296,7 +300,7 @@ TEST_F(SettingsViewTest, OllamaLoadsOnlyOnConnectAndReturnInTheHostDoesNotAdd)
     EXPECT_FALSE(picker->isVisible());
     EXPECT_FALSE(find<TavlenButton>(sheet, QStringLiteral("add-model-add"))->isEnabled());
     QTest::keyClick(host, Qt::Key_Return);
-    waitUntil([&] { return !models.discovery().isConnecting(); });
+    ASSERT_TRUE(waitUntil([&] { return !models.discovery().isConnecting(); }));
     EXPECT_TRUE(models.registry().models.empty());
     EXPECT_TRUE(sheet->isVisible());
 }

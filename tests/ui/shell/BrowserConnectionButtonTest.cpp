@@ -1,5 +1,6 @@
 #include "BrowserConnectionButton.h"
 
+#include "BoundedWait.h"
 #include "BrowserClientHarness.h"
 #include "BrowserConnectionControls.h"
 #include "BrowserConnectionLabel.h"
@@ -7,7 +8,6 @@
 #include "KitPopup.h"
 #include "StandInBrowserConnection.h"
 #include "TavlenButton.h"
-#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -131,7 +131,7 @@ TEST(BrowserConnectionButtonTest, NothingConnectedOffersTheExtensionAndEscapeClo
     QTest::keyClick(view.button->popover(), Qt::Key_Escape);
     EXPECT_FALSE(view.button->popup().isVisible());
     EXPECT_FALSE(view.button->showsConnection());
-    waitUntil([&] { return view.button->popover() == nullptr; });
+    ASSERT_TRUE(waitUntil([&] { return view.button->popover() == nullptr; }));
     view.open();
     EXPECT_FALSE(view.shown(QStringLiteral("chrome-connection-link-error")));
 }
@@ -296,7 +296,7 @@ TEST(BrowserConnectionButtonTest, FollowsTheClientWhileOpen)
         }
         return shown;
     };
-    waitUntil([&] { return shownUseButtons().size() == 2; });
+    ASSERT_TRUE(waitUntil([&] { return shownUseButtons().size() == 2; }));
     const QList<TavlenButton*> useButtons = shownUseButtons();
     ASSERT_EQ(useButtons.size(), 2);
     for (auto* button : useButtons) {
@@ -349,14 +349,14 @@ TEST(BrowserConnectionButtonTest, ChromeIsLookedUpOncePerShowingAndOneClientStep
               QStringLiteral("globe"));
     EXPECT_TRUE(view.shown(QStringLiteral("chrome-connection-progress")));
     EXPECT_TRUE(view.shown(QStringLiteral("chrome-connection-error")));
-    waitUntil([&] { return changed.count() > 0; });
+    ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_GT(view.button->popup().height(), shownHeight) << "the popover grew to the error";
     EXPECT_EQ(view.launcher->chromeLookups, 1);
 
     view.button->setShowsConnection(false);
-    waitUntil([&] { return view.button->popover() == nullptr; });
+    ASSERT_TRUE(waitUntil([&] { return view.button->popover() == nullptr; }));
     view.open();
     EXPECT_EQ(view.launcher->chromeLookups, 2) << "looked up again for the next showing";
 }
@@ -404,7 +404,7 @@ TEST(BrowserConnectionButtonTest, InstallingOpensChromeAtTheExtensionsPageAndSho
         } else {
             EXPECT_TRUE(launcher->openedInChrome.empty());
         }
-        waitUntil([&] { return install->isEnabled(); });
+        ASSERT_TRUE(waitUntil([&] { return install->isEnabled(); }));
         EXPECT_EQ(launcher->shownFolders, std::vector<QString>{folder});
         EXPECT_EQ(view.shown(QStringLiteral("chrome-connection-link-error")), !row.error.isEmpty());
         EXPECT_EQ(view.text(QStringLiteral("chrome-connection-link-error")), row.error);
@@ -429,10 +429,10 @@ TEST(BrowserConnectionButtonTest, ChoosingAProfileOfALiveClient)
     auto* row = view.find<QWidget>(QStringLiteral("chrome-profile-home-profile-2"));
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(row->findChild<TavlenButton*>(QStringLiteral("chrome-profile-use")), Qt::LeftButton);
-    waitUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         auto* chosen = view.find<QWidget>(QStringLiteral("chrome-profile-home-profile-2"));
         return chosen && chosen->isVisible() && chosen->findChild<QWidget*>(QStringLiteral("chrome-profile-selected"));
-    });
+    }));
     EXPECT_EQ(harness.state().selectedProfileID(), "home-profile-2");
     EXPECT_EQ(view.button->label().text(), QStringLiteral("Chrome: Connected"));
     auto* other = view.find<QWidget>(QStringLiteral("chrome-profile-work-profile-1"));

@@ -1,6 +1,7 @@
 #include "StepsConfigurationPopover.h"
 
 #include "Accessibility.h"
+#include "BoundedWait.h"
 #include "KitLinkButton.h"
 #include "KitPopup.h"
 #include "StepsCardView.h"
@@ -15,7 +16,6 @@
 #include "StepsReadConfiguration.h"
 #include "StepsStoreWorld.h"
 #include "TavlenButton.h"
-#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QComboBox>

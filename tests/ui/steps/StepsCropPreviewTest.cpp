@@ -1,9 +1,9 @@
 #include "StepsCropPreview.h"
 
 #include "Background.h"
+#include "BoundedWait.h"
 #include "ScreenshotViewFixture.h"
 #include "StepsCropImageView.h"
-#include "WaitUntil.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -29,7 +29,7 @@ protected:
 
     void waitForCrop()
     {
-        tavlen::test::waitUntil([&] { return !preview.isLoading() && preview.imageView()->isVisible(); });
+        ASSERT_TRUE(tavlen::test::waitUntil([&] { return !preview.isLoading() && preview.imageView()->isVisible(); }));
     }
 
     void wheel(QPointF at, int angleDeltaY)
@@ -86,7 +86,7 @@ TEST_F(StepsCropPreviewTest, aCropNoLongerWantedBeforeItStartsIsNotMade)
             released.wait();
         });
     }
-    tavlen::test::waitUntil([&] { return held == threads; });
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return held == threads; }));
 
     const auto replaced = std::make_shared<CountedCapture>(screenshot);
     preview.setSource(replaced, {10, 10, 10, 5});
