@@ -118,7 +118,7 @@ bool allLanesDrawn(const MonitorChartsView& view)
 
 // From a new model and tab shown to its first number lane drawn and painted with its marks, in milliseconds; the
 // view is left with all its lanes drawn, so nothing of it runs on into the next one. Nothing when the load failed.
-std::optional<double> openToFirstLane(StoredYear& year, ChartPreset preset, benchmark::State& state)
+std::optional<double> openToFirstLane(StoredYear& year, QWidget& window, ChartPreset preset, benchmark::State& state)
 {
     ReaderSource source(year.database);
     const Uuid monitor = *Uuid::parse(monitorID);
@@ -126,7 +126,7 @@ std::optional<double> openToFirstLane(StoredYear& year, ChartPreset preset, benc
     elapsed.start();
     MonitorCharts model(monitor, source, preset);
     MonitorChartsView view(0, model);
-    view.resize(900, 700);
+    window.layout()->addWidget(&view);
     view.show();
     ChartNumberChart* lane = nullptr;
     while (lane == nullptr || !lane->hasCurrentMarks()) {
@@ -149,34 +149,40 @@ std::optional<double> openToFirstLane(StoredYear& year, ChartPreset preset, benc
     return milliseconds;
 }
 
-// A window of text shown and painted, as the main window is before any tab of it opens.
-void paintTextWindow()
+// A window of text shown and painted, as the main window is before any tab of it opens; each opening's tab is
+// shown in it, in place of the text.
+class MainWindow : public QWidget
 {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QStringLiteral("Prices 12.50 Status Rating"), &window));
-    window.resize(900, 700);
-    window.show();
-    window.repaint();
-    QCoreApplication::processEvents();
-    window.hide();
-}
+public:
+    MainWindow()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* text = new QLabel(QStringLiteral("Prices 12.50 Status Rating"), this);
+        layout->addWidget(text);
+        resize(900, 700);
+        show();
+        repaint();
+        QCoreApplication::processEvents();
+        text->hide();
+    }
+};
 
 void chartsTabToFirstLane(benchmark::State& state, ChartPreset preset)
 {
     StoredYear& year = storedYear();
-    // In the application the main window has been painted before the Charts tab can open, so Qt's fonts and styles
-    // are warm, while the year's rows, the reader's threads and its memory are not: that first opening is reported
-    // apart, then each later one.
-    paintTextWindow();
-    const std::optional<double> first = openToFirstLane(year, preset, state);
+    // In the application the main window has been painted before the Charts tab can open in it, so Qt's fonts,
+    // styles and the window's buffer are warm, while the year's rows, the reader's threads and its memory are not:
+    // that first opening is reported apart, then each later one.
+    MainWindow window;
+    const std::optional<double> first = openToFirstLane(year, window, preset, state);
     if (!first) {
         return;
     }
     state.counters["first_ms"] = *first;
     bench::FrameTimes openings(budgetMilliseconds);
     for (auto _ : state) {
-        const std::optional<double> milliseconds = openToFirstLane(year, preset, state);
+        const std::optional<double> milliseconds = openToFirstLane(year, window, preset, state);
         if (!milliseconds) {
             return;
         }
