@@ -104,7 +104,10 @@ void BM_ChromiumMemoryOverCaptures(benchmark::State& state)
         return;
     }
     waitBounded(client.selectProfile(client.state().profiles().front().id), 90s);
-    waitUntil([&] { return !client.state().checkingStatus() && client.isIdle(); }, 90s);
+    if (!waitUntil([&] { return !client.state().checkingStatus() && client.isIdle(); }, 90s)) {
+        state.SkipWithError("the browser client did not settle after choosing the profile");
+        return;
+    }
 
     const int captures = captureCount();
     const std::string url = pages.url("/prices.html");
