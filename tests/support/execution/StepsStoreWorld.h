@@ -87,7 +87,11 @@ public:
 
     ~StepsStoreWorld() override
     {
+        // What a test's last steps woke is delivered while the world is whole: a busy machine can end a test with a
+        // write's waiters woken but not yet resumed, and they would otherwise resume into the destroyed store.
+        QCoreApplication::sendPostedEvents();
         finishInVirtualTime(m_store.waitUntilIdle(true), m_time);
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
