@@ -34,6 +34,21 @@ protected:
         return {};
     }
 
+    // The id of the page at path, once DevTools lists it there: a tab whose request has reached the server may still
+    // be listed at its former address for a moment on a busy machine.
+    std::string listedPageAt(const std::string& path) const
+    {
+        std::string id;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                id = pageAt(path);
+                return !id.empty();
+            },
+            connectBound))
+            << path << " is not listed";
+        return id;
+    }
+
     // The extension's account of the windows after the last session it closed.
     std::string lastWindowCount() const
     {
@@ -71,9 +86,9 @@ TEST_F(CaptureWindowTest, closingTheTabOrWindowFailsThatCheckClearly_andManySess
             << "the page never loaded";
         if (closing.wholeWindow) {
             // Its last tab closed, a window closes with it.
-            m_chromium->closePage(pageAt("/capture-window.html"));
+            m_chromium->closePage(listedPageAt("/capture-window.html"));
         }
-        m_chromium->closePage(pageAt("/never.html"));
+        m_chromium->closePage(listedPageAt("/never.html"));
         settle();
 
         const std::vector<MonitorCheck> checks = storedChecks();
