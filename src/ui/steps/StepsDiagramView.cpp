@@ -5,6 +5,7 @@
 #include "Sleep.h"
 #include "Step.h"
 #include "StepsCardView.h"
+#include "StepsCropPreview.h"
 #include "StepsDiagramLayout.h"
 #include "StepsDiagramState.h"
 #include "StepsDraft.h"
@@ -23,6 +24,7 @@
 #include <QPropertyAnimation>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -112,6 +114,8 @@ StepsDiagramView::StepsDiagramView(Uuid monitorID,
     setWidget(m_column);
     m_scrollAnimation->setDuration(250);
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    // Whoever scrolls by hand decides what is in view from then on.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_resultsKeptInView = nullptr; });
 
     connect(m_draft.get(), &StepsDraft::stepsChanged, this, &StepsDiagramView::syncCards);
     connect(m_draft.get(), &StepsDraft::selectedIDChanged, m_column, qOverload<>(&QWidget::update));
@@ -125,6 +129,7 @@ StepsDiagramView::StepsDiagramView(Uuid monitorID,
             return;
         }
         if (QWidget* control = m_focus->control(*field)) {
+            m_resultsKeptInView = nullptr;
             ensureWidgetVisible(control, 0, viewport()->height() / 2);
         }
     });
@@ -249,6 +254,9 @@ void StepsDiagramView::layoutColumn()
     m_column->resize(available, int(std::ceil(y)));
     m_state->dragGeometry.headerFrames = stepsHeaderFrames(m_anchors);
     m_column->update();
+    if (m_resultsKeptInView) {
+        keepResultsInView();
+    }
 }
 
 void StepsDiagramView::scrollToRequestedCard()
@@ -269,6 +277,7 @@ void StepsDiagramView::scrollToCard(const Uuid& stepID, bool animated)
     if (!view) {
         return;
     }
+    m_resultsKeptInView = nullptr;
     m_scrollAnimation->stop();
     const int top = std::min(view->y(), verticalScrollBar()->maximum());
     if (!animated) {
@@ -322,10 +331,30 @@ void StepsDiagramView::revealResults(StepsCardView* view)
         }
         layoutColumn();
         m_scrollAnimation->stop();
-        ensureWidgetVisible(card->readingResults(), 0, int(stepsDiagram::slotRowHeight));
+        m_resultsKeptInView = card;
+        keepResultsInView();
     };
     QMetaObject::invokeMethod(
         this, [this, reveal] { QMetaObject::invokeMethod(this, reveal, Qt::QueuedConnection); }, Qt::QueuedConnection);
+}
+
+void StepsDiagramView::keepResultsInView()
+{
+    StepsCardView* card = m_resultsKeptInView;
+    if (!card || !card->readingResults()) {
+        m_resultsKeptInView = nullptr;
+        return;
+    }
+    ensureWidgetVisible(card->readingResults(), 0, int(stepsDiagram::slotRowHeight));
+    // The crops of the run's new screenshot may come after its results, on a busy machine well after, and grow the
+    // cards above them: the results stay in view until every crop is in.
+    const bool cropsLoading = std::ranges::any_of(m_cards, [](const auto& entry) {
+        const StepsCropPreview* crop = entry.second->cropPreview();
+        return crop && crop->isLoading();
+    });
+    if (!cropsLoading) {
+        m_resultsKeptInView = nullptr;
+    }
 }
 
 void StepsDiagramView::centerControl(const StepsField& field)
@@ -336,6 +365,7 @@ void StepsDiagramView::centerControl(const StepsField& field)
     }
     // Also when the input is already in view: the user's eye goes to the middle.
     const int middle = control->mapTo(m_column, control->rect().center()).y();
+    m_resultsKeptInView = nullptr;
     m_scrollAnimation->stop();
     verticalScrollBar()->setValue(middle - viewport()->height() / 2);
 }

@@ -7,6 +7,7 @@
 #include "Uuid.h"
 #endif
 
+#include <QPointer>
 #include <QScrollArea>
 
 #include <functional>
@@ -73,6 +74,8 @@ private:
     void scrollToCard(const Uuid& stepID, bool animated);
     // Brings the reading results of a Read step's test into view once they show.
     void revealResults(StepsCardView* view);
+    // Scrolls the revealed results back into view after the column changed under them.
+    void keepResultsInView();
     // Scrolls, without animation, so that the field's input lies in the middle of the visible area (as far as the
     // column allows).
     void centerControl(const StepsField& field);
@@ -90,6 +93,8 @@ private:
     std::map<Uuid, StepsCardView*> m_cards;
     StepsAnchors m_anchors;
     QPropertyAnimation* m_scrollAnimation;
+    // The card whose test results are kept in view while the rest of its run's outcome arrives.
+    QPointer<StepsCardView> m_resultsKeptInView;
     KeyedViewTask<Uuid> m_focusTask;
 };
 

@@ -1,6 +1,6 @@
 #include "ChartNumberChart.h"
 
-#include "Background.h"
+#include "BackgroundPoolHold.h"
 #include "BoundedWait.h"
 #include "ChartUiTestValues.h"
 #include "Formatting.h"
@@ -17,9 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace tavlen::ui {
 namespace {
@@ -144,45 +142,8 @@ TEST(ChartNumberChartTest, framesAfterAResizeShowTheLastMarksStretchedUntilTheNe
 
     // Every background thread held, so that the new drawing cannot be done before the frame, however the threads
     // are scheduled.
-    struct Hold
-    {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-        int held = 0;
-
-        void release()
-        {
-            {
-                const std::lock_guard lock(mutex);
-                open = true;
-            }
-            opened.notify_all();
-        }
-
-        // The held jobs are gone before what they wait on.
-        ~Hold()
-        {
-            release();
-            std::unique_lock lock(mutex);
-            opened.wait(lock, [&] { return held == 0; });
-        }
-    } hold;
-
-    const int threads = backgroundPool().maxThreadCount();
-    for (int i = 0; i < threads; ++i) {
-        backgroundPool().start([&hold] {
-            std::unique_lock lock(hold.mutex);
-            ++hold.held;
-            hold.opened.wait(lock, [&] { return hold.open; });
-            --hold.held;
-            hold.opened.notify_all();
-        });
-    }
-    ASSERT_TRUE(tavlen::test::waitUntil([&] {
-        const std::lock_guard lock(hold.mutex);
-        return hold.held == threads;
-    }));
+    tavlen::test::BackgroundPoolHold hold;
+    ASSERT_TRUE(hold.take());
     lane.resize(900, lane.height());
     const QImage frame = lane.grab().toImage();
     hold.release();

@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "AccessibleTraits.h"
+#include "BackgroundPoolHold.h"
 #include "BridgeFailure.h"
 #include "ReadingPill.h"
 #include "StepsCardView.h"
@@ -41,10 +42,14 @@ using tavlen::test::numberField;
 class StepsDiagramViewTest : public tavlen::test::StepsStoreWorld
 {
 protected:
-    void open(std::size_t reads)
+    // beforeView runs once the steps are loaded, before the view (and what it connects) exists.
+    void open(std::size_t reads, const std::function<void()>& beforeView = {})
     {
         store(priceReads(reads));
         session = load();
+        if (beforeView) {
+            beforeView();
+        }
         view = std::make_unique<StepsEditorView>(m_monitor, m_store, nullptr);
         view->resize(700, 2400);
         view->show();
@@ -90,6 +95,8 @@ protected:
     {
         return view->findChild<TavlenButton*>(itemIdentifier(prefix, session->draft()->steps().at(position)->id()));
     }
+
+    void testTheLastReadStepWhileItsCropsAreHeld(bool userScrolls);
 
     std::shared_ptr<StepsSession> session;
     std::unique_ptr<StepsEditorView> view;
@@ -506,10 +513,91 @@ TEST_F(StepsDiagramViewTest, aReadStepsTestResults_areBroughtIntoViewWhenTheyArr
         return !m_store.isBusy() && step(session, 3)->execution().kind() == StepsExecutionState::Kind::succeeded;
     });
 
-    EXPECT_TRUE(tavlen::test::waitUntil([&] {
-        return last.readingResults()->isVisible() && last.readingResults()->height() > 0 &&
-               inView(last.readingResults());
-    }));
+    const bool ok = tavlen::test::waitUntil(
+        [&] {
+            return last.readingResults()->isVisible() && last.readingResults()->height() > 0 &&
+                   inView(last.readingResults());
+        },
+        std::chrono::seconds(10));
+    if (!ok) {
+        const QRect place(last.readingResults()->mapTo(diagram().viewport(), QPoint(0, 0)),
+                          last.readingResults()->size());
+        qWarning() << "DIAG visible" << last.readingResults()->isVisible() << "place" << place << "viewport"
+                   << diagram().viewport()->rect() << "scroll" << scroll->value() << scroll->maximum() << "card"
+                   << last.geometry() << "column" << diagram().column()->geometry() << "loading"
+                   << card(1).cropPreview()->isLoading() << card(2).cropPreview()->isLoading()
+                   << last.cropPreview()->isLoading() << "cardhint" << last.heightForWidth(last.width());
+        for (int i = 0; i <= 3; ++i)
+            qWarning() << "DIAG card" << i << card(i).geometry() << card(i).heightForWidth(card(i).width());
+    }
+    EXPECT_TRUE(ok);
+}
+
+// The last Read step's test, its results brought into view while the crops of its new screenshot are held back;
+// userScrolls: the user scrolls before they come.
+void StepsDiagramViewTest::testTheLastReadStepWhileItsCropsAreHeld(bool userScrolls)
+{
+    {
+        // On a busy machine the crops of the test's new screenshot can come after its results. The background
+        // threads are held from the moment the screenshot arrives, before the cards ask for their crops, until the
+        // results have been brought into view.
+        auto hold = std::make_unique<tavlen::test::BackgroundPoolHold>();
+        open(3, [&] {
+            const StepsOpenPageSettings* page = session->draft()->steps().front()->content().openPageSettings();
+            QObject::connect(page, &StepsOpenPageSettings::screenshotChanged, page, [&] {
+                if (hold) {
+                    ASSERT_TRUE(hold->take());
+                }
+            });
+        });
+        view->resize(700, 600);
+        QCoreApplication::processEvents();
+        StepsCardView& last = card(3);
+        QScrollBar* scroll = diagram().verticalScrollBar();
+        scroll->setValue(last.headerGeometry().translated(last.pos()).bottom() + 8 - diagram().viewport()->height());
+        const auto inView = [&](const QWidget* widget) {
+            const QRect place(widget->mapTo(diagram().viewport(), QPoint(0, 0)), widget->size());
+            return diagram().viewport()->rect().contains(place);
+        };
+        QTest::mouseClick(last.testControl()->button(), Qt::LeftButton);
+        advanceUntil([&] {
+            return !m_store.isBusy() && step(session, 3)->execution().kind() == StepsExecutionState::Kind::succeeded;
+        });
+        ASSERT_TRUE(tavlen::test::waitUntil(
+            [&] { return last.readingResults()->height() > 0 && inView(last.readingResults()); }));
+        ASSERT_TRUE(last.cropPreview()->isLoading());
+        int userPlace = 0;
+        if (userScrolls) {
+            scroll->triggerAction(QAbstractSlider::SliderPageStepSub);
+            userPlace = scroll->value();
+        }
+
+        hold.reset();
+        ASSERT_TRUE(tavlen::test::waitUntil([&] {
+            for (std::size_t position = 1; position <= 3; ++position) {
+                if (card(position).cropPreview()->isLoading()) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+        QCoreApplication::processEvents();
+        if (userScrolls) {
+            EXPECT_EQ(scroll->value(), userPlace);
+        } else {
+            EXPECT_TRUE(inView(last.readingResults()));
+        }
+    }
+}
+
+TEST_F(StepsDiagramViewTest, aReadStepsTestResults_stayInViewWhenTheCropsAboveThemArriveAfterThem)
+{
+    testTheLastReadStepWhileItsCropsAreHeld(false);
+}
+
+TEST_F(StepsDiagramViewTest, cropsArrivingAfterTheUserScrolledAwayFromTheResults_leaveTheViewWhereTheUserPutIt)
+{
+    testTheLastReadStepWhileItsCropsAreHeld(true);
 }
 
 TEST_F(StepsDiagramViewTest, aTestStoppedByAnEarlierStep_leavesNothingToBringIntoViewOnTheNextCheck)
