@@ -113,8 +113,8 @@ StepsCardView::StepsCardView(Uuid monitorID,
         connect(m_step.get(), &Step::executionChanged, this, [this] {
             refreshResults();
             const StepsExecutionState::Kind kind = m_step->execution().kind();
-            if (m_revealsResults && kind != StepsExecutionState::Kind::running) {
-                m_revealsResults = false;
+            if (m_reveal != Reveal::none && kind != StepsExecutionState::Kind::running) {
+                m_reveal = Reveal::none;
                 Q_EMIT testResultsShown();
             }
         });
@@ -146,8 +146,8 @@ StepsCardView::StepsCardView(Uuid monitorID,
     observeStepsRunState(m_store, this, [this] {
         // A test that ended before it reached this step (an earlier step failed) brought it no results: none are
         // waiting to be shown, so a later run's are not brought into view in their place.
-        if (m_revealsResults && !isRunningSteps()) {
-            m_revealsResults = false;
+        if (m_reveal == Reveal::running && !isRunningSteps()) {
+            m_reveal = Reveal::none;
         }
         refresh();
     });
@@ -342,9 +342,14 @@ void StepsCardView::reconcileModel()
 
 void StepsCardView::testStep()
 {
+    // The user asked for this step's results; they are brought into view when they come. Asked before the start:
+    // a run whose every step is ready at once ends before the start returns.
+    m_reveal = isRead() ? Reveal::asked : Reveal::none;
     m_store.startExecution(m_monitorID, StepsExecutionMode::testStep(m_step->id()));
-    // The user asked for this step's results; they are brought into view when they come.
-    m_revealsResults = isRead() && isRunningSteps();
+    if (m_reveal == Reveal::asked) {
+        // Still going, or refused (no run started, nothing to show).
+        m_reveal = isRunningSteps() ? Reveal::running : Reveal::none;
+    }
 }
 
 void StepsCardView::appendedStep(const Uuid& stepID)

@@ -122,7 +122,15 @@ private:
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
     bool m_borderSelected = false;
-    bool m_revealsResults = false;
+    // Whether this step's results are brought into view when its test ends: asked for while the run starts (it may
+    // end there), then watched while it goes on; a run that ended without reaching the step leaves none waiting.
+    enum class Reveal
+    {
+        none,
+        asked,
+        running,
+    };
+    Reveal m_reveal = Reveal::none;
     QVBoxLayout* m_layout;
     QWidget* m_header;
     QHBoxLayout* m_headerLayout;

@@ -513,24 +513,41 @@ TEST_F(StepsDiagramViewTest, aReadStepsTestResults_areBroughtIntoViewWhenTheyArr
         return !m_store.isBusy() && step(session, 3)->execution().kind() == StepsExecutionState::Kind::succeeded;
     });
 
-    const bool ok = tavlen::test::waitUntil(
-        [&] {
-            return last.readingResults()->isVisible() && last.readingResults()->height() > 0 &&
-                   inView(last.readingResults());
-        },
-        std::chrono::seconds(10));
-    if (!ok) {
-        const QRect place(last.readingResults()->mapTo(diagram().viewport(), QPoint(0, 0)),
-                          last.readingResults()->size());
-        qWarning() << "DIAG visible" << last.readingResults()->isVisible() << "place" << place << "viewport"
-                   << diagram().viewport()->rect() << "scroll" << scroll->value() << scroll->maximum() << "card"
-                   << last.geometry() << "column" << diagram().column()->geometry() << "loading"
-                   << card(1).cropPreview()->isLoading() << card(2).cropPreview()->isLoading()
-                   << last.cropPreview()->isLoading() << "cardhint" << last.heightForWidth(last.width());
-        for (int i = 0; i <= 3; ++i)
-            qWarning() << "DIAG card" << i << card(i).geometry() << card(i).heightForWidth(card(i).width());
-    }
-    EXPECT_TRUE(ok);
+    EXPECT_TRUE(tavlen::test::waitUntil([&] {
+        return last.readingResults()->isVisible() && last.readingResults()->height() > 0 &&
+               inView(last.readingResults());
+    }));
+}
+
+TEST_F(StepsDiagramViewTest, aReadStepsTestWhoseResultsComeBeforeItsStartReturns_isBroughtIntoViewToo)
+{
+    open(3);
+    view->resize(700, 600);
+    QCoreApplication::processEvents();
+    StepsCardView& last = card(3);
+    QScrollBar* scroll = diagram().verticalScrollBar();
+    const auto inView = [&](const QWidget* widget) {
+        const QRect place(widget->mapTo(diagram().viewport(), QPoint(0, 0)), widget->size());
+        return diagram().viewport()->rect().contains(place);
+    };
+    const auto testFromItsHeader = [&] {
+        scroll->setValue(last.headerGeometry().translated(last.pos()).bottom() + 8 - diagram().viewport()->height());
+        ASSERT_FALSE(inView(last.readingResults()));
+        QTest::mouseClick(last.testControl()->button(), Qt::LeftButton);
+    };
+    testFromItsHeader();
+    advanceUntil([&] {
+        return !m_store.isBusy() && step(session, 3)->execution().kind() == StepsExecutionState::Kind::succeeded;
+    });
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return inView(last.readingResults()); }));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return !card(1).cropPreview()->isLoading(); }));
+
+    // The page is captured: the next test only reads, and the scripted reader answers at once, so the whole run
+    // ends inside the click, as a fast machine may end it.
+    testFromItsHeader();
+    ASSERT_FALSE(m_store.isRunningSteps(m_monitor));
+    ASSERT_EQ(step(session, 3)->execution().kind(), StepsExecutionState::Kind::succeeded);
+    EXPECT_TRUE(tavlen::test::waitUntil([&] { return inView(last.readingResults()); }));
 }
 
 // The last Read step's test, its results brought into view while the crops of its new screenshot are held back;
