@@ -30,6 +30,14 @@ public:
 
     void allowWrites() { execute("DROP TRIGGER refuse"); }
 
+    QCoro::Task<SavedSteps> slowWrite(std::optional<std::int64_t> expectedVersion, StepsWorkflow workflow)
+    {
+        auto waiting = sleepFor(std::chrono::seconds(1), {}, m_time);
+        co_await std::move(waiting);
+        auto writing = m_repository.saveSteps(m_monitor, expectedVersion, std::move(workflow), {});
+        co_return co_await std::move(writing);
+    }
+
     int settlements = 0;
 };
 
@@ -68,7 +76,12 @@ TEST_F(StepsStoreRetentionTest, saveOfADroppedMonitor_reportsFalse)
 {
     const auto session = loadSaved();
     pageSettings(session).setUrl("https://b.test/");
-    auto saving = m_store.saveSteps(m_monitor, {});
+    // The write takes a second of virtual time, so the monitor is dropped while it is under way (a write done
+    // before the drop rightly reports true).
+    auto saving = m_store.saveSteps(m_monitor, [this](std::optional<std::int64_t> expected, StepsWorkflow workflow) {
+        return slowWrite(expected, std::move(workflow));
+    });
+    ASSERT_TRUE(session->isSaving());
     m_store.retainMonitors({});
     EXPECT_FALSE(run(std::move(saving)));
     EXPECT_FALSE(session->isSaving());
