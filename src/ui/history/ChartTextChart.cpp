@@ -1,6 +1,8 @@
 #include "ChartTextChart.h"
 
 #include "Accessibility.h"
+#include "Background.h"
+#include "CancelledError.h"
 #include "ChartAxisPainter.h"
 #include "ChartTextChartAccessible.h"
 #include "ChartTextHoverView.h"
@@ -8,6 +10,7 @@
 #include "KitColors.h"
 #include "QtText.h"
 #include "TextStyles.h"
+#include "WritableImage.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -31,6 +34,7 @@ ChartTextChart::ChartTextChart(std::shared_ptr<const ChartSeries> series, QWidge
     , m_series(std::move(series))
     , m_timeTicks(chartTimeTicks(m_series->window))
     , m_hoverView(new ChartTextHoverView(this))
+    , m_barsTask(this, [this](BarsKey key, std::stop_token stop) { return drawBars(key, std::move(stop)); })
 {
     ChartTextChartAccessible::install();
     setFixedHeight(static_cast<int>(chartHeight));
@@ -42,7 +46,12 @@ ChartTextChart::ChartTextChart(std::shared_ptr<const ChartSeries> series, QWidge
 
 QRectF ChartTextChart::plotRect() const
 {
-    return chartPlotRect(QRectF(chartLeadingInset, 0, std::max(width() - chartLeadingInset, 0.0), chartHeight));
+    return plotRectOf(width());
+}
+
+QRectF ChartTextChart::plotRectOf(int width)
+{
+    return chartPlotRect(QRectF(chartLeadingInset, 0, std::max(width - chartLeadingInset, 0.0), chartHeight));
 }
 
 QSize ChartTextChart::sizeHint() const
@@ -88,9 +97,22 @@ void ChartTextChart::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
     paintChartTimeAxis(painter, palette(), {m_series->window, plot.left(), plot.width()}, plot, m_timeTicks);
+    const double pixelRatio = painter.device()->devicePixelRatioF();
+    requestBars(pixelRatio);
     painter.save();
     painter.setClipRect(plot);
-    paintBars(painter, plot);
+    if (m_hoverID) {
+        // A hover changes at once: its bars are drawn here rather than waited for.
+        paintChartTextBars(
+            painter, plot, *m_blocks, m_hoverID, accentColor(palette()), palette().color(QPalette::Window));
+    } else if (!m_bars.isNull() && m_barsKey.size == size()) {
+        painter.drawImage(QPointF(0, 0), m_bars);
+    } else if (!m_bars.isNull()) {
+        // Drawn for another size: its plot stretched onto this one until the image of this size comes.
+        const QRectF drawn = plotRectOf(m_barsKey.size.width());
+        const double ratio = m_bars.devicePixelRatio();
+        painter.drawImage(plot, m_bars, QRectF(drawn.topLeft() * ratio, drawn.size() * ratio));
+    }
     painter.restore();
     paintLabels(painter);
     if (m_series->textIntervals.empty()) {
@@ -100,16 +122,76 @@ void ChartTextChart::paintEvent(QPaintEvent*)
     }
 }
 
-void ChartTextChart::paintBars(QPainter& painter, const QRectF& plot) const
+ChartTextChart::BarsKey ChartTextChart::barsKey(double pixelRatio) const
 {
-    const QColor accent = accentColor(palette());
+    return {size(), pixelRatio, accentColor(palette()).rgba(), palette().color(QPalette::Window).rgba()};
+}
+
+bool ChartTextChart::hasCurrentBars() const
+{
+    return m_blocks->empty() || (!m_bars.isNull() && m_barsKey == barsKey(devicePixelRatioF()));
+}
+
+void ChartTextChart::requestBars(double pixelRatio)
+{
+    // One image at a time: while a window is dragged, sizes come faster than images. The paint that storing one
+    // asks for starts the next when the lane changed meanwhile.
+    const BarsKey key = barsKey(pixelRatio);
+    if (!m_blocks->empty() && !m_barsTask.isRunning() && (m_bars.isNull() || m_barsKey != key)) {
+        m_barsTask.setKey(key);
+    }
+}
+
+QCoro::Task<void> ChartTextChart::drawBars(BarsKey key, std::stop_token stop)
+{
+    // The blocks point into the series' intervals: the job shares both, neither ever changes.
+    auto job = [series = m_series, blocks = m_blocks, plot = plotRect(), key, stop] {
+        QImage image = makeWritableImage(key.size * key.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(key.pixelRatio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(plot);
+            paintChartTextBars(
+                painter, plot, *blocks, std::nullopt, QColor::fromRgba(key.accent), QColor::fromRgba(key.window), stop);
+        }
+        if (stop.stop_requested()) {
+            throw CancelledError();
+        }
+        return image;
+    };
+    // Built outside the co_await expression: g++ 12 destroys temporaries of that expression twice.
+    auto work = runInBackground(std::move(job), stop);
+    QImage image = co_await std::move(work);
+    if (stop.stop_requested()) {
+        co_return;
+    }
+    m_bars = std::move(image);
+    m_barsKey = key;
+    update();
+}
+
+void paintChartTextBars(QPainter& painter,
+                        const QRectF& plot,
+                        const std::vector<ChartTextBlock>& blocks,
+                        const std::optional<Uuid>& hoverID,
+                        const QColor& accent,
+                        const QColor& window,
+                        std::stop_token stop)
+{
+    constexpr std::size_t barsBetweenStopChecks = 4096;
     painter.setPen(Qt::NoPen);
     // A bar that is not open-ended fades from its colour to the same colour: its gradient gives that colour
     // wherever it lies, so one brush serves every such bar of a colour, set up once instead of once a bar.
     QBrush steady;
     QColor steadyColor;
-    for (const ChartTextBlock& block : *m_blocks) {
-        const bool hovered = m_hoverID == block.interval->id;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i % barsBetweenStopChecks == 0 && stop.stop_requested()) {
+            return;
+        }
+        const ChartTextBlock& block = blocks[i];
+        const bool hovered = hoverID == block.interval->id;
         const QColor color = withOpacity(accent, hovered ? 1.0 : 0.35);
         QRectF bar = block.rect;
         if (hovered) {
@@ -132,8 +214,8 @@ void ChartTextChart::paintBars(QPainter& painter, const QRectF& plot) const
         }
         painter.drawRoundedRect(bar, cornerRadius, cornerRadius);
     }
-    painter.setBrush(palette().color(QPalette::Window));
-    for (const double x : chartTextSeparatorPositions(*m_blocks)) {
+    painter.setBrush(window);
+    for (const double x : chartTextSeparatorPositions(blocks)) {
         painter.drawRect(QRectF(x - 1, plot.center().y() - hoveredRaise - hoveredHeight / 2, 2, hoveredHeight));
     }
 }

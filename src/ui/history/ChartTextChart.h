@@ -3,16 +3,29 @@
 #ifndef Q_MOC_RUN
 #include "ChartSeries.h"
 #include "ChartTextLayout.h"
+#include "KeyedViewTask.h"
 #endif
 
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace tavlen::ui {
 
 class ChartTextHoverView;
+
+// Draws the bars inside the plot: the hovered one raised and opaque, the others faint, and a gap in the window's
+// colour between bars that touch. Stops early (leaving them partly drawn) once the token is stopped.
+void paintChartTextBars(QPainter& painter,
+                        const QRectF& plot,
+                        const std::vector<ChartTextBlock>& blocks,
+                        const std::optional<Uuid>& hoverID,
+                        const QColor& accent,
+                        const QColor& window,
+                        std::stop_token stop = {});
 
 // The text lane of a chart panel: one bar per run of equal text, its text fitted inside, thin gaps between bars
 // that touch, and the hovered bar raised with its times and text in a tooltip. A new snapshot takes a new lane.
@@ -34,6 +47,9 @@ public:
 
     QRectF plotRect() const;
 
+    // Whether the bars drawn off the main thread are those of the lane's size, pixel ratio and colours.
+    bool hasCurrentBars() const;
+
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -45,9 +61,23 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // What an image of the bars without a hovered one is drawn for.
+    struct BarsKey
+    {
+        QSize size;
+        double pixelRatio = 0;
+        QRgb accent = 0;
+        QRgb window = 0;
+
+        friend bool operator==(const BarsKey&, const BarsKey&) = default;
+    };
+
+    static QRectF plotRectOf(int width);
+    BarsKey barsKey(double pixelRatio) const;
+    void requestBars(double pixelRatio);
+    QCoro::Task<void> drawBars(BarsKey key, std::stop_token stop);
     void layOut();
     void setHoverID(const std::optional<Uuid>& id);
-    void paintBars(QPainter& painter, const QRectF& plot) const;
     void paintLabels(QPainter& painter) const;
 
     std::shared_ptr<const ChartSeries> m_series;
@@ -56,6 +86,11 @@ private:
     std::shared_ptr<const std::vector<ChartTextBlock>> m_blocks = std::make_shared<const std::vector<ChartTextBlock>>();
     std::optional<Uuid> m_hoverID;
     ChartTextHoverView* m_hoverView;
+    // The bars without a hovered one, drawn off the main thread: a long lane has tens of thousands of them. Shown,
+    // stretched when the lane's size changed, until the next one comes.
+    QImage m_bars;
+    BarsKey m_barsKey;
+    KeyedViewTask<BarsKey> m_barsTask;
 };
 
 } // namespace tavlen::ui

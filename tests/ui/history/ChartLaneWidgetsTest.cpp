@@ -8,9 +8,11 @@
 #include "ChartUiTestValues.h"
 #include "Formatting.h"
 #include "InkBaseline.h"
+#include "KitColors.h"
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace tavlen::ui {
@@ -92,6 +96,72 @@ TEST(ChartTextChartTest, accessibilityToolsReadEachBarsTextAndTimes)
         EXPECT_TRUE(lane.blocks()[static_cast<std::size_t>(row.bar)].rect.contains(centre));
     }
     EXPECT_EQ(chart->child(chart->childCount()), nullptr);
+}
+
+// Bars narrower than a pixel stacked in one, touching bars 7 points wide with gaps between them, and a last one
+// fading out: the lane's bars, drawn into an image off the main thread, look as when drawn straight onto the lane.
+TEST(ChartTextChartTest, barsDrawnOffTheMainThreadLookAsDrawnInPlace)
+{
+    ChartSeries series = stockSeries();
+    series.textIntervals.clear();
+    const auto add = [&](std::int64_t start, std::int64_t end, bool open) {
+        const int n = static_cast<int>(series.textIntervals.size()) + 1;
+        series.textIntervals.push_back(intervalOf(n, start, end, n % 2 == 0 ? "In stock" : "Sold out", open));
+    };
+    for (std::int64_t start = 0; start < 50'000; start += 10) {
+        add(start, start + 10, false);
+    }
+    for (std::int64_t start = 50'000; start < 100'000; start += 1'100) {
+        add(start, start + 1'100, start + 1'100 >= 100'000);
+    }
+    const auto shared = std::make_shared<const ChartSeries>(series);
+    ChartTextChart lane(shared);
+    lane.resize(700, lane.sizeHint().height());
+    lane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lane));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hasCurrentBars(); }));
+    const QImage drawn = lane.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+    // A lane never shown draws no bars of its own: they are drawn onto it here.
+    ChartTextChart unshown(shared);
+    unshown.resize(lane.size());
+    QImage inPlace = unshown.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(unshown.blocks().size(), series.textIntervals.size());
+    const QImage withoutBars = inPlace.convertToFormat(QImage::Format_ARGB32);
+    {
+        QPainter painter(&inPlace);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(unshown.plotRect());
+        paintChartTextBars(painter,
+                           unshown.plotRect(),
+                           unshown.blocks(),
+                           std::nullopt,
+                           accentColor(lane.palette()),
+                           lane.palette().color(QPalette::Window));
+    }
+    const QImage expected = inPlace.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(drawn.size(), expected.size());
+    EXPECT_NE(expected, withoutBars);
+    // The image is blended onto the lane once more than bars drawn in place, so a channel may round a step or two
+    // apart; where tens of faint bars stack in one pixel those steps add up to a few.
+    const auto largestDifference = [&](int from, int to) {
+        int largest = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = from; x < to; ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                largest = std::max({largest,
+                                    std::abs(qRed(a) - qRed(b)),
+                                    std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b)),
+                                    std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        return largest;
+    };
+    const int middle = static_cast<int>(unshown.plotRect().center().x());
+    EXPECT_LE(largestDifference(0, middle), 6);
+    EXPECT_LE(largestDifference(middle, drawn.width()), 2);
 }
 
 TEST(ChartTextTooltipTest, aRunWithoutBreaksWrapsInsideTheTooltip)
