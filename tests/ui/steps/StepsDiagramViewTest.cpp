@@ -91,6 +91,13 @@ protected:
         return {60, y};
     }
 
+    // Whether the whole widget lies in the diagram's visible area.
+    bool inView(const QWidget* widget) const
+    {
+        const QRect place(widget->mapTo(diagram().viewport(), QPoint(0, 0)), widget->size());
+        return diagram().viewport()->rect().contains(place);
+    }
+
     TavlenButton* button(const QString& prefix, std::size_t position) const
     {
         return view->findChild<TavlenButton*>(itemIdentifier(prefix, session->draft()->steps().at(position)->id()));
@@ -503,10 +510,6 @@ TEST_F(StepsDiagramViewTest, aReadStepsTestResults_areBroughtIntoViewWhenTheyArr
     QScrollBar* scroll = diagram().verticalScrollBar();
     const QRect header = last.headerGeometry().translated(last.pos());
     scroll->setValue(header.bottom() + 8 - diagram().viewport()->height());
-    const auto inView = [&](const QWidget* widget) {
-        const QRect place(widget->mapTo(diagram().viewport(), QPoint(0, 0)), widget->size());
-        return diagram().viewport()->rect().contains(place);
-    };
     ASSERT_TRUE(inView(last.testControl()->button()));
     QTest::mouseClick(last.testControl()->button(), Qt::LeftButton);
     advanceUntil([&] {
@@ -526,10 +529,6 @@ TEST_F(StepsDiagramViewTest, aReadStepsTestWhoseResultsComeBeforeItsStartReturns
     QCoreApplication::processEvents();
     StepsCardView& last = card(3);
     QScrollBar* scroll = diagram().verticalScrollBar();
-    const auto inView = [&](const QWidget* widget) {
-        const QRect place(widget->mapTo(diagram().viewport(), QPoint(0, 0)), widget->size());
-        return diagram().viewport()->rect().contains(place);
-    };
     const auto testFromItsHeader = [&] {
         scroll->setValue(last.headerGeometry().translated(last.pos()).bottom() + 8 - diagram().viewport()->height());
         ASSERT_FALSE(inView(last.readingResults()));
@@ -572,10 +571,6 @@ void StepsDiagramViewTest::testTheLastReadStepWhileItsCropsAreHeld(bool userScro
         StepsCardView& last = card(3);
         QScrollBar* scroll = diagram().verticalScrollBar();
         scroll->setValue(last.headerGeometry().translated(last.pos()).bottom() + 8 - diagram().viewport()->height());
-        const auto inView = [&](const QWidget* widget) {
-            const QRect place(widget->mapTo(diagram().viewport(), QPoint(0, 0)), widget->size());
-            return diagram().viewport()->rect().contains(place);
-        };
         QTest::mouseClick(last.testControl()->button(), Qt::LeftButton);
         advanceUntil([&] {
             return !m_store.isBusy() && step(session, 3)->execution().kind() == StepsExecutionState::Kind::succeeded;
