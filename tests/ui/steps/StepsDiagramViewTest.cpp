@@ -91,6 +91,17 @@ protected:
         return {60, y};
     }
 
+    // The view at 700×600, scrolled so that the last card's header sits at its bottom, as a user who scrolled down
+    // to press its test button left it.
+    void scrollTheLastHeaderToTheBottom()
+    {
+        view->resize(700, 600);
+        QCoreApplication::processEvents();
+        const StepsCardView& last = card(session->draft()->steps().size() - 1);
+        diagram().verticalScrollBar()->setValue(last.headerGeometry().translated(last.pos()).bottom() + 8 -
+                                                diagram().viewport()->height());
+    }
+
     // Whether the whole widget lies in the diagram's visible area.
     bool inView(const QWidget* widget) const
     {
@@ -503,13 +514,9 @@ TEST_F(StepsDiagramViewTest, aReadStepAddedFromTheScreenshot_isScrolledIntoView)
 TEST_F(StepsDiagramViewTest, aReadStepsTestResults_areBroughtIntoViewWhenTheyArrive)
 {
     open(3);
-    view->resize(700, 600);
-    QCoreApplication::processEvents();
     // The user has scrolled the last card's header to the bottom of the view and presses its test button.
+    scrollTheLastHeaderToTheBottom();
     StepsCardView& last = card(3);
-    QScrollBar* scroll = diagram().verticalScrollBar();
-    const QRect header = last.headerGeometry().translated(last.pos());
-    scroll->setValue(header.bottom() + 8 - diagram().viewport()->height());
     ASSERT_TRUE(inView(last.testControl()->button()));
     QTest::mouseClick(last.testControl()->button(), Qt::LeftButton);
     advanceUntil([&] {
@@ -525,12 +532,9 @@ TEST_F(StepsDiagramViewTest, aReadStepsTestResults_areBroughtIntoViewWhenTheyArr
 TEST_F(StepsDiagramViewTest, aReadStepsTestWhoseResultsComeBeforeItsStartReturns_isBroughtIntoViewToo)
 {
     open(3);
-    view->resize(700, 600);
-    QCoreApplication::processEvents();
     StepsCardView& last = card(3);
-    QScrollBar* scroll = diagram().verticalScrollBar();
     const auto testFromItsHeader = [&] {
-        scroll->setValue(last.headerGeometry().translated(last.pos()).bottom() + 8 - diagram().viewport()->height());
+        scrollTheLastHeaderToTheBottom();
         ASSERT_FALSE(inView(last.readingResults()));
         QTest::mouseClick(last.testControl()->button(), Qt::LeftButton);
     };
@@ -566,11 +570,9 @@ void StepsDiagramViewTest::testTheLastReadStepWhileItsCropsAreHeld(bool userScro
                 }
             });
         });
-        view->resize(700, 600);
-        QCoreApplication::processEvents();
+        scrollTheLastHeaderToTheBottom();
         StepsCardView& last = card(3);
         QScrollBar* scroll = diagram().verticalScrollBar();
-        scroll->setValue(last.headerGeometry().translated(last.pos()).bottom() + 8 - diagram().viewport()->height());
         QTest::mouseClick(last.testControl()->button(), Qt::LeftButton);
         advanceUntil([&] {
             return !m_store.isBusy() && step(session, 3)->execution().kind() == StepsExecutionState::Kind::succeeded;
@@ -615,12 +617,10 @@ TEST_F(StepsDiagramViewTest, cropsArrivingAfterTheUserScrolledAwayFromTheResults
 TEST_F(StepsDiagramViewTest, aTestStoppedByAnEarlierStep_leavesNothingToBringIntoViewOnTheNextCheck)
 {
     open(3);
-    view->resize(700, 600);
-    QCoreApplication::processEvents();
     // The last card's test stops at the Open page step, which Chrome refuses.
+    scrollTheLastHeaderToTheBottom();
     StepsCardView& last = card(3);
     QScrollBar* scroll = diagram().verticalScrollBar();
-    scroll->setValue(last.headerGeometry().translated(last.pos()).bottom() + 8 - diagram().viewport()->height());
     m_browser.startError = std::make_exception_ptr(BridgeFailure("Chrome said no."));
     QTest::mouseClick(last.testControl()->button(), Qt::LeftButton);
     advanceUntil([&] { return !m_store.isBusy() && !m_store.isRunningSteps(m_monitor); });
