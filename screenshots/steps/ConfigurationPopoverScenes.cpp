@@ -99,7 +99,13 @@ public:
         move(screenMargin, screenMargin);
     }
 
-    ~ConfigurationPopoverScene() override { delete m_view; }
+    // The world goes after the view and delivers what is still posted, a paint of the popups among it: they then
+    // find no view.
+    ~ConfigurationPopoverScene() override
+    {
+        delete m_view;
+        m_view = nullptr;
+    }
 
 protected:
     void showEvent(QShowEvent* event) override
@@ -122,7 +128,10 @@ private:
         void TestBody() override {}
     };
 
-    ui::StepsCardView* card() const { return m_view->diagram() ? m_view->diagram()->card(m_stepID) : nullptr; }
+    ui::StepsCardView* card() const
+    {
+        return m_view && m_view->diagram() ? m_view->diagram()->card(m_stepID) : nullptr;
+    }
 
     void present()
     {
