@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ChartCheckFields.h"
+#include "HeapOptional.h"
 #include "MonitorCheckFailure.h"
 #include "Uuid.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace tavlen {
 
@@ -13,9 +13,9 @@ namespace tavlen {
 struct ChartCheckEvent
 {
     Uuid id;
-    std::int64_t timeMilliseconds = 0; // the check's start
-    std::optional<MonitorCheckFailure> failure;
-    ChartCheckFields fieldIDs; // the fields it has a reading of in the window
+    std::int64_t timeMilliseconds = 0;         // the check's start
+    HeapOptional<MonitorCheckFailure> failure; // held apart, a pointer wide: most checks have none
+    ChartCheckFields fieldIDs;                 // the fields it has a reading of in the window
 
     friend bool operator==(const ChartCheckEvent&, const ChartCheckEvent&) = default;
 };

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,29 @@ public:
     static constexpr std::size_t inPlace = 3;
 
     ChartCheckFields() = default;
+
+    ChartCheckFields(const ChartCheckFields& other)
+        : m_size(other.m_size)
+        , m_inPlace(other.m_inPlace)
+    {
+        if (other.m_spilled) {
+            m_spilled = std::make_unique_for_overwrite<Uuid[]>(m_size);
+            std::copy(other.begin(), other.end(), m_spilled.get());
+        }
+    }
+
+    ChartCheckFields(ChartCheckFields&&) noexcept = default;
+
+    ChartCheckFields& operator=(const ChartCheckFields& other)
+    {
+        if (this != &other) {
+            *this = ChartCheckFields(other);
+        }
+        return *this;
+    }
+
+    ChartCheckFields& operator=(ChartCheckFields&&) noexcept = default;
+    ~ChartCheckFields() = default;
 
     ChartCheckFields(std::initializer_list<Uuid> ids)
         : ChartCheckFields(std::span<const Uuid>(ids.begin(), ids.size()))
@@ -74,7 +98,7 @@ public:
     bool empty() const { return m_size == 0; }
 
     // In the order of the ids.
-    const Uuid* begin() const { return m_size <= inPlace ? m_inPlace.data() : m_spilled.data(); }
+    const Uuid* begin() const { return m_size <= inPlace ? m_inPlace.data() : m_spilled.get(); }
 
     const Uuid* end() const { return begin() + m_size; }
 
@@ -91,15 +115,17 @@ private:
         if (ids.size() <= inPlace) {
             m_inPlace = {};
             std::copy(ids.begin(), ids.end(), m_inPlace.begin());
-            m_spilled = {};
+            m_spilled.reset();
         } else {
-            m_spilled = std::move(ids);
+            m_spilled = std::make_unique_for_overwrite<Uuid[]>(ids.size());
+            std::copy(ids.begin(), ids.end(), m_spilled.get());
         }
     }
 
     std::uint32_t m_size = 0;
     std::array<Uuid, inPlace> m_inPlace{};
-    std::vector<Uuid> m_spilled; // the ids when more than inPlace
+    // The ids when more than inPlace: one pointer, not a vector, as a year of checks holds a set apiece.
+    std::unique_ptr<Uuid[]> m_spilled;
 };
 
 } // namespace tavlen

@@ -46,6 +46,13 @@ TEST(ChartCheckFieldsTest, holdsEachIdOnceInOrderAsASetDoes)
         more.insert({idOf(100), idOf(100)});
         ASSERT_FALSE(more == fromList);
         ASSERT_EQ(more.size(), fromList.size() + 1);
+        // Copies own their ids: the one assigned over keeps them once the original is gone.
+        ChartCheckFields assigned = oneByOne;
+        {
+            ChartCheckFields original = more;
+            assigned = original;
+        }
+        ASSERT_TRUE(assigned == more);
     }
 }
 
