@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -86,6 +88,57 @@ std::vector<std::size_t> numbersOffSegments(const ChartNumbers& numbers,
     return loose;
 }
 
+// The candidates of the window, each check's first one only, by ordinal and, among equal ordinals, in candidate
+// order. Tens of thousands of segment ends are candidates: found once each through a table of their check ids, and
+// sorted by keys held side by side, they cost a fraction of sorting positions that look each candidate up.
+std::vector<std::size_t> firstOfEachCheckByOrdinal(const std::vector<DotCandidate>& candidates,
+                                                   const ChartWindow& window)
+{
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * candidates.size()) {
+        ++bits;
+    }
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    // The id's hash spread over the top bits, as ids that differ only in a few bytes hash alike in the low ones.
+    const auto slotOf = [bits](const Uuid& id) {
+        return static_cast<std::size_t>((std::hash<Uuid>{}(id)*0x9E3779B97F4A7C15ULL) >> (64 - bits));
+    };
+    constexpr std::uint32_t free = 0;
+    std::vector<std::uint32_t> slots(mask + 1, free); // a candidate's position plus one
+
+    struct Keyed
+    {
+        std::int64_t ordinal;
+        std::size_t index;
+    };
+
+    std::vector<Keyed> kept;
+    reserveWritable(kept, candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!window.contains(candidates[i].time())) {
+            continue;
+        }
+        const Uuid& id = candidates[i].checkID();
+        std::size_t at = slotOf(id);
+        while (slots[at] != free && !sameChartID(candidates[slots[at] - 1].checkID(), id)) {
+            at = (at + 1) & mask;
+        }
+        if (slots[at] == free) {
+            slots[at] = static_cast<std::uint32_t>(i + 1);
+            kept.push_back({candidates[i].ordinal(), i});
+        }
+    }
+    std::sort(kept.begin(), kept.end(), [](const Keyed& a, const Keyed& b) {
+        return a.ordinal != b.ordinal ? a.ordinal < b.ordinal : a.index < b.index;
+    });
+    std::vector<std::size_t> shown;
+    reserveWritable(shown, kept.size());
+    for (const Keyed& candidate : kept) {
+        shown.push_back(candidate.index);
+    }
+    return shown;
+}
+
 } // namespace
 
 ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buckets)
@@ -146,33 +199,8 @@ ChartNumberLaneDrawing makeNumberLaneDrawing(const ChartSeries& series, int buck
         candidates.emplace_back(numbers, i);
     }
 
-    // Each check once, its first candidate kept: the candidates of the window by check, in their order within one.
-    std::vector<std::size_t> byCheck;
-    reserveWritable(byCheck, candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (window.contains(candidates[i].time())) {
-            byCheck.push_back(i);
-        }
-    }
-    std::stable_sort(byCheck.begin(), byCheck.end(), [&](std::size_t a, std::size_t b) {
-        return chartIDBefore(candidates[a].checkID(), candidates[b].checkID());
-    });
-    std::vector<bool> kept(candidates.size(), false);
-    for (std::size_t k = 0; k < byCheck.size(); ++k) {
-        kept[byCheck[k]] =
-            k == 0 || !sameChartID(candidates[byCheck[k]].checkID(), candidates[byCheck[k - 1]].checkID());
-    }
-    // Then by ordinal, ties in candidate order; sorted as positions, so each reading moves once.
-    std::vector<std::size_t> shown;
-    reserveWritable(shown, byCheck.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (kept[i]) {
-            shown.push_back(i);
-        }
-    }
-    std::stable_sort(shown.begin(), shown.end(), [&](std::size_t a, std::size_t b) {
-        return candidates[a].ordinal() < candidates[b].ordinal();
-    });
+    // Each check of the window once, its first candidate kept, then by ordinal, ties in candidate order.
+    const std::vector<std::size_t> shown = firstOfEachCheckByOrdinal(candidates, window);
     reserveWritable(drawing.points, shown.size());
     for (const std::size_t i : shown) {
         drawing.points.push_back(candidates[i].reading());
