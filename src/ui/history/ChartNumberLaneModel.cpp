@@ -101,7 +101,8 @@ std::vector<std::size_t> firstOfEachCheckByOrdinal(const std::vector<DotCandidat
     const std::size_t mask = (std::size_t{1} << bits) - 1;
     // The id's hash spread over the top bits, as ids that differ only in a few bytes hash alike in the low ones.
     const auto slotOf = [bits](const Uuid& id) {
-        return static_cast<std::size_t>((std::hash<Uuid>{}(id)*0x9E3779B97F4A7C15ULL) >> (64 - bits));
+        const std::uint64_t hash = std::hash<Uuid>{}(id);
+        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
     };
     constexpr std::uint32_t free = 0;
     std::vector<std::uint32_t> slots(mask + 1, free); // a candidate's position plus one
