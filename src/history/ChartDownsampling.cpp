@@ -47,7 +47,82 @@ std::vector<ChartReading> allOf(const ChartNumbers& readings)
     return readings.readings();
 }
 
-// For a list of readings or compact numbers alike: both give a reading by index.
+// A list of readings and compact numbers read alike, a field at a time: only the readings kept are read back whole.
+std::int64_t timeAt(const std::vector<ChartReading>& readings, std::size_t i)
+{
+    return readings[i].timeMilliseconds;
+}
+
+std::int64_t timeAt(const ChartNumbers& readings, std::size_t i)
+{
+    return readings.timeAt(i);
+}
+
+double numberAt(const std::vector<ChartReading>& readings, std::size_t i)
+{
+    return readings[i].value.number();
+}
+
+double numberAt(const ChartNumbers& readings, std::size_t i)
+{
+    return readings.valueAt(i);
+}
+
+std::int64_t ordinalAt(const std::vector<ChartReading>& readings, std::size_t i)
+{
+    return readings[i].ordinal;
+}
+
+std::int64_t ordinalAt(const ChartNumbers& readings, std::size_t i)
+{
+    return readings.ordinalAt(i);
+}
+
+const Uuid& checkIDAt(const std::vector<ChartReading>& readings, std::size_t i)
+{
+    return readings[i].checkID;
+}
+
+const Uuid& checkIDAt(const ChartNumbers& readings, std::size_t i)
+{
+    return readings.checkIDAt(i);
+}
+
+// Appends the first, lowest, highest and last of readings [first, end) to output, by ordinal and each check once.
+template <class Readings>
+void appendExtremesOf(const Readings& readings, std::size_t first, std::size_t end, std::vector<ChartReading>& output)
+{
+    if (first == end) {
+        return;
+    }
+    // The first smallest and the first largest.
+    std::size_t lowest = first;
+    std::size_t highest = first;
+    for (std::size_t i = first + 1; i < end; ++i) {
+        if (numberAt(readings, i) < numberAt(readings, lowest)) {
+            lowest = i;
+        }
+        if (numberAt(readings, highest) < numberAt(readings, i)) {
+            highest = i;
+        }
+    }
+    std::array<std::size_t, 4> picks{first, lowest, highest, end - 1};
+    std::stable_sort(picks.begin(), picks.end(), [&](std::size_t a, std::size_t b) {
+        return ordinalAt(readings, a) < ordinalAt(readings, b);
+    });
+    const std::size_t before = output.size();
+    for (const std::size_t pick : picks) {
+        const Uuid& check = checkIDAt(readings, pick);
+        const bool appended = std::any_of(output.begin() + static_cast<std::ptrdiff_t>(before),
+                                          output.end(),
+                                          [&](const ChartReading& kept) { return kept.checkID == check; });
+        if (!appended) {
+            output.push_back(readings[pick]);
+        }
+    }
+}
+
+// For a list of readings or compact numbers alike; a bucket is a run of them, of which only the kept are copied.
 template <class Readings>
 std::vector<ChartReading> downsampleAny(const Readings& readings,
                                         std::int64_t startMilliseconds,
@@ -63,18 +138,17 @@ std::vector<ChartReading> downsampleAny(const Readings& readings,
     reserveWritable(output,
                     static_cast<std::size_t>(
                         std::min<std::uint64_t>(readings.size(), 4 * (static_cast<std::uint64_t>(count) + 2))));
-    std::vector<ChartReading> bucket;
+    std::size_t bucketStart = 0;
     std::int64_t current = 0;
     for (std::size_t i = 0; i < readings.size(); ++i) {
-        ChartReading reading = readings[i];
-        const std::int64_t index = bucketIndex(reading.timeMilliseconds, startMilliseconds, endMilliseconds, count);
-        if (!bucket.empty() && index != current) {
-            appendBucketExtremes(bucket, output);
+        const std::int64_t index = bucketIndex(timeAt(readings, i), startMilliseconds, endMilliseconds, count);
+        if (i > bucketStart && index != current) {
+            appendExtremesOf(readings, bucketStart, i, output);
+            bucketStart = i;
         }
         current = index;
-        bucket.push_back(std::move(reading));
     }
-    appendBucketExtremes(bucket, output);
+    appendExtremesOf(readings, bucketStart, readings.size(), output);
     return output;
 }
 
@@ -98,29 +172,7 @@ std::vector<ChartReading> downsampleReadings(const ChartNumbers& readings,
 
 void appendBucketExtremes(std::vector<ChartReading>& bucket, std::vector<ChartReading>& output)
 {
-    if (bucket.empty()) {
-        return;
-    }
-    const auto byValue = [](const ChartReading& a, const ChartReading& b) {
-        return a.value.number() < b.value.number();
-    };
-    // min_element gives the first smallest; max_element the first largest only with the order reversed.
-    const auto lowest = std::min_element(bucket.begin(), bucket.end(), byValue);
-    const auto highest = std::min_element(
-        bucket.begin(), bucket.end(), [&](const ChartReading& a, const ChartReading& b) { return byValue(b, a); });
-    std::array<const ChartReading*, 4> picks{&bucket.front(), &*lowest, &*highest, &bucket.back()};
-    std::stable_sort(picks.begin(), picks.end(), [](const ChartReading* a, const ChartReading* b) {
-        return a->ordinal < b->ordinal;
-    });
-    const std::size_t before = output.size();
-    for (const ChartReading* pick : picks) {
-        const bool appended = std::any_of(output.begin() + static_cast<std::ptrdiff_t>(before),
-                                          output.end(),
-                                          [&](const ChartReading& kept) { return kept.checkID == pick->checkID; });
-        if (!appended) {
-            output.push_back(*pick);
-        }
-    }
+    appendExtremesOf(bucket, 0, bucket.size(), output);
     bucket.clear();
 }
 

@@ -21,7 +21,7 @@ std::vector<ChartReading> downsampleReadings(const std::vector<ChartReading>& re
                                              std::int64_t endMilliseconds,
                                              std::int64_t buckets);
 
-// The same over compact numbers, each read back only once.
+// The same over compact numbers, only the readings kept read back whole.
 std::vector<ChartReading> downsampleReadings(const ChartNumbers& readings,
                                              std::int64_t startMilliseconds,
                                              std::int64_t endMilliseconds,
