@@ -4,6 +4,8 @@
 
 #include <openssl/rand.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -12,24 +14,24 @@ namespace {
 
 constexpr std::size_t kTextLength = 36;
 
-bool isHyphenPosition(std::size_t i)
-{
-    return i == 8 || i == 13 || i == 18 || i == 23;
-}
+// Where each byte's two digits start in the text, and where its hyphens stand.
+constexpr std::array<std::uint8_t, 16> digitPairAt{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+constexpr std::array<std::uint8_t, 4> hyphenAt{8, 13, 18, 23};
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// Each character's digit value, or 16 for one that is not a hexadecimal digit: a year of check ids is parsed per
+// chart, a lookup a character.
+constexpr std::array<std::uint8_t, 256> hexValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(16);
+    for (int c = 0; c < 10; ++c) {
+        values['0' + c] = static_cast<std::uint8_t>(c);
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
+    for (int c = 0; c < 6; ++c) {
+        values['a' + c] = static_cast<std::uint8_t>(10 + c);
+        values['A' + c] = static_cast<std::uint8_t>(10 + c);
     }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+    return values;
+}();
 
 std::string format(const Uuid::Bytes& bytes, const char* digits)
 {
@@ -64,22 +66,21 @@ std::optional<Uuid> Uuid::parse(std::string_view text)
     if (text.size() != kTextLength) {
         return std::nullopt;
     }
-    Bytes bytes{};
-    std::size_t byteIndex = 0;
-    for (std::size_t i = 0; i < kTextLength; ++i) {
-        if (isHyphenPosition(i)) {
-            if (text[i] != '-') {
-                return std::nullopt;
-            }
-            continue;
-        }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0) {
+    for (const std::uint8_t at : hyphenAt) {
+        if (text[at] != '-') {
             return std::nullopt;
         }
-        bytes[byteIndex++] = static_cast<std::uint8_t>(high << 4 | low);
-        ++i;
+    }
+    Bytes bytes{};
+    unsigned invalid = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t high = hexValues[static_cast<unsigned char>(text[digitPairAt[i]])];
+        const std::uint8_t low = hexValues[static_cast<unsigned char>(text[digitPairAt[i] + 1])];
+        invalid |= (high | low) & 16u;
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (invalid != 0) {
+        return std::nullopt;
     }
     return Uuid(bytes);
 }

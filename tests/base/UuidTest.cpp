@@ -39,6 +39,11 @@ TEST(Uuid, parse_rejectsMalformedText)
         {"one digit long", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f00"},
         {"surrounding space", " 0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f"},
         {"sign inside", "+f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"},
+        {"letter past F", "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1G0"},
+        {"byte past ASCII",
+         "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1\xC3"
+         "0"},
+        {"digit in a hyphen's place", "0f1e2d3c04b5a-6978-8796-a5b4c3d2e1f0"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
