@@ -20,10 +20,6 @@ public:
         : m_value(std::make_unique<T>(std::move(value)))
     {}
 
-    HeapOptional(const std::optional<T>& value)
-        : m_value(value ? std::make_unique<T>(*value) : nullptr)
-    {}
-
     HeapOptional(const HeapOptional& other)
         : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr)
     {}

@@ -19,7 +19,6 @@ TEST(HeapOptionalTest, isAPointerWideValueThatComparesAndCopiesAsAnOptionalDoes)
     EXPECT_FALSE(text == empty);
     EXPECT_TRUE(text == std::string("Sold out"));
     EXPECT_FALSE(text == std::string("In stock"));
-    EXPECT_EQ(HeapOptional<std::string>(std::optional<std::string>("x")), std::string("x"));
 
     HeapOptional<std::string> copy = text;
     copy->append(" again");
