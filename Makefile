@@ -1,8 +1,8 @@
 # make run: set up, build the release bundle and start Tavlen.
 # make test: set up, build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test.
-# make test-optimised: set up, build optimised (-O2, no debug information) with the tests and the benchmarks
-#   (warnings the optimiser finds are errors too), run the tests but the end-to-end ones, then the
-#   whole-application scenario. The benchmarks are built, not run.
+# make test-optimised: set up, build the program, the host and the benchmarks optimised (-O2, no debug
+#   information; warnings the optimiser finds are errors too) and run the whole-application scenario in that
+#   build. The benchmarks are built, not run. OPTIMISED_TARGETS=all builds every test and runs them all.
 # make bench: set up, build the benchmarks in release mode and run them.
 # make screenshots: build the screenshots program in the test build and render every registered view into
 #   build-screenshots/, light and dark, at scale 1 and 2. SCENES="kit- steps-" renders only those.
@@ -38,14 +38,17 @@ test: setup
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
-# An optimised build (-O2) with every test and benchmark built, warnings as errors; runs all but the e2e and
-# scenario labels, then the whole-application scenario on its own, where its main-thread stall limit holds at full
-# speed. Without debug information, which took a third of its compile time.
+# An optimised build (-O2) of the program, the host and every benchmark, warnings as errors, and the
+# whole-application scenario run in it, where its main-thread stall limit holds at full speed. The other tests run
+# in make test only: building them a second time took half of CI. Without debug information, which took a third
+# of its compile time. OPTIMISED_TARGETS=all builds and runs every test here too.
+OPTIMISED_TARGETS ?= tavlen TavlenBrowserHost benchmarks tavlen_e2e_app_tests
 test-optimised: setup
 	cmake -S . -B $(OPTIMISED_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
 		-DTAVLEN_BENCH=ON
-	cmake --build $(OPTIMISED_DIR) -j $(JOBS)
-	QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) --output-on-failure -j $(JOBS) -LE "e2e|scenario"
+	cmake --build $(OPTIMISED_DIR) -j $(JOBS) --target $(OPTIMISED_TARGETS)
+	if [ "$(OPTIMISED_TARGETS)" = all ]; then QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) \
+		--output-on-failure -j $(JOBS) -LE "e2e|scenario"; fi
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) --output-on-failure -L scenario
 
 bench: setup
