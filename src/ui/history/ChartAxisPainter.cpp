@@ -95,6 +95,22 @@ std::vector<ChartTimeAxisLabel> chartTimeAxisLabels(const std::vector<ChartTimeT
     return labels;
 }
 
+const std::vector<ChartTimeTick>& ChartTimeAxis::ticks()
+{
+    if (!m_ticks) {
+        m_ticks = chartTimeTicks(m_window);
+    }
+    return *m_ticks;
+}
+
+const std::vector<ChartTimeAxisLabel>& ChartTimeAxis::labels()
+{
+    if (!m_labels) {
+        m_labels = chartTimeAxisLabels(ticks());
+    }
+    return *m_labels;
+}
+
 void paintChartTimeAxisLabels(QPainter& painter,
                               const QPalette& palette,
                               const ChartTimeScale& scale,

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -51,6 +52,24 @@ struct ChartTimeAxisLabel
 };
 
 std::vector<ChartTimeAxisLabel> chartTimeAxisLabels(const std::vector<ChartTimeTick>& ticks);
+
+// A lane's time ticks and their labels, made when first asked for, which is when the lane is first painted: made as
+// it is built, the first lane of a process loaded the locale's date formats before its drawing was even asked for.
+class ChartTimeAxis
+{
+public:
+    explicit ChartTimeAxis(const ChartWindow& window)
+        : m_window(window)
+    {}
+
+    const std::vector<ChartTimeTick>& ticks();
+    const std::vector<ChartTimeAxisLabel>& labels();
+
+private:
+    ChartWindow m_window;
+    std::optional<std::vector<ChartTimeTick>> m_ticks;
+    std::optional<std::vector<ChartTimeAxisLabel>> m_labels;
+};
 
 // The labels whose text reaches into the area: a repaint of a few small rectangles lays out no other text.
 void paintChartTimeAxisLabels(QPainter& painter,

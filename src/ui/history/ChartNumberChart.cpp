@@ -43,8 +43,7 @@ std::vector<QString> valueTickLabels(const ChartSeries& series)
 ChartNumberChart::ChartNumberChart(std::shared_ptr<const ChartSeries> series, QWidget* parent)
     : QWidget(parent)
     , m_series(std::move(series))
-    , m_timeTicks(chartTimeTicks(m_series->window))
-    , m_timeLabels(chartTimeAxisLabels(m_timeTicks))
+    , m_timeAxis(m_series->window)
     , m_hasDrawableNumbers(hasDrawableNumbers(*m_series))
     , m_valueTickLabels(valueTickLabels(*m_series))
     , m_timeLabel(new QLabel(this))
@@ -148,14 +147,14 @@ QCoro::Task<void> ChartNumberChart::draw(std::string, std::stop_token stop)
 
 QCoro::Task<void> ChartNumberChart::drawMarks(ChartNumberMarksKey key, std::stop_token stop)
 {
-    // Copies of what the marks are drawn from; the drawing itself is shared, never changed.
+    // What the marks are drawn from is shared, never changed.
     const std::optional<HoverLineSpan> span = m_hoverLineSpan;
     auto job =
         [key, lane = geometry(), segments = m_drawnSegments, drawing = m_drawing, stop]() -> ChartNumberMarksImage {
         if (stop.stop_requested()) {
             throw CancelledError();
         }
-        return drawNumberLaneMarks(key, lane, segments, drawing->points);
+        return drawNumberLaneMarks(key, lane, *segments, drawing->points);
     };
     // Built outside the co_await expression: g++ 12 destroys temporaries of that expression twice.
     auto work = runInBackground(std::move(job), stop);
@@ -294,7 +293,7 @@ QPointF ChartNumberChart::markPosition(const ChartNumberMark& mark) const
 const ChartNumberMarkIndex& ChartNumberChart::markIndex() const
 {
     if (!m_markIndex) {
-        m_markIndex.emplace(m_drawnSegments, m_drawing->points.size());
+        m_markIndex.emplace(*m_drawnSegments, m_drawing->points.size());
     }
     return *m_markIndex;
 }
@@ -315,26 +314,30 @@ ChartNumberMarksKey ChartNumberChart::marksKey(double pixelRatio) const
 
 void ChartNumberChart::placeDrawnSegments(bool drawingChanged)
 {
-    // Most hovers lie on their line already; the segments are copied only when one of them changes.
+    // Most hovers lie on their line already; the segments are copied only when one of them changes, and shared with
+    // the drawing otherwise: a year's lane has tens of thousands.
     std::optional<ChartHoverInsertion> insertion = numberLaneHoverInsertion(m_drawing->segments, m_hover);
     if (!drawingChanged && !insertion && !m_hoverOnThinnedLine) {
         return;
     }
-    m_drawnSegments = m_drawing->segments;
     m_markIndex.reset();
     m_hoverOnThinnedLine = insertion.has_value();
     m_hoverLineSpan.reset();
-    if (insertion) {
-        const ChartNumbers& points = insertion->segment.points;
-        // Put back inside the segment, so drawn readings lie either side of it.
-        for (std::size_t i = 1; i + 1 < points.size(); ++i) {
-            if (points.ordinalAt(i) == m_hover->ordinal) {
-                m_hoverLineSpan = HoverLineSpan{points.timeAt(i - 1), points.timeAt(i + 1)};
-                break;
-            }
-        }
-        m_drawnSegments[insertion->index] = std::move(insertion->segment);
+    if (!insertion) {
+        m_drawnSegments = std::shared_ptr<const std::vector<ChartNumericSegment>>(m_drawing, &m_drawing->segments);
+        return;
     }
+    const ChartNumbers& points = insertion->segment.points;
+    // Put back inside the segment, so drawn readings lie either side of it.
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        if (points.ordinalAt(i) == m_hover->ordinal) {
+            m_hoverLineSpan = HoverLineSpan{points.timeAt(i - 1), points.timeAt(i + 1)};
+            break;
+        }
+    }
+    auto segments = std::make_shared<std::vector<ChartNumericSegment>>(m_drawing->segments);
+    (*segments)[insertion->index] = std::move(insertion->segment);
+    m_drawnSegments = std::move(segments);
 }
 
 void ChartNumberChart::paintEvent(QPaintEvent* event)
@@ -378,7 +381,7 @@ const QImage& ChartNumberChart::gridImage(double pixelRatio)
         const double y = geometry().y(tick);
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
-    paintChartTimeAxisLines(painter, palette(), scale(), plot, m_timeTicks);
+    paintChartTimeAxisLines(painter, palette(), scale(), plot, m_timeAxis.ticks());
     return m_grid;
 }
 
@@ -386,7 +389,7 @@ void ChartNumberChart::paintLane(QPainter& painter, const QImage& grid, const QR
 {
     const QRectF plot = plotRect();
     painter.drawImage(QPointF(0, 0), grid);
-    paintChartTimeAxisLabels(painter, palette(), scale(), plot, m_timeLabels, area);
+    paintChartTimeAxisLabels(painter, palette(), scale(), plot, m_timeAxis.labels(), area);
     // The marks keep their lines and areas inside the plot themselves and draw a dot on its edge whole; the hovered
     // reading, always inside the window, shows its disc whole too.
     paintMarks(painter);

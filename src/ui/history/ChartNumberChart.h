@@ -58,7 +58,7 @@ public:
     bool hasCurrentMarks() const;
 
     // The drawing's segments as drawn: with the hovered reading put back on its line.
-    const std::vector<ChartNumericSegment>& drawnSegments() const { return m_drawnSegments; }
+    const std::vector<ChartNumericSegment>& drawnSegments() const { return *m_drawnSegments; }
 
     // The marks of the drawn segments and dots, as accessibility tools walk them.
     const ChartNumberMarkIndex& markIndex() const;
@@ -133,8 +133,7 @@ private:
     };
 
     std::shared_ptr<const ChartSeries> m_series;
-    std::vector<ChartTimeTick> m_timeTicks;
-    std::vector<ChartTimeAxisLabel> m_timeLabels;
+    ChartTimeAxis m_timeAxis;
     GridKey m_gridKey;
     QImage m_grid;
     bool m_hasDrawableNumbers = false;
@@ -143,8 +142,10 @@ private:
     int m_buckets = chartInitialBucketCount;
     // Shared with the drawing of its marks off the main thread.
     std::shared_ptr<const ChartNumberLaneDrawing> m_drawing = std::make_shared<ChartNumberLaneDrawing>();
-    // The drawing's segments with the hovered reading put back on its line; whether that changed one of them.
-    std::vector<ChartNumericSegment> m_drawnSegments;
+    // The drawing's segments, or a copy with the hovered reading put back on its line; whether that changed one of
+    // them.
+    std::shared_ptr<const std::vector<ChartNumericSegment>> m_drawnSegments =
+        std::make_shared<const std::vector<ChartNumericSegment>>();
     bool m_hoverOnThinnedLine = false;
     std::optional<HoverLineSpan> m_hoverLineSpan;            // of the drawn segments
     std::optional<HoverLineSpan> m_marksHoverSpan;           // of the marks shown

@@ -32,7 +32,7 @@ constexpr double labelInset = 4;
 ChartTextChart::ChartTextChart(std::shared_ptr<const ChartSeries> series, QWidget* parent)
     : QWidget(parent)
     , m_series(std::move(series))
-    , m_timeTicks(chartTimeTicks(m_series->window))
+    , m_timeAxis(m_series->window)
     , m_hoverView(new ChartTextHoverView(this))
     , m_barsTask(this, [this](BarsKey key, std::stop_token stop) { return drawBars(key, std::move(stop)); })
 {
@@ -62,7 +62,12 @@ QSize ChartTextChart::sizeHint() const
 void ChartTextChart::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    layOut();
+    // Until its first paint a lane is laid out there, once: a new tab shows its panels one after another, which sizes
+    // a lane several times, and a year of texts takes milliseconds a layout ahead of the number lanes' drawings.
+    m_layoutPending = true;
+    if (m_painted) {
+        layOut();
+    }
 }
 
 void ChartTextChart::hideEvent(QHideEvent* event)
@@ -71,14 +76,22 @@ void ChartTextChart::hideEvent(QHideEvent* event)
     setHoverID(std::nullopt);
 }
 
+const std::vector<ChartTextBlock>& ChartTextChart::blocks()
+{
+    if (m_layoutPending) {
+        layOut();
+    }
+    return *m_blocks;
+}
+
 void ChartTextChart::layOut()
 {
+    m_layoutPending = false;
     const QRectF plot = plotRect();
     m_blocks = std::make_shared<const std::vector<ChartTextBlock>>(
         makeChartTextBlocks(m_series->textIntervals, {m_series->window, plot.left(), plot.width()}, plot.center().y()));
     m_hoverView->setGeometry(rect());
     m_hoverView->setData(m_series, m_blocks, [this](const std::optional<Uuid>& id) { setHoverID(id); });
-    update();
 }
 
 void ChartTextChart::setHoverID(const std::optional<Uuid>& id)
@@ -93,10 +106,14 @@ void ChartTextChart::setHoverID(const std::optional<Uuid>& id)
 
 void ChartTextChart::paintEvent(QPaintEvent*)
 {
+    m_painted = true;
+    if (m_layoutPending) {
+        layOut();
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
-    paintChartTimeAxis(painter, palette(), {m_series->window, plot.left(), plot.width()}, plot, m_timeTicks);
+    paintChartTimeAxis(painter, palette(), {m_series->window, plot.left(), plot.width()}, plot, m_timeAxis.ticks());
     const double pixelRatio = painter.device()->devicePixelRatioF();
     requestBars(pixelRatio);
     painter.save();
@@ -129,7 +146,7 @@ ChartTextChart::BarsKey ChartTextChart::barsKey(double pixelRatio) const
 
 bool ChartTextChart::hasCurrentBars() const
 {
-    return m_blocks->empty() || (!m_bars.isNull() && m_barsKey == barsKey(devicePixelRatioF()));
+    return !m_layoutPending && (m_blocks->empty() || (!m_bars.isNull() && m_barsKey == barsKey(devicePixelRatioF())));
 }
 
 void ChartTextChart::requestBars(double pixelRatio)

@@ -1,6 +1,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
+#include "ChartAxisPainter.h"
 #include "ChartSeries.h"
 #include "ChartTextLayout.h"
 #include "KeyedViewTask.h"
@@ -41,7 +42,7 @@ public:
     const std::optional<Uuid>& hoverID() const { return m_hoverID; }
 
     // Laid out for the lane's size: none until it was first sized.
-    const std::vector<ChartTextBlock>& blocks() const { return *m_blocks; }
+    const std::vector<ChartTextBlock>& blocks();
 
     ChartTextHoverView* hoverView() const { return m_hoverView; }
 
@@ -81,9 +82,11 @@ private:
     void paintLabels(QPainter& painter) const;
 
     std::shared_ptr<const ChartSeries> m_series;
-    std::vector<ChartTimeTick> m_timeTicks;
+    ChartTimeAxis m_timeAxis;
     // Shared with the hover layer; never null.
     std::shared_ptr<const std::vector<ChartTextBlock>> m_blocks = std::make_shared<const std::vector<ChartTextBlock>>();
+    bool m_layoutPending = false; // sized since the blocks were laid out
+    bool m_painted = false;
     std::optional<Uuid> m_hoverID;
     ChartTextHoverView* m_hoverView;
     // The bars without a hovered one, drawn off the main thread: a long lane has tens of thousands of them. Shown,
