@@ -4,6 +4,7 @@
 #include "ChartNumberChart.h"
 #include "ChartPanel.h"
 #include "ChartTextChart.h"
+#include "ChartTextHoverView.h"
 #include "ChartTextTooltip.h"
 #include "ChartUiTestValues.h"
 #include "Formatting.h"
@@ -96,6 +97,38 @@ TEST(ChartTextChartTest, accessibilityToolsReadEachBarsTextAndTimes)
         EXPECT_TRUE(lane.blocks()[static_cast<std::size_t>(row.bar)].rect.contains(centre));
     }
     EXPECT_EQ(chart->child(chart->childCount()), nullptr);
+}
+
+// The bars are laid out for the lane's last size: at once for a lane on screen, so the pointer finds the bar under
+// it before the next paint, and when asked for by one sized again before it was ever painted.
+TEST(ChartTextChartTest, barsFollowTheLanesSize)
+{
+    const auto series = std::make_shared<const ChartSeries>(stockSeries());
+    const auto lastBarsRight = [](ChartTextChart& lane) { return lane.blocks().back().rect.right(); };
+
+    // Shown, it is sized at once; painted only once events are processed.
+    ChartTextChart unpainted(series);
+    unpainted.resize(700, unpainted.sizeHint().height());
+    unpainted.show();
+    unpainted.resize(400, unpainted.sizeHint().height());
+    ASSERT_EQ(unpainted.blocks().size(), series->textIntervals.size());
+    EXPECT_DOUBLE_EQ(lastBarsRight(unpainted), unpainted.plotRect().right());
+    unpainted.hide();
+
+    ChartTextChart lane(series);
+    lane.resize(700, lane.sizeHint().height());
+    lane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lane));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hasCurrentBars(); }));
+    lane.resize(400, lane.sizeHint().height());
+    const QRectF soldOut = lane.blocks()[2].rect;
+    EXPECT_DOUBLE_EQ(soldOut.right(), lane.plotRect().right());
+    QTest::mouseMove(lane.hoverView(), soldOut.center().toPoint());
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane.hoverID().has_value(); }));
+    EXPECT_EQ(*lane.hoverID(), series->textIntervals[2].id);
+    // Off the lane again, so no lane shown later opens under the pointer.
+    QTest::mouseMove(lane.hoverView(), QPoint(lane.width() + 100, lane.height() + 100));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return !lane.hoverID().has_value(); }));
 }
 
 // Bars narrower than a pixel stacked in one, touching bars 7 points wide with gaps between them, and a last one
