@@ -250,6 +250,15 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
     refresh();
 }
 
+ScheduleEditorFields::~ScheduleEditorFields()
+{
+    // The fields go after this body, and a focused one that commits its text as it loses its focus does so then: it
+    // must reach nothing of this half-destroyed form.
+    for (QObject* field : findChildren<QObject*>()) {
+        disconnect(field, nullptr, this, nullptr);
+    }
+}
+
 QWidget* ScheduleEditorFields::fieldWidget(ScheduleDraft::Field field) const
 {
     switch (field) {

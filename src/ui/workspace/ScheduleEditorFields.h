@@ -33,6 +33,7 @@ class ScheduleEditorFields : public QWidget
 
 public:
     explicit ScheduleEditorFields(ScheduleDraft draft, QWidget* parent = nullptr);
+    ~ScheduleEditorFields() override;
 
     const ScheduleDraft& draft() const { return m_draft; }
 

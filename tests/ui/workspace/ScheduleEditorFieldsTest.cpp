@@ -155,6 +155,31 @@ TEST_F(ScheduleEditorFieldsTest, digitsTypedAfterAClickInATimeReplaceTheClickedP
     EXPECT_EQ(m_edited.atTimes[0].minute, 660);
 }
 
+// A form closed while a field holds text it commits only as it loses its focus (a quit, or its monitor deleted while
+// it is being edited): the field loses its focus as the form's fields go, after the form's own part, and must reach
+// nothing of it.
+TEST_F(ScheduleEditorFieldsTest, closedWhileATimeHoldsUncommittedTextItEndsWithoutAnEdit)
+{
+    ScheduleDraft draft;
+    draft.scheduleMode = ScheduleMode::at;
+    draft.atTimes = {{Uuid::random(), 540}};
+    draft.windowEnabled = true;
+    open(draft);
+    auto* time = find<QTimeEdit>(QStringLiteral("schedule-time-") +
+                                 QString::fromStdString(draft.atTimes[0].id.uppercaseString()));
+    time->setKeyboardTracking(false);
+    time->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(time->hasFocus());
+    QTest::keyClicks(time, QStringLiteral("1"));
+    ASSERT_EQ(m_edited.atTimes.size(), 0u) << "the time was committed before the form closed";
+    std::unique_ptr<ScheduleEditorFields> editor = std::move(m_editor);
+    bool edited = false;
+    QObject::connect(editor.get(), &ScheduleEditorFields::draftEdited, [&edited] { edited = true; });
+    editor.reset();
+    EXPECT_FALSE(edited);
+}
+
 TEST_F(ScheduleEditorFieldsTest, theDaysPickerShowsNamedSetsAndTogglesMondayFirst)
 {
     ScheduleDraft draft;
