@@ -19,6 +19,7 @@
 #include "TextStyles.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -297,6 +298,11 @@ void MonitorChartsView::refreshPanels()
         delete panel;
     }
     m_panels = std::move(kept);
+    // The scroll bar is settled now rather than by the layout's queued request: when the panels overflow the tab,
+    // a lane painted before that request ran was drawn at the full width, then again beside the scroll bar, and on
+    // two cores a year's first lane took twice as long to appear.
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &layoutRequest);
 }
 
 void MonitorChartsView::arrangeControls()

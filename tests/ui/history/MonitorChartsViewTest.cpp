@@ -21,12 +21,15 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace tavlen::ui {
@@ -286,6 +289,37 @@ TEST_F(MonitorChartsViewTest, theReloadIndicatorSitsInTheListsTopTrailingCorner)
     view.resize(700, 900);
     ASSERT_TRUE(tavlen::test::waitUntil([&] { return list->width() == 700; }));
     EXPECT_EQ(indicator->x(), 700 - indicator->sizeHint().width() - 12);
+}
+
+TEST_F(MonitorChartsViewTest, panelsThatOverflowTheTabGetTheirWidthBesideTheScrollBarAsTheyAreMade)
+{
+    // Too short for its panels: the scroll bar shows. Each lane is made at the width it keeps, so none is drawn at
+    // one width and again at the next.
+    m_view = std::make_unique<MonitorChartsView>(0, m_charts);
+    m_view->resize(900, 320);
+    std::optional<int> widthWhenMade;
+    const auto madeWidth = [&] {
+        const std::vector<ChartPanel*> panels = m_view->panels();
+        if (!widthWhenMade && !panels.empty() && panels.front()->numberChart()) {
+            widthWhenMade = panels.front()->numberChart()->width();
+        }
+    };
+    // Connected after the view's own connections, so these run once it has refreshed.
+    for (auto signal : {&MonitorCharts::seriesChanged, &MonitorCharts::hasLoadedChanged}) {
+        QObject::connect(&m_charts, signal, m_view.get(), madeWidth);
+    }
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return m_charts.hasLoaded() && !m_charts.isLoading(); }));
+    ASSERT_TRUE(widthWhenMade.has_value());
+    ChartNumberChart* lane = m_view->panels().front()->numberChart();
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane->hasCurrentMarks(); }));
+    QTest::qWait(50); // any queued layout has run
+    auto* scroll = m_view->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(*widthWhenMade, lane->width());
+    EXPECT_LT(lane->width(), 900 - 32);
 }
 
 TEST_F(MonitorChartsViewTest, aFailedLoadShowsTheMessageWithRetryRightAfterIt)
