@@ -19,6 +19,7 @@
 #include "WorkspaceFixture.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -314,7 +315,9 @@ TEST_F(MonitorChartsViewTest, panelsThatOverflowTheTabGetTheirWidthBesideTheScro
     ASSERT_TRUE(widthWhenMade.has_value());
     ChartNumberChart* lane = m_view->panels().front()->numberChart();
     ASSERT_TRUE(tavlen::test::waitUntil([&] { return lane->hasCurrentMarks(); }));
-    QTest::qWait(50); // any queued layout has run
+    // Whatever layout is still queued runs now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
     auto* scroll = m_view->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
