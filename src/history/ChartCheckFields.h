@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tavlen {
@@ -34,7 +35,12 @@ public:
         }
     }
 
-    ChartCheckFields(ChartCheckFields&&) noexcept = default;
+    // A moved-from set is empty: its size goes with the ids, which may have been in the spilled block it gave up.
+    ChartCheckFields(ChartCheckFields&& other) noexcept
+        : m_size(std::exchange(other.m_size, 0))
+        , m_inPlace(other.m_inPlace)
+        , m_spilled(std::move(other.m_spilled))
+    {}
 
     ChartCheckFields& operator=(const ChartCheckFields& other)
     {
@@ -44,7 +50,16 @@ public:
         return *this;
     }
 
-    ChartCheckFields& operator=(ChartCheckFields&&) noexcept = default;
+    ChartCheckFields& operator=(ChartCheckFields&& other) noexcept
+    {
+        if (this != &other) {
+            m_size = std::exchange(other.m_size, 0);
+            m_inPlace = other.m_inPlace;
+            m_spilled = std::move(other.m_spilled);
+        }
+        return *this;
+    }
+
     ~ChartCheckFields() = default;
 
     ChartCheckFields(std::initializer_list<Uuid> ids)

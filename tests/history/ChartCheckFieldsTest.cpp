@@ -56,5 +56,53 @@ TEST(ChartCheckFieldsTest, holdsEachIdOnceInOrderAsASetDoes)
     }
 }
 
+// Whatever it held, in place or spilled, a set moved from is empty, and so is a copy of it; it takes ids again.
+TEST(ChartCheckFieldsTest, aSetMovedFromAndItsCopiesAreEmpty)
+{
+    for (const int count : {2, 3, 4, 6}) {
+        std::vector<Uuid> ids;
+        for (int n = 0; n < count; ++n) {
+            ids.push_back(idOf(n));
+        }
+        const ChartCheckFields full(ids);
+
+        struct Move
+        {
+            const char* name;
+            ChartCheckFields (*into)(ChartCheckFields& from);
+        };
+
+        const Move moves[] = {
+            {"constructed", [](ChartCheckFields& from) { return ChartCheckFields(std::move(from)); }},
+            {"assigned",
+             [](ChartCheckFields& from) {
+                 ChartCheckFields to{idOf(50)};
+                 to = std::move(from);
+                 return to;
+             }},
+        };
+        for (const Move& move : moves) {
+            SCOPED_TRACE(std::to_string(count) + " ids, " + move.name);
+            ChartCheckFields from = full;
+            const ChartCheckFields to = move.into(from);
+            EXPECT_TRUE(to == full);
+
+            EXPECT_TRUE(from.empty());
+            EXPECT_EQ(from.size(), 0u);
+            EXPECT_EQ(from.begin(), from.end());
+            EXPECT_FALSE(from.contains(idOf(0)));
+            const ChartCheckFields copied = from;
+            ChartCheckFields assigned = full;
+            assigned = from;
+            EXPECT_TRUE(copied == ChartCheckFields());
+            EXPECT_TRUE(assigned == ChartCheckFields());
+            EXPECT_TRUE(copied.empty());
+
+            from.insert(idOf(7));
+            EXPECT_EQ(std::vector<Uuid>(from.begin(), from.end()), std::vector<Uuid>{idOf(7)});
+        }
+    }
+}
+
 } // namespace
 } // namespace tavlen
