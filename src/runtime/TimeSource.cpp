@@ -3,6 +3,7 @@
 #include "FileDescriptor.h"
 #include "ThreadLoop.h"
 
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <sys/timerfd.h>
@@ -18,6 +19,19 @@
 namespace tavlen {
 
 namespace {
+
+Q_LOGGING_CATEGORY(timeLog, "org.tavlen.Tavlen.Time", QtInfoMsg)
+
+// What ends up as a check's error is what() of the failure, so the user reads a sentence; the system's reason is
+// for the log.
+constexpr const char* timerFailedSentence =
+    "Tavlen could not set a timer it needs. Try again, and restart Tavlen if this keeps happening.";
+
+[[noreturn]] void throwTimerFailure(const char* action, int error)
+{
+    qCWarning(timeLog, "Cannot %s a timer: %s", action, std::generic_category().message(error).c_str());
+    throw std::runtime_error(timerFailedSentence);
+}
 
 clockid_t clockId(TimeSource::Clock clock)
 {
@@ -38,7 +52,7 @@ public:
         }
         m_fd.reset(::timerfd_create(clockId(clock), TFD_NONBLOCK | TFD_CLOEXEC));
         if (!m_fd.isOpen()) {
-            throw std::system_error(errno, std::generic_category(), "cannot create a timer");
+            throwTimerFailure("create", errno);
         }
         // An all-zero value would disarm the timer rather than fire it: the earliest deadline is 1 ns.
         const std::chrono::nanoseconds at = std::max(deadline, std::chrono::nanoseconds(1));
@@ -46,8 +60,7 @@ public:
         spec.it_value.tv_sec = static_cast<time_t>(at / std::chrono::seconds(1));
         spec.it_value.tv_nsec = static_cast<long>((at % std::chrono::seconds(1)).count());
         if (::timerfd_settime(m_fd.get(), TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
-            const int error = errno;
-            throw std::system_error(error, std::generic_category(), "cannot arm a timer");
+            throwTimerFailure("arm", errno);
         }
         m_notifier = std::make_unique<QSocketNotifier>(m_fd.get(), QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { expire(); });
