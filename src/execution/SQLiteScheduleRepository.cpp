@@ -91,6 +91,13 @@ std::vector<EnabledMonitor> readEnabledMonitors(SqliteConnection& connection, Sc
     return monitors;
 }
 
+// Writes the monitor's runtime state and keeps its decoding for the next pass.
+void storeState(SqliteConnection& connection, const EnabledMonitor& enabled, const ScheduleState& state)
+{
+    saveScheduleState(connection, *enabled.monitor, state);
+    enabled.entry->remember(state.encodeStored(), state);
+}
+
 // A missing runtime row or one of an older schedule version is replaced by a fresh state, and the old version's
 // queued check goes with it.
 ScheduleState startedState(SqliteConnection& connection,
@@ -103,8 +110,7 @@ ScheduleState startedState(SqliteConnection& connection,
         .bind(1, monitor.id.lowercaseString())
         .execute();
     ScheduleState fresh = calculator.startedState(monitor.schedule.preferences.rule, now);
-    saveScheduleState(connection, monitor, fresh);
-    enabled.entry->remember(fresh.encodeStored(), fresh);
+    storeState(connection, enabled, fresh);
     return fresh;
 }
 
@@ -149,6 +155,11 @@ ScheduleSnapshot SQLiteScheduleRepository::refreshNow(SqliteConnection& connecti
         const ScheduleRule& rule = monitor.schedule.preferences.rule;
         ScheduleState state =
             enabled.state ? std::move(*enabled.state) : startedState(connection, enabled, calculator, now);
+        if (auto rebased = calculator.rebasedAfterClockSetBack(rule, state, now)) {
+            // Stored, so that the interval runs from here rather than from every pass's own now.
+            storeState(connection, enabled, *rebased);
+            state = std::move(*rebased);
+        }
         const std::optional<ScheduleOccurrence> occurrence = calculator.nextOccurrence(rule, state, now);
         if (occurrence && occurrence->due <= now) {
             // Fails with invalidStoredData before anything is queued when the token cannot grow any more.
@@ -161,8 +172,7 @@ ScheduleSnapshot SQLiteScheduleRepository::refreshNow(SqliteConnection& connecti
                          monitor.schedule.version,
                          occurrence->due.milliseconds())
                 .execute();
-            saveScheduleState(connection, monitor, advanced);
-            enabled.entry->remember(advanced.encodeStored(), advanced);
+            storeState(connection, enabled, advanced);
             state = std::move(advanced);
         }
         snapshot.states.insert_or_assign(id, std::move(state));

@@ -43,6 +43,14 @@ Date addingInterval(Date now, std::int64_t minutes)
     return fromSeconds(due);
 }
 
+// An every-rule's next due time is set at most one interval ahead of the moment it is set; one lying further ahead
+// of `now` was set before the wall clock went back. The interval is real time, so the wait then counts from `now`.
+Date boundedNextDue(Date nextDue, std::int64_t minutes, Date now)
+{
+    const Date latest = addingInterval(now, minutes);
+    return nextDue <= latest ? nextDue : latest;
+}
+
 unsigned weekdayMask(const WeekdaySet& weekdays)
 {
     unsigned mask = 0;
@@ -110,12 +118,13 @@ Date nextEveryDue(const ZonedCalendar& calendar, const IntervalSchedule& rule, c
 {
     try {
         EveryRule every(calendar, rule);
-        const double nextDue = clampedInstant(state.nextDue);
+        const Date bounded = boundedNextDue(state.nextDue, rule.minutes, now);
+        const double nextDue = clampedInstant(bounded);
         const double present = clampedInstant(now);
         const double overdue = every.aligned(nextDue);
         if (overdue <= present && every.isAllowed(present)) {
             // An aligned instant equal to the state's own keeps its exact value.
-            return overdue == nextDue ? state.nextDue : fromSeconds(overdue);
+            return overdue == nextDue ? bounded : fromSeconds(overdue);
         }
         const double due = every.aligned(std::max(present, nextDue));
         return fromSeconds(std::min(due, distantFuture));
@@ -320,6 +329,22 @@ ScheduleState ScheduleCalculator::advancedState(const ScheduleRule& rule,
     const auto following = nextOccurrence(rule, next, now);
     next.nextDue = following ? following->due : ScheduleState::distantFuture();
     return next;
+}
+
+std::optional<ScheduleState>
+ScheduleCalculator::rebasedAfterClockSetBack(const ScheduleRule& rule, const ScheduleState& state, Date now) const
+{
+    const auto* every = rule.interval();
+    if (!every) {
+        return std::nullopt;
+    }
+    const Date bounded = boundedNextDue(state.nextDue, every->minutes, now);
+    if (bounded == state.nextDue) {
+        return std::nullopt;
+    }
+    ScheduleState rebased = state;
+    rebased.nextDue = bounded;
+    return rebased;
 }
 
 std::string ScheduleCalculator::timeOfDayLabel(int minuteOfDay, std::string_view localeID) const

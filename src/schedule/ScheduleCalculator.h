@@ -44,7 +44,8 @@ public:
     std::string timeZoneID() const;
 
     // The next occurrence at `now`: possibly due at or before `now` (also one that was missed), or later. None
-    // only for an at-rule without a candidate in eight days. The rule is assumed valid.
+    // only for an at-rule without a candidate in eight days. An every-rule is never due later than one interval
+    // after `now` (before alignment), whatever the state says. The rule is assumed valid.
     std::optional<ScheduleOccurrence>
     nextOccurrence(const ScheduleRule& rule, const ScheduleState& state, Date now) const;
 
@@ -58,6 +59,12 @@ public:
                                 const ScheduleState& state,
                                 const ScheduleOccurrence& occurrence,
                                 Date now) const;
+
+    // The state to store once the wall clock was found set back: an every-rule whose next due time lies more than
+    // one interval after `now` waits one interval from `now`, token and all else kept. None when nothing needs to
+    // change, and always for an at-rule: its occurrence keys already keep a taken time from falling due again.
+    std::optional<ScheduleState>
+    rebasedAfterClockSetBack(const ScheduleRule& rule, const ScheduleState& state, Date now) const;
 
     // Descriptions for the schedule editor, in the user's current locale for times (LC_TIME) unless an ICU locale
     // identifier is given.

@@ -3,6 +3,7 @@
 #include "FileModesObeyed.h"
 #include "Iso8601.h"
 #include "SQLiteScheduleRepository.h"
+#include "ScheduleCalculator.h"
 #include "ScheduleRule.h"
 #include "Sleep.h"
 #include "VirtualTime.h"
@@ -373,10 +374,84 @@ TEST_F(MonitorSchedulerTest, AClockJumpRePlansOnRequest)
     EXPECT_EQ(scheduler->snapshot().queue.size(), 1u);
     EXPECT_EQ(scheduler->snapshot().states.at(id).nextDue, m_time.date().addingSeconds(30 * 60));
 
-    // Set back by a day: nothing is due before the planned time.
+    // Set back by a day: nothing falls due at once.
     m_time.setDate(m_time.date().addingSeconds(-86400));
     finish(scheduler->runCheckPass());
     EXPECT_EQ(scheduler->snapshot().states.at(id).token, 2);
+}
+
+// The wall clock ran eight hours ahead of `right` and was put right (by NTP, or as another system on the same
+// machine that keeps it in local time handed it back): an every-minute monitor whose check was taken under the wrong
+// clock goes on checking each minute, instead of waiting until the time planned under it.
+class MonitorSchedulerClockSetBackTest : public MonitorSchedulerTest
+{
+protected:
+    // A check is taken under the clock eight hours ahead.
+    void takeACheckWithTheClockAhead(MonitorScheduler& scheduler)
+    {
+        const Date ahead = right.addingSeconds(8 * 3600);
+        m_time.setDate(ahead);
+        scheduler.start();
+        ASSERT_TRUE(waitUntil([&] { return scheduler.snapshot().states.contains(id); }));
+        m_time.setDate(ahead.addingSeconds(60));
+        tick(scheduler);
+        ASSERT_EQ(m_runner.starts.size(), 1u);
+        ASSERT_TRUE(finish(m_runner.starts.back().claim()));
+        ASSERT_GT(scheduler.snapshot().states.at(id).nextDue, right.addingSeconds(3600));
+    }
+
+    // The next check is due within a minute of now, and one starts once that minute has passed.
+    void expectACheckWithinOneMinute(MonitorScheduler& scheduler)
+    {
+        const Date now = m_time.date();
+        const ScheduleState& state = scheduler.snapshot().states.at(id);
+        EXPECT_LE(state.nextDue, now.addingSeconds(60));
+        const auto next = ScheduleCalculator::inZone(m_zone).nextOccurrence(everyMinute, state, now);
+        ASSERT_TRUE(next);
+        EXPECT_LE(next->due, now.addingSeconds(60)) << "what the schedule indicator shows";
+
+        const std::size_t started = m_runner.starts.size();
+        m_time.setDate(now.addingSeconds(60));
+        tick(scheduler);
+        ASSERT_EQ(m_runner.starts.size(), started + 1);
+        EXPECT_EQ(m_runner.starts.back().check.monitorID, id);
+        EXPECT_TRUE(finish(m_runner.starts.back().claim()));
+    }
+
+    const ScheduleRule everyMinute = ScheduleRule::every({1, allDays, std::nullopt});
+    const Uuid id = scheduledMonitor(everyMinute);
+    const Date right = at("2026-03-02T12:55:00Z");
+};
+
+TEST_F(MonitorSchedulerClockSetBackTest, WhileRunning)
+{
+    auto scheduler = makeScheduler();
+    takeACheckWithTheClockAhead(*scheduler);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The clock watcher's notice requests a pass; no tick passes.
+    m_time.setDate(right);
+    scheduler->requestCheck();
+    ASSERT_TRUE(waitUntil([&] { return scheduler->snapshot().states.at(id).nextDue <= right.addingSeconds(60); }));
+    expectACheckWithinOneMinute(*scheduler);
+}
+
+// Tavlen was quit before the clock was put right: its next start finds the state planned under the wrong clock.
+TEST_F(MonitorSchedulerClockSetBackTest, BeforeTheNextStart)
+{
+    {
+        auto scheduler = makeScheduler();
+        takeACheckWithTheClockAhead(*scheduler);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+
+    m_time.setDate(right);
+    SQLiteScheduleRepository restarted(m_database);
+    auto scheduler = makeScheduler(restarted);
+    QSignalSpy snapshots(scheduler.get(), &MonitorScheduler::snapshotChanged);
+    scheduler->start();
+    ASSERT_TRUE(waitUntil([&] { return snapshots.count() > 0; }));
+    expectACheckWithinOneMinute(*scheduler);
 }
 
 TEST_F(MonitorSchedulerTest, SettledExecutionsRequestPassesOnlyWhileStarted)

@@ -107,6 +107,40 @@ TEST_F(SQLiteScheduleRepositoryTest, AtRuleQueuesOnlyTheLatestMissedTime)
     EXPECT_EQ(state.nextDue, at("2026-03-03T08:00:00Z"));
 }
 
+// The clock ran eight hours ahead and was put right: the every-minute monitor checks each minute again at once,
+// the at-rule keeps to its taken times.
+TEST_F(SQLiteScheduleRepositoryTest, AClockSetBackStoresAnEveryRuleOneIntervalAheadAndLeavesAtRulesAlone)
+{
+    const Uuid everyMinute = scheduledMonitor(ScheduleRule::every({1, allDays, std::nullopt}));
+    const Uuid daily = scheduledMonitor(ScheduleRule::at({{13 * 60, 21 * 60}, allDays}));
+    refresh(at("2026-03-02T20:52:00Z"));
+    const ScheduleSnapshot ahead = refresh(at("2026-03-02T21:00:30Z"));
+    ASSERT_EQ(ahead.queue.size(), 2u);
+    for (const QueuedCheck& check : ahead.queue) {
+        ASSERT_TRUE(finish(m_repository.claim(check)));
+    }
+    const ScheduleState aheadState = ahead.states.at(everyMinute);
+    ASSERT_EQ(aheadState.nextDue, at("2026-03-02T21:01:30Z"));
+    const std::string dailyJson = stateJson(daily);
+
+    const Date right = at("2026-03-02T13:00:30Z");
+    ScheduleSnapshot snapshot = refresh(right);
+    EXPECT_TRUE(snapshot.queue.empty());
+    ScheduleState expected = aheadState;
+    expected.nextDue = right.addingSeconds(60);
+    EXPECT_EQ(snapshot.states.at(everyMinute), expected);
+    EXPECT_EQ(ScheduleState::decodeStored(stateJson(everyMinute)), expected);
+    // 13:00 of today comes before the taken 21:00, so the next time is tomorrow's; nothing of its state changes.
+    EXPECT_EQ(stateJson(daily), dailyJson);
+
+    snapshot = refresh(right.addingSeconds(60));
+    ASSERT_EQ(snapshot.queue.size(), 1u);
+    EXPECT_EQ(snapshot.queue[0].monitorID, everyMinute);
+    EXPECT_EQ(snapshot.queue[0].dueAtMilliseconds, right.addingSeconds(60).milliseconds());
+    EXPECT_EQ(snapshot.states.at(everyMinute).token, aheadState.token + 1);
+    EXPECT_EQ(stateJson(daily), dailyJson);
+}
+
 TEST_F(SQLiteScheduleRepositoryTest, QueueKeepsDueOrderThenMonitorIdAndLeavesOutStaleRows)
 {
     const ScheduleRule rule = ScheduleRule::every({60, allDays, std::nullopt});

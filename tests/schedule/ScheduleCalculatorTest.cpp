@@ -151,6 +151,34 @@ TEST(ScheduleCalculatorTest, nextOccurrence_followsLocalWallClock)
          "2026-09-05T12:00:00-04:00",
          "2026-09-06T01:00:00-03:00",
          {}},
+        // The wall clock set back by eight hours after the state was last advanced.
+        {"clock set back: an every-minute rule waits one minute from now, not until its stored time",
+         berlin,
+         every(1, allDays),
+         "2026-03-02T20:00:00+01:00",
+         "2026-03-02T20:52:00+01:00",
+         {},
+         "2026-03-02T12:55:00+01:00",
+         "2026-03-02T12:56:00+01:00",
+         {}},
+        {"clock set back before the window: one interval from now, inside the window",
+         berlin,
+         officeHours,
+         "2026-03-02T09:00:00+01:00",
+         "2026-03-04T20:00:00+01:00",
+         {},
+         "2026-03-04T08:50:00+01:00",
+         "2026-03-04T09:20:00+01:00",
+         {}},
+        {"a stored time exactly one interval ahead is kept",
+         berlin,
+         every(60, allDays),
+         "2026-03-02T10:00:00+01:00",
+         "2026-03-02T11:00:00+01:00",
+         {},
+         "2026-03-02T10:00:00+01:00",
+         "2026-03-02T11:00:00+01:00",
+         {}},
         // At-rules.
         {"fresh at-rule passes over the morning time",
          berlin,
@@ -316,6 +344,48 @@ TEST(ScheduleCalculatorTest, startAndAdvance_countFromTheCheckTime)
         ADD_FAILURE() << "advanced beyond the largest token";
     } catch (const MonitorStoreError& error) {
         EXPECT_EQ(error.kind(), MonitorStoreError::Kind::invalidStoredData);
+    }
+}
+
+TEST(ScheduleCalculatorTest, rebasedAfterClockSetBack_movesOnlyAnEveryRuleWaitingPastItsInterval)
+{
+    const auto calculator = ScheduleCalculator::inZone(berlin);
+    const Date now = at("2026-03-02T12:55:00+01:00");
+    const Date enabledAt = at("2026-03-02T20:00:00+01:00");
+
+    struct Case
+    {
+        const char* name;
+        ScheduleRule rule;
+        ScheduleState state;
+        std::optional<Date> nextDue; // none: the state stays as it is
+    };
+
+    const Case cases[] = {
+        {"every minute, stored eight hours ahead",
+         every(1, allDays),
+         {7, enabledAt, at("2026-03-02T20:52:00+01:00"), std::nullopt},
+         at("2026-03-02T12:56:00+01:00")},
+        {"every minute, due within the minute", every(1, allDays), {7, enabledAt, now.addingSeconds(30), {}}, {}},
+        {"every minute, overdue", every(1, allDays), {7, enabledAt, now.addingSeconds(-600), {}}, {}},
+        {"windowed, stored past the window of a later day",
+         every(30, mondayToFriday, ScheduleWindow{540, 1020}),
+         {7, enabledAt, at("2026-03-04T20:00:00+01:00"), std::nullopt},
+         at("2026-03-02T13:25:00+01:00")},
+        {"at-rule whose next time is a day ahead",
+         clock({540}, allDays),
+         {7, enabledAt, at("2026-03-03T09:00:00+01:00"), "202603022100"},
+         {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto rebased = calculator.rebasedAfterClockSetBack(test.rule, test.state, now);
+        ASSERT_EQ(rebased.has_value(), test.nextDue.has_value());
+        if (rebased) {
+            ScheduleState expected = test.state;
+            expected.nextDue = *test.nextDue;
+            EXPECT_EQ(*rebased, expected) << "only the due time moves: no occurrence fell due";
+        }
     }
 }
 
