@@ -53,7 +53,9 @@ protected:
         const int top = (height() - side) / 2;
         const QString chevron =
             QStringLiteral("chevron.") + (m_expanded ? QStringLiteral("down") : QStringLiteral("right"));
-        kitIcon(chevron, secondaryColor(palette())).paint(&painter, QRect(0, top, 10, side));
+        // In the text colour: the secondary one, blended by the antialiasing of a stroke under a pixel wide, fell
+        // short of a symbol's 3:1 against the card.
+        kitIcon(chevron, primaryColor(palette())).paint(&painter, QRect(0, top, 10, side));
         kitIcon(QStringLiteral("exclamationmark.circle"), kitColor(KitColor::orange, palette()))
             .paint(&painter, QRect(18, top, side, side));
         painter.setPen(primaryColor(palette()));

@@ -1,8 +1,11 @@
+#include "ChartIssueStrip.h"
 #include "ChartPanel.h"
 #include "ChartUiTestValues.h"
+#include "DeviceScaleRun.h"
 #include "PixelContrast.h"
 #include "WidgetTestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
 
@@ -48,6 +51,52 @@ TEST_P(ChartPanelContrastTest, theNoLongerTrackedBadgeReadsOnItsCapsule)
         EXPECT_GE(tavlen::test::inkContrast(pixels, area), 4.5)
             << "on " << tavlen::test::backgroundIn(pixels, area).name().toStdString();
     }
+}
+
+// The chevron that opens the missing-readings track is a control's symbol: it stands out from the card by 3:1 in
+// either state, as thin as its stroke is drawn.
+TEST_P(ChartPanelContrastTest, theMissingReadingsChevronStandsOutFromTheCard)
+{
+    ChartSeries series;
+    series.snapshotID = Uuid::random();
+    series.field.id = Uuid::random();
+    series.field.name = "Stock";
+    series.title = "Stock";
+    series.window = {0, 100'000};
+    series.hasTextLane = true;
+    series.textIntervals = std::vector<ChartTextInterval>{test::intervalOf(1, 0, 100'000, "In stock", true)};
+    series.issues = {ChartIssue{Uuid::random(), 60'000, "The page did not load."}};
+    ChartPanel panel(std::make_shared<const ChartSeries>(series));
+    panel.resize(600, panel.sizeHint().height());
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    if (tavlen::test::isDeviceScaleRun()) {
+        ASSERT_DOUBLE_EQ(panel.devicePixelRatioF(), tavlen::test::expectedDeviceScale());
+    }
+    ASSERT_NE(panel.issueStrip(), nullptr);
+    QAbstractButton* summary = panel.issueStrip()->summaryButton();
+    for (const bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+        ASSERT_EQ(panel.issueStrip()->isExpanded(), expanded);
+        const QPixmap grabbed = panel.grab();
+        const QImage pixels = grabbed.toImage();
+        // The chevron leads the button, before the orange symbol.
+        const QRect logical(summary->mapTo(&panel, QPoint(0, 0)), QSize(14, summary->height()));
+        const qreal scale = grabbed.devicePixelRatio();
+        const QRect area(QPoint(qRound(logical.x() * scale), qRound(logical.y() * scale)), logical.size() * scale);
+        EXPECT_GE(tavlen::test::inkContrast(pixels, area), 3.0)
+            << "on " << tavlen::test::backgroundIn(pixels, area).name().toStdString() << " at scale " << scale;
+        QTest::mouseClick(summary, Qt::LeftButton);
+    }
+}
+
+TEST(ChartPanelContrastDeviceScaleTest, theMissingReadingsChevronStandsOutAtDeviceScaleTwo)
+{
+    if (tavlen::test::isDeviceScaleRun()) {
+        GTEST_SKIP() << "runs only from the parent run";
+    }
+    tavlen::test::runAtDeviceScaleTwo(
+        QStringLiteral("Appearances/ChartPanelContrastTest.theMissingReadingsChevronStandsOutFromTheCard/*"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances,
