@@ -431,8 +431,9 @@ TEST_F(MonitorSchedulerClockSetBackTest, WhileRunning)
 
     // The clock watcher's notice requests a pass; no tick passes.
     m_time.setDate(right);
+    QSignalSpy snapshots(scheduler.get(), &MonitorScheduler::snapshotChanged);
     scheduler->requestCheck();
-    ASSERT_TRUE(waitUntil([&] { return scheduler->snapshot().states.at(id).nextDue <= right.addingSeconds(60); }));
+    ASSERT_TRUE(waitUntil([&] { return snapshots.count() > 0; }));
     expectACheckWithinOneMinute(*scheduler);
 }
 
