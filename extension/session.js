@@ -14,6 +14,12 @@ const DEFAULT_VIEWPORT = { width: 1280, height: 800, deviceScaleFactor: 1, mobil
 // A full-page capture taken right after the load event repeats the first viewport like tiles; about 150 ms after
 // the first paint it is right. Three times that, for slow machines.
 const SETTLE_MS = 450;
+// In a window Chrome does not show (minimised, or on another workspace), the first capture of a page beyond its
+// viewport comes back as the window's own visible area repeated across and down the page; every capture after it
+// is whole. So a capture of one pixel goes first: it costs a few hundred milliseconds.
+const WARM_UP_CAPTURE = {
+  format: "png", captureBeyondViewport: true, fromSurface: true, clip: { x: 0, y: 0, width: 1, height: 1, scale: 1 },
+};
 // How long lazy images switched to eager loading may take before the capture goes on without them.
 const LAZY_IMAGES_MS = 5000;
 // A command that failed because the tab or its debugger went is answered with the reason Chrome then gives in an
@@ -330,6 +336,7 @@ export class BrowserSession {
         { expression: "document.fonts.ready.then(() => true)", awaitPromise: true }));
       await this.step(atStage("settling", this));
       const settled = await this.settle();
+      await this.step(this.command("Page.captureScreenshot", WARM_UP_CAPTURE));
       const settledAt = Date.now();
       const metrics = await this.step(this.command("Page.getLayoutMetrics"));
       const content = metrics.cssContentSize;

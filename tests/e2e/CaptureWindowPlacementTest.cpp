@@ -1,6 +1,5 @@
 #include "BoundedWait.h"
-#include "EndToEndTest.h"
-#include "HeadedDesktop.h"
+#include "DesktopEndToEndTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,61 +11,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string lines(const std::vector<std::string>& texts)
-{
-    std::string joined;
-    for (const auto& text : texts) {
-        joined += text + "\n";
-    }
-    return joined;
-}
-
 // A user at work in a window of their own, maximised and active, on a desktop of Debian's openbox, with Chromium
 // running in the background as a user's Chrome does (no window of its own, the debugging bar shown): whatever
 // Tavlen's checks do with Chrome's windows, the user's window stays on top and active, and every check succeeds.
-class CaptureWindowPlacementTest : public EndToEndTest
+class CaptureWindowPlacementTest : public DesktopEndToEndTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_desktop.waitUntilUserOnTop(connectBound)) << "the user's window did not come up active";
-        finish(SQLiteProviderKeyStore(m_database, ModelSelection::Provider::openAI).save("sk-end-to-end"));
-        m_client->start();
-        ASSERT_TRUE(waitUntil([&] { return !m_client->state().isSettingUp(); }, connectBound));
-        ASSERT_EQ(m_client->state().connectionError(), std::nullopt);
-        startChromiumOnTheDesktop("chromium.log");
-        const std::string profile = waitForProfile();
-        ASSERT_FALSE(profile.empty()) << "Chromium's extension never said hello\n" << m_chromium->extensionLog();
-        waitBounded(m_client->selectProfile(profile), connectBound);
-    }
-
-    void TearDown() override
-    {
-        EndToEndTest::TearDown();
-        if (HasFailure()) {
-            std::cerr << "The window stack at the end: ";
-            for (const auto& window : m_desktop.stack()) {
-                std::cerr << window.id << (window.hidden ? "/hidden " : "/shown ");
-            }
-            std::cerr << "(the user's window is " << m_desktop.userWindow() << ")\n";
-        }
-    }
-
-    void startChromiumOnTheDesktop(const std::string& logName)
-    {
-        m_chromium = std::make_unique<ChromiumProcess>(
-            m_home / "config" / "chromium", m_home / logName, ChromiumProcess::Screen::desktop);
-    }
-
-    // Kills Chromium and starts it again over the same profile; the client takes the profile up by itself.
-    void restartChromiumOnTheDesktop()
-    {
-        ASSERT_TRUE(m_chromium->stop()) << "Chromium left processes behind";
-        ASSERT_TRUE(waitUntil([&] { return m_client->state().profiles().empty(); }, connectBound))
-            << "the killed browser's connection stayed";
-        startChromiumOnTheDesktop("chromium-again.log");
-    }
-
     // A manual check as Check now starts it, once the store could start one: stored with its reading, and
     // nothing came over the user's window meanwhile.
     void check(const std::string& when)
@@ -91,14 +41,6 @@ protected:
                   << " ms\n";
     }
 
-    // Since the last time asked, outside the user's own actions.
-    void expectNothingCameOverTheUsersWindow()
-    {
-        const std::vector<std::string> intrusions = m_desktop.intrusions();
-        EXPECT_EQ(lines({intrusions.begin() + static_cast<std::ptrdiff_t>(m_intrusionsSeen), intrusions.end()}), "");
-        m_intrusionsSeen = intrusions.size();
-    }
-
     std::vector<std::string> pageIDs(const std::string& path) const
     {
         std::vector<std::string> found;
@@ -110,30 +52,8 @@ protected:
         return found;
     }
 
-    // The one window Chromium shows: the extension's capture window.
-    std::string captureWindow()
-    {
-        std::string found;
-        EXPECT_TRUE(m_desktop.waitFor(
-            [&](const auto& stack, const auto&) {
-                found.clear();
-                for (const auto& window : stack) {
-                    if (window.id != m_desktop.userWindow()) {
-                        found = window.id;
-                    }
-                }
-                return !found.empty();
-            },
-            connectBound))
-            << "Chromium shows no window";
-        return found;
-    }
-
-    HeadedDesktop m_desktop;
-    ScopedEnvironment m_displayVariable{"DISPLAY", m_desktop.display().c_str()};
     std::size_t m_checks = 0;
     std::string m_lastCheck;
-    std::size_t m_intrusionsSeen = 0;
 };
 
 TEST_F(CaptureWindowPlacementTest,

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -71,7 +72,7 @@ std::string describe(const std::vector<HeadedDesktop::Window>& stack)
 
 } // namespace
 
-HeadedDesktop::HeadedDesktop()
+HeadedDesktop::HeadedDesktop(const std::string& screen)
 {
     int input[2];
     int output[2];
@@ -79,7 +80,10 @@ HeadedDesktop::HeadedDesktop()
         throw std::runtime_error(std::string("pipes for the desktop: ") + std::strerror(errno));
     }
     std::string script = std::string(TAVLEN_SOURCE_DIR) + "/tests/e2e/headed-desktop.sh";
-    char* argv[] = {script.data(), nullptr};
+    std::string screenArgument = screen;
+    const char* chosen = std::getenv("TAVLEN_DESKTOP_WM");
+    std::string manager = chosen != nullptr && *chosen != '\0' ? chosen : "openbox";
+    char* argv[] = {script.data(), screenArgument.data(), manager.data(), nullptr};
     // The script is started through a child that exits at once, so that it is nobody's child here: a subreaper
     // (Chromium's stop makes this program one) would adopt it, so that is switched off while it is orphaned.
     int wasSubreaper = 0;

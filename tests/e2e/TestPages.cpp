@@ -79,6 +79,37 @@ std::string fixedPage()
                 "<img loading=\"lazy\" src=\"/lazy.png\" alt=\"A green square\"></main>");
 }
 
+std::string wideBandsPage()
+{
+    std::string bands;
+    for (std::size_t i = 0; i < TestPages::wideBandColours.size(); ++i) {
+        bands += "<section style=\"background:" + css(TestPages::wideBandColours[i]) + "\"><p>Band " +
+                 std::to_string(i + 1) + "</p><div></div></section>";
+    }
+    const std::string style = "body{width:" + std::to_string(TestPages::wideBandsWidth) +
+                              "px}section{position:relative;height:" + std::to_string(TestPages::bandHeight) +
+                              "px}p{margin:0;padding:8px}div{position:absolute;top:0;right:0;bottom:0;width:" +
+                              std::to_string(TestPages::edgeWidth) + "px;background:" + css(TestPages::edgeColour) +
+                              "}";
+    return page("Fifteen wide bands", style, bands);
+}
+
+std::string heroPage()
+{
+    const auto px = [](double value) { return std::to_string(static_cast<int>(value)) + "px"; };
+    const BrowserRect& image = TestPages::lazyImageBox;
+    const std::string style =
+        "body{height:" + std::to_string(TestPages::fixedPageHeight) + "px;background:" + css(TestPages::pageColour) +
+        "}header{position:fixed;top:0;left:0;right:0;height:" + std::to_string(TestPages::headerHeight) +
+        "px;background:" + css(TestPages::headerColour) +
+        "}.hero{height:100vh;background:" + css(TestPages::heroColour) + "}img{position:absolute;left:" + px(image.x) +
+        ";top:" + px(image.y) + ";width:" + px(image.width) + ";height:" + px(image.height) + "}";
+    return page("Hero",
+                style,
+                "<header></header><div class=\"hero\"></div>"
+                "<img loading=\"lazy\" src=\"/lazy.png\" alt=\"A green square\">");
+}
+
 std::string lazyImage()
 {
     RgbaImage image;
@@ -185,6 +216,8 @@ TestPages::TestPages()
         {"/prices.html", {200, pricesPage(), "text/html; charset=utf-8", {}}},
         {"/long.html", {200, longPage(), "text/html; charset=utf-8", {}}},
         {"/fixed.html", {200, fixedPage(), "text/html; charset=utf-8", {}}},
+        {"/wide-bands.html", {200, wideBandsPage(), "text/html; charset=utf-8", {}}},
+        {"/hero.html", {200, heroPage(), "text/html; charset=utf-8", {}}},
         {"/lazy.png", {200, lazyImage(), "image/png", {}}},
         {"/catalogue.html", {200, cataloguePage(catalogueHeight), "text/html; charset=utf-8", {}}},
         {"/catalogue-long.html", {200, cataloguePage(longCatalogueHeight), "text/html; charset=utf-8", {}}},

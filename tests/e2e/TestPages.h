@@ -20,6 +20,10 @@ using Colour = std::uint32_t;
 //   transparent, inside a closed <details>); the rows around it hold other prices.
 // - "/long.html": twelve bands of 1,000 px, one colour each, 12,000 px in all.
 // - "/fixed.html": a fixed header over a 3,000 px page with a lazy image far below the fold.
+// - "/wide-bands.html": fifteen bands of 1,000 px as wide as a 1,280 px viewport, one colour each, with a strip of
+//   the edge colour along their right edge, 15,000 px in all.
+// - "/hero.html": a fixed header over a hero one viewport high (100vh) and a 3,000 px page with a lazy image far
+//   below the fold.
 // - "/never.html": a page whose image never arrives, so its load event never comes.
 // - "/catalogue.html" and "/catalogue-long.html": a shop's catalogue of 1,280 px wide sections of 600 px, each
 //   a heading, paragraphs, product cards with photos and prices, and a price table, so its capture compresses
@@ -50,6 +54,26 @@ public:
     static constexpr int fixedPageHeight = 3000;
     static constexpr Colour lazyImageColour = 0x2E8B57;
     static constexpr BrowserRect lazyImageBox{100, 2400, 200, 200};
+
+    static constexpr std::array<Colour, 15> wideBandColours = {0xE6194B,
+                                                               0x3CB44B,
+                                                               0xFFE119,
+                                                               0x4363D8,
+                                                               0xF58231,
+                                                               0x911EB4,
+                                                               0x46F0F0,
+                                                               0xF032E6,
+                                                               0xBCF60C,
+                                                               0xFABEBE,
+                                                               0x008080,
+                                                               0xE6BEFF,
+                                                               0x9A6324,
+                                                               0x800000,
+                                                               0x000075};
+    static constexpr int wideBandsWidth = 1280;
+    static constexpr int edgeWidth = 40;
+    static constexpr Colour edgeColour = 0x101010;
+    static constexpr Colour heroColour = 0xFFD8B1;
 
     static constexpr int catalogueWidth = 1280;
     static constexpr int catalogueSectionHeight = 600;

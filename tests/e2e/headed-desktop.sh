@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# A desktop for a headed end-to-end test: Xvfb on a free display, Debian's openbox, and the user's own window (an
-# xmessage) maximised and active. Once it is up this prints
+# A desktop for a headed end-to-end test: Xvfb on a free display with a screen of $1 (WIDTHxHEIGHT, 1920x1080 when
+# not given), a window manager ($2: openbox, Debian's default for LXDE and LXQt sessions, when not given; xfwm4 is
+# the other one tried), and the user's own window (an xmessage) maximised and active. Once it is up this prints
 #   display :N
 #   window 0x...        (the user's window)
 # and then a line at every change of the window stack or the active window, each read at once (no batching, so a
 # window that is raised and lowered again is still seen above):
-#   stack 0x.../shown 0x.../hidden ...   (bottom to top; hidden: minimised)
+#   stack 0x.../shown 0x.../hidden ...   (bottom to top; hidden: minimised or on another workspace)
 #   active 0x...
 # Everything it started ends when its standard input closes (when the test ends or dies): it runs as a process
 # group of its own, which it first prints as "group N", and ends that whole group.
 set -u
+screen=${1:-1920x1080}
+manager=${2:-openbox}
 
 # A group of its own: setsid makes this process its leader, keeping its process id.
 if [ "$(ps -o pgid= -p $$ | tr -d ' ')" != "$$" ]; then
@@ -39,14 +42,18 @@ until_true() {
     return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 until_true test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+case "$manager" in
+openbox) openbox --sm-disable >"$work/manager.log" 2>&1 & ;;
+xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/manager.log" 2>&1 & ;;
+*) fail "no such window manager: $manager" ;;
+esac
 until_true sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 2>/dev/null ||
-    fail "openbox did not start: $(cat "$work/openbox.log")"
+    fail "$manager did not start: $(cat "$work/manager.log")"
 
 xmessage -name tavlen-user-window -geometry 640x480+40+40 "The user's work" >/dev/null 2>&1 &
 clients() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# //p' | tr -d ','; }
@@ -60,10 +67,17 @@ until_true sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '# $user\$'" || fail 
 echo "display $DISPLAY"
 echo "window $user"
 
+# A window is hidden when minimised or on another workspace than the one shown (a window on all of them has
+# 4294967295).
 stack() {
     local line="stack"
+    local current
+    current=$(xprop -root _NET_CURRENT_DESKTOP 2>/dev/null | sed -n 's/.* = //p')
     for id in "$@"; do
-        if xprop -id "$id" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; then
+        local desktop
+        desktop=$(xprop -id "$id" _NET_WM_DESKTOP 2>/dev/null | sed -n 's/.* = //p')
+        if xprop -id "$id" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN ||
+            { [ -n "$desktop" ] && [ -n "$current" ] && [ "$desktop" != "$current" ] && [ "$desktop" != 4294967295 ]; }; then
             line+=" $id/hidden"
         else
             line+=" $id/shown"
