@@ -136,6 +136,11 @@ std::int64_t SqliteConnection::lastInsertRowId() const noexcept
     return sqlite3_last_insert_rowid(m_db);
 }
 
+bool SqliteConnection::isReadOnly() const noexcept
+{
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
 bool SqliteConnection::isInTransaction() const noexcept
 {
     return sqlite3_get_autocommit(m_db) == 0;

@@ -55,6 +55,9 @@ public:
     // True inside a read-only transaction (see SqliteTransaction): writing is refused.
     bool isReadOnlyAccess() const noexcept { return m_readOnlyAccess; }
 
+    // True when the file was opened for reading only: every write is refused for the connection's life.
+    bool isReadOnly() const noexcept;
+
     // Runs one statement or a script of several, stepping each to its end.
     void execute(std::string_view sql);
     // Prepares one statement (refuses a second statement in the text).

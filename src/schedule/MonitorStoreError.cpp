@@ -30,6 +30,8 @@ const char* fixedDescription(MonitorStoreError::Kind kind)
         return storage_messages::invalidStoredData;
     case Kind::storage:
         return storage_messages::storage;
+    case Kind::readOnly:
+        return storage_messages::readOnly;
     case Kind::interrupted:
         return storage_messages::interrupted;
     }

@@ -21,6 +21,7 @@ public:
         unsupportedSchema,
         invalidStoredData,
         storage,
+        readOnly,
         interrupted,
     };
 
@@ -38,6 +39,9 @@ public:
     static MonitorStoreError invalidStoredData() { return MonitorStoreError(Kind::invalidStoredData); }
 
     static MonitorStoreError storage() { return MonitorStoreError(Kind::storage); }
+
+    // The workspace could not be written while it could be read.
+    static MonitorStoreError readOnly() { return MonitorStoreError(Kind::readOnly); }
 
     static MonitorStoreError interrupted() { return MonitorStoreError(Kind::interrupted); }
 

@@ -14,6 +14,10 @@ inline constexpr const char* invalidStoredData =
 // The workspace lives in the XDG data folder, so that is the folder the user is asked to check.
 inline constexpr const char* storage = "Tavlen could not access the workspace. Check available disk space and access "
                                        "to the data folder (usually ~/.local/share), then retry.";
+// The workspace file or its folder cannot be written (its mode, a read-only mount): reading goes on, saving fails.
+inline constexpr const char* readOnly = "Tavlen could not save the workspace because the data folder (usually "
+                                        "~/.local/share) cannot be written. Check its permissions and the disk it is "
+                                        "on, then retry.";
 inline constexpr const char* interrupted =
     "The storage operation was interrupted. Reload the workspace to check what was saved before trying again.";
 

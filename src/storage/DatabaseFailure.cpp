@@ -71,4 +71,17 @@ std::exception_ptr mapDatabaseFailure(std::exception_ptr failure)
     }
 }
 
+void rethrowWriteFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SqliteError& error) {
+        if (error.primaryCode() != SQLITE_READONLY || error.extendedCode() == SQLITE_READONLY_DBMOVED) {
+            throw;
+        }
+        logCause(error);
+        throw MonitorStoreError::readOnly();
+    }
+}
+
 } // namespace tavlen

@@ -17,4 +17,9 @@ MonitorStoreError storeErrorForSqliteCode(int resultCode);
 // identifier alone, since its text may quote stored secrets).
 std::exception_ptr mapDatabaseFailure(std::exception_ptr failure);
 
+// For a failed write access: SQLite's refusal to write because the file or its folder cannot be written (a read-only
+// result, other than for a file moved away while open) becomes readOnly, its cause logged first; any other failure
+// is rethrown as it is. A read access refuses writes with the same result, so only a write may be classified so.
+[[noreturn]] void rethrowWriteFailure(std::exception_ptr failure);
+
 } // namespace tavlen

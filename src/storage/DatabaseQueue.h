@@ -1,14 +1,17 @@
 #pragma once
 
 #include "CancelledError.h"
+#include "DatabaseFailure.h"
 #include "SerialExecutor.h"
 #include "SqliteConnection.h"
+#include "SqliteError.h"
 #include "SqliteTransaction.h"
 
 #include <QCoroTask>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <type_traits>
@@ -16,15 +19,23 @@
 namespace tavlen {
 
 // The open workspace: its one connection and the serial executor every statement runs on, one access after the
-// other. Errors pass through unmapped (MonitorDatabase maps them for its callers). A caller whose stop token is
-// triggered before its access starts gets CancelledError; during the access the running statement is interrupted.
+// other. Errors pass through unmapped (MonitorDatabase maps them for its callers), but for a write refused because
+// the file or its folder cannot be written, which only the write itself can tell apart (MonitorStoreError::readOnly). A
+// caller whose stop token is triggered before its access starts gets CancelledError; during the access the running
+// statement is interrupted.
 class DatabaseQueue
 {
 public:
-    // writeCount is counted up as each write access ends, committed or not.
+    // Opens the file again for writing, or throws while it cannot be written.
+    using WritingOpener = std::function<std::unique_ptr<SqliteConnection>()>;
+
+    // writeCount is counted up as each write access ends, committed or not. A connection opened for reading only
+    // serves the reads; each write first opens the file again with reopenForWriting and keeps that connection once
+    // it succeeds, so writing resumes as soon as the file can be written, and fails as the opener fails until then.
     DatabaseQueue(SerialExecutor& executor,
                   std::unique_ptr<SqliteConnection> connection,
-                  std::atomic<std::uint64_t>& writeCount);
+                  std::atomic<std::uint64_t>& writeCount,
+                  WritingOpener reopenForWriting = {});
     ~DatabaseQueue();
 
     // body(connection) inside a read access, where writing fails.
@@ -56,13 +67,21 @@ public:
     template <class F> decltype(auto) writeNow(F& body, const std::stop_token& token)
     {
         const CountWrite counted{m_writeCount};
-        const InterruptScope scope(*m_connection, token);
-        return inSqliteTransaction(*m_connection, SqliteTransaction::Kind::immediate, body);
+        try {
+            openForWritingNow();
+            const InterruptScope scope(*m_connection, token);
+            return inSqliteTransaction(*m_connection, SqliteTransaction::Kind::immediate, body);
+        } catch (const SqliteError&) {
+            rethrowWriteFailure(std::current_exception());
+        }
     }
 
     SerialExecutor& executor() const { return m_executor; }
 
 private:
+    // Replaces a connection opened for reading only with one that can write, when an opener was given.
+    void openForWritingNow();
+
     struct CountWrite
     {
         std::atomic<std::uint64_t>& count;
@@ -102,6 +121,7 @@ private:
     SerialExecutor& m_executor;
     std::unique_ptr<SqliteConnection> m_connection;
     std::atomic<std::uint64_t>& m_writeCount;
+    WritingOpener m_reopenForWriting;
 };
 
 } // namespace tavlen

@@ -1,10 +1,13 @@
 #include "MonitorDatabase.h"
 
 #include "FileDescriptor.h"
+#include "SqliteError.h"
 #include "SqliteStatement.h"
 #include "StorageLog.h"
 #include "UserDirectories.h"
 #include "WorkspaceSchema.h"
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,11 +98,39 @@ DatabaseQueue& MonitorDatabase::openQueueNow()
     if (!m_url) {
         throw MonitorStoreError::storage();
     }
+    std::unique_ptr<SqliteConnection> connection;
+    try {
+        connection = openConnectionNow(true);
+    } catch (const SqliteError& error) {
+        if (error.primaryCode() != SQLITE_READONLY) {
+            throw;
+        }
+        // A file that cannot be written (its mode, a read-only mount) still holds the user's data: it is read, and
+        // each write tries to open it for writing again, so saving resumes once it can be written.
+        qCWarning(storageLog, "Opening the workspace for reading only: %s", error.what());
+        try {
+            connection = openConnectionNow(false);
+        } catch (const SqliteError&) {
+            // Its schema still to be written, it holds nothing to read.
+            rethrowWriteFailure(std::current_exception());
+        }
+    }
+    const std::string version = inSqliteTransaction(*connection, SqliteTransaction::Kind::readOnly, sqliteVersion);
+    qCDebug(storageLog, "Opened workspace with SQLite %s", version.c_str());
+
+    m_queue = std::make_unique<DatabaseQueue>(
+        m_executor, std::move(connection), m_writeCount, [this] { return openConnectionNow(true); });
+    return *m_queue;
+}
+
+std::unique_ptr<SqliteConnection> MonitorDatabase::openConnectionNow(bool forWriting) const
+{
     createPrivateDirectories(m_url->parent_path());
     createPrivateFile(*m_url);
 
     SqliteConfiguration configuration;
     configuration.foreignKeys = true;
+    configuration.readOnly = !forWriting;
     configuration.busyTimeout = m_busyTimeout;
     // SQLite keeps 2 MiB of pages by default, less than the monitors, their saved steps and schedule rows of a
     // large workspace: each scheduler pass would read them all from the file again.
@@ -107,12 +138,9 @@ DatabaseQueue& MonitorDatabase::openQueueNow()
     auto connection = std::make_unique<SqliteConnection>(*m_url, configuration);
 
     inSqliteTransaction(*connection, SqliteTransaction::Kind::readOnly, verifyWorkspaceSchema);
+    // Read only, a file that still needs its schema fails here as read-only (SQLITE_READONLY).
     migrateWorkspace(*connection);
-    const std::string version = inSqliteTransaction(*connection, SqliteTransaction::Kind::readOnly, sqliteVersion);
-    qCDebug(storageLog, "Opened workspace with SQLite %s", version.c_str());
-
-    m_queue = std::make_unique<DatabaseQueue>(m_executor, std::move(connection), m_writeCount);
-    return *m_queue;
+    return connection;
 }
 
 } // namespace tavlen

@@ -21,12 +21,13 @@ namespace tavlen {
 
 // The one workspace file. Opened lazily by the first operation of any kind (creating the folder and the file, the
 // file with mode 0600, verifying and migrating the schema) and then kept open for the life of the object; a
-// failed open is retried by the next operation. Every operation runs on the object's own serial executor and
-// reports any failure as a MonitorStoreError. A stop request on a caller's token before its access starts, or one
-// that interrupts its running statement, ends the access as interrupted. Destroy it only when no operation is in
-// flight.
-// Callers: a body lambda that captures by value something with a destructor must be a named variable, not a
-// temporary inside the co_await expression (g++ 12 destroys such a temporary closure twice).
+// failed open is retried by the next operation. A file that cannot be written is opened for reading: reads go on,
+// and every write first tries to open it for writing again, failing as readOnly until it can be written. Every
+// operation runs on the object's own serial executor and reports any failure as a MonitorStoreError. A stop request on
+// a caller's token before its access starts, or one that interrupts its running statement, ends the access as
+// interrupted. Destroy it only when no operation is in flight. Callers: a body lambda that captures by value something
+// with a destructor must be a named variable, not a temporary inside the co_await expression (g++ 12 destroys such a
+// temporary closure twice).
 class MonitorDatabase
 {
 public:
@@ -102,6 +103,9 @@ public:
 private:
     // On the executor: the open queue, opening it first when needed. Throws unmapped errors.
     DatabaseQueue& openQueueNow();
+    // On the executor: a new connection to the file, creating the folder and the file when missing, its schema
+    // verified and migrated. Throws unmapped errors (SQLITE_READONLY for writing to a file that cannot be written).
+    std::unique_ptr<SqliteConnection> openConnectionNow(bool forWriting) const;
 
     std::optional<std::filesystem::path> m_url;
     std::chrono::milliseconds m_busyTimeout;

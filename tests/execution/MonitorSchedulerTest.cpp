@@ -286,7 +286,7 @@ TEST_F(MonitorSchedulerTest, AWorkspaceReadOnlyAtStartIsScheduledOnceRetriedAfte
     SQLiteScheduleRepository repository(*database);
     auto scheduler = makeScheduler(repository);
     finish(scheduler->runCheckPass());
-    EXPECT_EQ(scheduler->error(), MonitorStoreError::storage());
+    EXPECT_EQ(scheduler->error(), MonitorStoreError::readOnly());
 
     setWritable(true);
     // What "Retry scheduling" does.

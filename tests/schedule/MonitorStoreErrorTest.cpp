@@ -50,6 +50,10 @@ TEST(MonitorStoreErrorTest, everyCaseShowsItsSentence)
          MonitorStoreError::storage(),
          "Tavlen could not access the workspace. Check available disk space and access to the data folder "
          "(usually ~/.local/share), then retry."},
+        {"readOnly",
+         MonitorStoreError::readOnly(),
+         "Tavlen could not save the workspace because the data folder (usually ~/.local/share) cannot be written. "
+         "Check its permissions and the disk it is on, then retry."},
         {"interrupted",
          MonitorStoreError::interrupted(),
          "The storage operation was interrupted. Reload the workspace to check what was saved before trying again."},

@@ -314,6 +314,38 @@ TEST(DatabaseFailureTest, sqliteFailuresAreClassifiedByTheirPrimaryCode)
     }
 }
 
+// SQLite refuses a write in a read access with the same result as one to a file or folder that cannot be written,
+// so only a failed write is classified as read-only.
+TEST(DatabaseFailureTest, aWriteRefusedByTheFileOrItsFolderIsReadOnly)
+{
+    struct Case
+    {
+        const char* name;
+        int code;
+        bool readOnly; // else rethrown as it is
+    };
+
+    const Case cases[] = {
+        {"a file opened for reading only", SQLITE_READONLY, true},
+        {"a folder where the journal cannot be made", SQLITE_READONLY_DIRECTORY, true},
+        {"a hot journal that cannot be rolled back", SQLITE_READONLY_ROLLBACK, true},
+        {"a file moved away while open", SQLITE_READONLY_DBMOVED, false},
+        {"a full disk", SQLITE_FULL, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        try {
+            rethrowWriteFailure(std::make_exception_ptr(SqliteError(row.code, "x")));
+        } catch (const MonitorStoreError& error) {
+            EXPECT_TRUE(row.readOnly);
+            EXPECT_EQ(error.kind(), MonitorStoreError::Kind::readOnly);
+        } catch (const SqliteError& error) {
+            EXPECT_FALSE(row.readOnly);
+            EXPECT_EQ(error.extendedCode(), row.code);
+        }
+    }
+}
+
 TEST_F(MonitorDatabaseTest, accessGivesTheQueueForTheBodysOwnAccesses)
 {
     MonitorDatabase database(m_file);

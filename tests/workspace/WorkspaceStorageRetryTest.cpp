@@ -1,8 +1,10 @@
+#include "FileModesObeyed.h"
 #include "WorkspaceEditingFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tavlen::test {
 namespace {
@@ -148,6 +150,58 @@ TEST_F(WorkspaceStorageRetryTest, aRetryWhileBusyDoesNothing)
     EXPECT_EQ(m_repository->monitorReads, reads);
     EXPECT_TRUE(m_workspace->isBusy());
     EXPECT_TRUE(m_store->events.empty());
+}
+
+// Root passes every mode check. Held while the fixture is made, it holds the workspace database's thread, started
+// then, to file modes as their owner is.
+struct HeldToFileModes
+{
+    FileModesObeyed asOwner;
+};
+
+class ReadOnlyWorkspaceFileTest : private HeldToFileModes, public WorkspaceEditingTest
+{
+protected:
+    std::filesystem::path m_file = m_directory / "Tavlen.sqlite";
+};
+
+// A workspace file restored with the wrong mode: its monitors are shown, saving fails with a sentence that names the
+// data folder, and once the file can be written, Retry and the save after it succeed without a restart.
+TEST_F(ReadOnlyWorkspaceFileTest, showsItsMonitorsAndSavesAfterARetryOnceItCanBeWritten)
+{
+    Monitor monitor;
+    {
+        // Through a database of its own: the workspace's opens the file only once it is read-only.
+        MonitorDatabase writable(m_file);
+        monitor = finish(SQLiteMonitorRepository(writable, m_clock).create(Uuid::random(), "Prices"));
+    }
+    using std::filesystem::perms;
+    std::filesystem::permissions(m_file, perms::owner_read);
+
+    struct Writable
+    {
+        std::filesystem::path file;
+
+        ~Writable() { std::filesystem::permissions(file, perms::owner_read | perms::owner_write); }
+    } restore{m_file};
+
+    load();
+    EXPECT_EQ(m_workspace->loadState(), WorkspaceLoadState::ready());
+    EXPECT_EQ(m_workspace->monitors(), std::vector<Monitor>{monitor});
+    const std::shared_ptr<MonitorChangesDraft> draft = draftOf(monitor);
+    draft->setName("Renamed");
+    EXPECT_FALSE(finish(m_workspace->saveChanges(monitor.id)));
+    ASSERT_EQ(draft->saveError(), MonitorStoreError::readOnly());
+    EXPECT_NE(draft->saveError()->errorDescription().find("data folder (usually ~/.local/share) cannot be written"),
+              std::string::npos);
+
+    std::filesystem::permissions(m_file, perms::owner_read | perms::owner_write);
+    finish(m_workspace->retryStorage(monitor.id));
+    EXPECT_EQ(draft->saveError(), std::nullopt);
+    EXPECT_EQ(draft->name(), "Renamed");
+    EXPECT_TRUE(finish(m_workspace->saveChanges(monitor.id)));
+    EXPECT_EQ(stored(monitor).name, "Renamed");
+    EXPECT_FALSE(m_workspace->hasUnsavedChanges(monitor.id));
 }
 
 } // namespace
