@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <stdexcept>
 
 namespace tavlen::ui {
@@ -44,6 +45,29 @@ constexpr std::int64_t minute = 60'000;
 constexpr std::int64_t newest = 1'700'000'000'000;
 
 using tavlen::test::NoCaptures;
+
+// Holds the workspace file's queue while it lives: every access queued meanwhile waits behind it, however soon the
+// file would answer.
+class QueueHold
+{
+public:
+    explicit QueueHold(MonitorDatabase& database)
+        : m_held(database.write([opened = m_opened.get_future().share()](SqliteConnection&) { opened.wait(); }))
+    {}
+
+    ~QueueHold()
+    {
+        m_opened.set_value();
+        tavlen::test::waitBounded(std::move(m_held));
+    }
+
+    QueueHold(const QueueHold&) = delete;
+    QueueHold& operator=(const QueueHold&) = delete;
+
+private:
+    std::promise<void> m_opened;
+    QCoro::Task<void> m_held;
+};
 
 class MonitorHistoryViewTest : public tavlen::test::WorkspaceFixture
 {
@@ -368,10 +392,18 @@ TEST_F(MonitorHistoryViewTest, aCheckIsDeletedOnlyAfterConfirmationAndLeavesList
     // The alert comes back once the cancelled one has gone, which a busy machine may take a few turns for.
     ASSERT_TRUE(waitUntil(
         [&] { return m_view->deletionAlert()->isShowing() && alertButton(QStringLiteral("Delete")) != nullptr; }));
-    alertButton(QStringLiteral("Delete"))->click();
-    EXPECT_EQ(m_history.deletionCandidate(), std::nullopt);
-    EXPECT_EQ(buttonOf(row, "delete-check-")->text(), QStringLiteral("Deleting\u2026"));
-    EXPECT_FALSE(buttonOf(row, "delete-check-")->isEnabled());
+    {
+        // The deletion's write waits behind one the test holds: a file that answered while the click still ran (the
+        // main thread preempted on a busy machine) ended the deletion, and took the row's details, before the row
+        // could be read.
+        const QueueHold hold(m_database);
+        alertButton(QStringLiteral("Delete"))->click();
+        EXPECT_EQ(m_history.deletionCandidate(), std::nullopt);
+        QAbstractButton* deleting = buttonOf(row, "delete-check-");
+        ASSERT_NE(deleting, nullptr);
+        EXPECT_EQ(deleting->text(), QStringLiteral("Deleting\u2026"));
+        EXPECT_FALSE(deleting->isEnabled());
+    }
     ASSERT_TRUE(waitUntil([&] { return m_history.checks().size() == 49u; }));
     EXPECT_EQ(list().rowFor(check.id), nullptr);
     EXPECT_EQ(count("monitor_checks"), storedChecks - 1);
