@@ -19,10 +19,10 @@
 namespace tavlen {
 
 // The open workspace: its one connection and the serial executor every statement runs on, one access after the
-// other. Errors pass through unmapped (MonitorDatabase maps them for its callers), but for a write refused because
-// the file or its folder cannot be written, which only the write itself can tell apart (MonitorStoreError::readOnly). A
-// caller whose stop token is triggered before its access starts gets CancelledError; during the access the running
-// statement is interrupted.
+// other. Errors pass through unmapped (MonitorDatabase maps them for its callers), except a write refused because
+// the file or its folder cannot be written, which only the write can tell apart: MonitorStoreError::readOnly.
+// A caller whose stop token is triggered before its access starts gets CancelledError; during the access the
+// running statement is interrupted.
 class DatabaseQueue
 {
 public:

@@ -22,12 +22,12 @@ namespace tavlen {
 // The one workspace file. Opened lazily by the first operation of any kind (creating the folder and the file, the
 // file with mode 0600, verifying and migrating the schema) and then kept open for the life of the object; a
 // failed open is retried by the next operation. A file that cannot be written is opened for reading: reads go on,
-// and every write first tries to open it for writing again, failing as readOnly until it can be written. Every
-// operation runs on the object's own serial executor and reports any failure as a MonitorStoreError. A stop request on
-// a caller's token before its access starts, or one that interrupts its running statement, ends the access as
-// interrupted. Destroy it only when no operation is in flight. Callers: a body lambda that captures by value something
-// with a destructor must be a named variable, not a temporary inside the co_await expression (g++ 12 destroys such a
-// temporary closure twice).
+// and every write first tries to open it for writing again, failing as readOnly until it can be written.
+// Every operation runs on the object's own serial executor and reports any failure as a MonitorStoreError. A stop
+// request on a caller's token before its access starts, or one that interrupts its running statement, ends the
+// access as interrupted. Destroy it only when no operation is in flight.
+// Callers: a body lambda that captures by value something with a destructor must be a named variable, not a
+// temporary inside the co_await expression (g++ 12 destroys such a temporary closure twice).
 class MonitorDatabase
 {
 public:
