@@ -4,10 +4,12 @@
 #include "Formatting.h"
 #include "ScheduleEditing.h"
 #include "TavlenButton.h"
+#include "TypedTimeOfDay.h"
 #include "WorkspaceViewText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -33,6 +35,7 @@ MinutePicker::MinutePicker(const QString& label, bool isEnd, QWidget* parent)
     connect(m_editor, &QTimeEdit::timeChanged, this, [this](const QTime& time) {
         Q_EMIT minuteEdited(minuteOfTime(time, m_isEnd));
     });
+    m_editor->installEventFilter(this);
     if (auto* text = m_editor->findChild<QLineEdit*>()) {
         text->installEventFilter(this);
     }
@@ -40,6 +43,18 @@ MinutePicker::MinutePicker(const QString& label, bool isEnd, QWidget* parent)
 
 bool MinutePicker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_editor) {
+        if (event->type() == QEvent::KeyPress) {
+            return typeWholeTime(static_cast<QKeyEvent*>(event));
+        }
+        if (event->type() == QEvent::FocusOut) {
+            m_typed.reset();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_typed.reset();
+    }
     // A click leaves the cursor inside the hour or the minutes, where a typed digit makes a time like 91:00 that
     // the field refuses. Once the click is over, the section under the cursor is selected, as Tab selects the
     // first: typed digits replace it. A drag or a double click keeps its own selection.
@@ -54,6 +69,30 @@ bool MinutePicker::eventFilter(QObject* watched, QEvent* event)
             Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The field alone reads typed text a part at a time, each part where the cursor stands: over the whole text
+// selected, "14:30" set only the minutes. Typed over the whole text, the keys are read together as one time instead,
+// shown as it is read so far and kept wholly selected, so the next key goes on with it.
+bool MinutePicker::typeWholeTime(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    const bool isText = !typed.isEmpty() && typed.at(0).isPrint() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const auto* text = m_editor->findChild<QLineEdit*>();
+    const bool wholeSelected = text && !text->text().isEmpty() && text->selectedText() == text->text();
+    if (!isText || !wholeSelected) {
+        m_typed.reset();
+        return false;
+    }
+    const QString next = m_typed.value_or(QString()) + typed;
+    // A key no time goes on with is refused, as the field refuses it.
+    if (const std::optional<QTime> time = typedTimeOfDay(next, m_editor->locale())) {
+        m_typed = next;
+        m_editor->setTime(*time);
+    }
+    m_editor->selectAll();
+    return true;
 }
 
 int MinutePicker::minute() const

@@ -8,15 +8,18 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QAbstractButton;
 class QComboBox;
+class QKeyEvent;
 class QTimeEdit;
 
 namespace tavlen::ui {
 
 // A time-of-day picker over a minute of the day, in the user's locale; the end of a window set to midnight writes
-// 1440, every other midnight 0.
+// 1440, every other midnight 0. Typed over a selected part, digits replace that part; typed over the whole text, a
+// whole time ("14:30", "2:30 PM") replaces the whole time.
 class MinutePicker : public QWidget
 {
     Q_OBJECT
@@ -36,8 +39,11 @@ Q_SIGNALS:
     void minuteEdited(int minute);
 
 private:
+    bool typeWholeTime(QKeyEvent* event);
+
     bool m_isEnd;
     QTimeEdit* m_editor;
+    std::optional<QString> m_typed; // a whole time being typed, as typed so far
 };
 
 // The days of the week: "Every day", "Weekdays" or "Selected days" with seven toggles, Monday first.

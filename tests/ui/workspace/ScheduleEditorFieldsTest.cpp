@@ -155,6 +155,38 @@ TEST_F(ScheduleEditorFieldsTest, digitsTypedAfterAClickInATimeReplaceTheClickedP
     EXPECT_EQ(m_edited.atTimes[0].minute, 660);
 }
 
+TEST_F(ScheduleEditorFieldsTest, aWholeTimeTypedOverTheWholeSelectedTimeSetsTheWholeTime)
+{
+    struct Row
+    {
+        const char* name;
+        const char* typed;
+        int minute;
+    };
+
+    const Row rows[] = {
+        {"on the 24-hour clock", "14:30", 870},
+        {"in the locale's 12-hour words", "2:30 PM", 870},
+        {"the morning", "7:05", 425},
+        {"a key no time goes on with is refused", "11:4x5", 705},
+    };
+    ScheduleDraft draft;
+    draft.scheduleMode = ScheduleMode::at;
+    draft.atTimes = {{Uuid::random(), 540}};
+    open(draft);
+    auto* time = find<QTimeEdit>(QStringLiteral("schedule-time-") +
+                                 QString::fromStdString(draft.atTimes[0].id.uppercaseString()));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        time->setFocus();
+        QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(time, QString::fromUtf8(row.typed));
+        QTest::keyClick(time, Qt::Key_Tab);
+        ASSERT_EQ(m_edited.atTimes.size(), 1u);
+        EXPECT_EQ(m_edited.atTimes[0].minute, row.minute) << time->text().toStdString();
+    }
+}
+
 // A form closed while a field holds text it commits only as it loses its focus (a quit, or its monitor deleted while
 // it is being edited): the field loses its focus as the form's fields go, after the form's own part, and must reach
 // nothing of it.
