@@ -1,6 +1,7 @@
 #include "AlertPresenter.h"
 
 #include "TextStyles.h"
+#include "WindowPlacement.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -173,6 +174,7 @@ void AlertPresenter::open(const AlertContent& content)
     QMessageBox* box = makeAlertBox(*m_content, m_parent->window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
+    keepOnScreen(*box);
     connect(box, &QDialog::finished, this, [this, box] { handleAnswer(box->clickedButton()); });
     m_box = box;
     box->open();

@@ -4,6 +4,7 @@
 #include "Icons.h"
 #include "ShellCommands.h"
 #include "ShellText.h"
+#include "WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -32,6 +33,7 @@ MainWindow::MainWindow(ShellCommands& commands, QWidget* parent)
     setWindowTitle(shell_text::appName);
     resize(defaultSize);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    keepOnScreen(*this);
 
     QMenu* file = menuBar()->addMenu(shell_text::fileMenu);
     file->addAction(&commands.newMonitor());

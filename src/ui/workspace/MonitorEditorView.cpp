@@ -12,6 +12,7 @@
 #include "SymbolLabel.h"
 #include "TavlenButton.h"
 #include "TextStyles.h"
+#include "WindowPlacement.h"
 #include "WorkspaceViewText.h"
 
 #include <QAbstractButton>
@@ -73,6 +74,7 @@ MonitorEditorView::MonitorEditorView(std::shared_ptr<MonitorEditorSession> sessi
     setMaximumWidth(680);
     resize(560, 0);
     setIdentifier(this, QStringLiteral("new-monitor-sheet"));
+    keepOnScreen(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,222 @@
+#include "WindowPlacement.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace tavlen::ui {
+
+namespace {
+
+// Until a window has been framed by the desktop its frame is unknown; a title bar and thin borders is what
+// desktops draw.
+constexpr QMargins typicalFrame{4, 30, 4, 4};
+
+bool hasFrame(const QWidget& window)
+{
+    return window.isVisible() && window.frameGeometry() != window.geometry();
+}
+
+QMargins frameMarginsOf(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect inside = window.geometry();
+    return {inside.left() - frame.left(),
+            inside.top() - frame.top(),
+            frame.right() - inside.right(),
+            frame.bottom() - inside.bottom()};
+}
+
+bool isPlacedByTheDesktop(const QWidget& window)
+{
+    return window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+}
+
+class ScreenKeeper final : public QObject
+{
+public:
+    ScreenKeeper(QWidget& window, std::function<QWidget*()> over)
+        : QObject(&window)
+        , m_window(window)
+        , m_over(std::move(over))
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_window || m_adjusting) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!event->spontaneous()) {
+                place();
+            }
+            break;
+        case QEvent::Hide:
+            m_settling = false;
+            break;
+        case QEvent::Resize:
+            fit();
+            break;
+        case QEvent::Move:
+            // The first move after the window was shown is the desktop framing it: now its frame is known.
+            if (m_settling && hasFrame(m_window)) {
+                m_settling = false;
+                fit();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* overWindow() const
+    {
+        QWidget* over = m_over ? m_over() : (m_window.parentWidget() ? m_window.parentWidget()->window() : nullptr);
+        return over && over != &m_window && over->isVisible() ? over : nullptr;
+    }
+
+    QMargins margins(const QWidget* over)
+    {
+        if (hasFrame(m_window)) {
+            m_margins = frameMarginsOf(m_window);
+        }
+        if (m_margins) {
+            return *m_margins;
+        }
+        // Another window of Tavlen's on the same desktop is framed alike.
+        if (over && hasFrame(*over)) {
+            return frameMarginsOf(*over);
+        }
+        for (const QWidget* other : QApplication::topLevelWidgets()) {
+            if (other != &m_window && other->windowType() == Qt::Window && hasFrame(*other)) {
+                return frameMarginsOf(*other);
+            }
+        }
+        return typicalFrame;
+    }
+
+    void followScreen(QScreen* screen)
+    {
+        if (screen == m_screen) {
+            return;
+        }
+        disconnect(m_screenChanges);
+        m_screen = screen;
+        if (screen) {
+            m_screenChanges = connect(screen, &QScreen::availableGeometryChanged, this, &ScreenKeeper::fit);
+        }
+    }
+
+    void place()
+    {
+        if (isPlacedByTheDesktop(m_window)) {
+            return;
+        }
+        QWidget* over = overWindow();
+        QScreen* screen = over ? over->screen() : nullptr;
+        if (!screen && !m_shown) {
+            screen = QGuiApplication::screenAt(QCursor::pos());
+        }
+        if (!screen) {
+            screen = m_window.screen();
+        }
+        if (!screen) {
+            return;
+        }
+        const QRect available = screen->availableGeometry();
+        std::optional<QRect> centre;
+        if (over) {
+            centre = over->frameGeometry();
+        } else if (!m_shown) {
+            centre = available;
+        }
+        const QMargins frame = margins(over);
+        apply(placedWindowRect(QRect(m_window.pos(), m_window.size().grownBy(frame)), available, centre),
+              available,
+              frame,
+              true);
+        m_shown = true;
+        m_settling = true;
+        followScreen(screen);
+    }
+
+    void fit()
+    {
+        if (!m_window.isVisible() || isPlacedByTheDesktop(m_window) || m_adjusting) {
+            return;
+        }
+        QScreen* screen = m_window.screen();
+        if (!screen) {
+            return;
+        }
+        followScreen(screen);
+        const QMargins frame = margins(overWindow());
+        const QRect current(m_window.pos(), m_window.size().grownBy(frame));
+        const QRect available = screen->availableGeometry();
+        const QRect placed = placedWindowRect(current, available);
+        if (placed != current) {
+            apply(placed, available, frame, false);
+        }
+    }
+
+    // A size the window refuses (its minimum, or a fixed size) keeps its top left corner on the screen.
+    void apply(const QRect& placed, const QRect& available, const QMargins& frame, bool alwaysMove)
+    {
+        m_adjusting = true;
+        const QSize inside = placed.size().shrunkBy(frame);
+        if (inside != m_window.size()) {
+            m_window.resize(inside);
+        }
+        const QPoint topLeft =
+            placedWindowRect(QRect(placed.topLeft(), m_window.size().grownBy(frame)), available).topLeft();
+        // Moving even to where it is tells the desktop the place is chosen, and a dialog not to centre itself.
+        if (alwaysMove || topLeft != m_window.pos()) {
+            m_window.move(topLeft);
+        }
+        m_adjusting = false;
+    }
+
+    QWidget& m_window;
+    std::function<QWidget*()> m_over;
+    std::optional<QMargins> m_margins;
+    QScreen* m_screen = nullptr;
+    QMetaObject::Connection m_screenChanges;
+    bool m_shown = false;
+    bool m_settling = false;
+    bool m_adjusting = false;
+};
+
+int placedStart(int start, int length, int areaStart, int areaLength)
+{
+    return std::clamp(start, areaStart, areaStart + std::max(0, areaLength - length));
+}
+
+} // namespace
+
+QRect placedWindowRect(const QRect& frame, const QRect& available, const std::optional<QRect>& over)
+{
+    QRect placed(frame.topLeft(), frame.size().boundedTo(available.size()));
+    if (over) {
+        placed.moveTopLeft(
+            {over->x() + (over->width() - placed.width()) / 2, over->y() + (over->height() - placed.height()) / 2});
+    }
+    placed.moveTopLeft({placedStart(placed.x(), placed.width(), available.x(), available.width()),
+                        placedStart(placed.y(), placed.height(), available.y(), available.height())});
+    return placed;
+}
+
+void keepOnScreen(QWidget& window, std::function<QWidget*()> over)
+{
+    new ScreenKeeper(window, std::move(over));
+}
+
+} // namespace tavlen::ui

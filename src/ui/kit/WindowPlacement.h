@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tavlen::ui {
+
+// Where a window's frame goes on a screen's available area (both in global coordinates): no larger than that
+// area, centred on `over` when given (another window's frame, or the area itself), then moved the least distance
+// that puts it wholly inside the area.
+QRect placedWindowRect(const QRect& frame, const QRect& available, const std::optional<QRect>& over = std::nullopt);
+
+// Keeps a top-level window wholly on its screen from now on. Each time it is shown it is placed: centred on the
+// window `over` returns when that one is shown (a dialog's default is its parent's window), else centred on the
+// screen the first time and left where it was, moved back inside, the times after. A change of its size by the
+// program, of its screen's free area, or a frame the desktop made larger than expected moves it back inside too;
+// where the user moves it stays theirs.
+void keepOnScreen(QWidget& window, std::function<QWidget*()> over = {});
+
+} // namespace tavlen::ui
