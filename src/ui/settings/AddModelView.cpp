@@ -9,6 +9,7 @@
 #include "SettingsText.h"
 #include "StartDetached.h"
 #include "TavlenButton.h"
+#include "WindowPlacement.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -58,6 +59,7 @@ AddModelView::AddModelView(ModelSettings& settings, QWidget* parent)
     setWindowTitle(settings_text::addModelTitle);
     setWindowModality(Qt::WindowModal);
     setFixedSize(fixedSize);
+    keepOnScreen(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -194,6 +196,12 @@ void AddModelView::refresh()
 {
     const ModelDiscovery& discovery = m_settings.discovery();
     const AddModelSheetState state = addModelSheetState(AddModelFacts::from(discovery, m_settings.isSaving()));
+    // Connecting disables the button the keyboard pressed, and Qt would hand its focus on to Cancel, where the next
+    // Space dismisses the sheet. The sheet holds the focus itself meanwhile and passes it on once connecting ends.
+    if (!state.connectEnabled && focusWidget() == m_connect) {
+        setFocus(Qt::OtherFocusReason);
+        m_focusAfterConnecting = true;
+    }
     m_provider->setCurrentIndex(m_provider->findData(static_cast<int>(discovery.provider())));
     m_modelsSection->setTitle(state.sectionHeader);
     m_hostRow->setVisible(state.showsHost);
@@ -217,6 +225,19 @@ void AddModelView::refresh()
     m_saving->setVisible(m_settings.isSaving());
     m_cancel->setEnabled(state.cancelEnabled);
     m_add->setEnabled(state.addEnabled);
+    if (m_focusAfterConnecting && !discovery.isConnecting()) {
+        m_focusAfterConnecting = false;
+        if (focusWidget() == this) {
+            // On to the listing to pick a model from; to the button again to retry when none came.
+            QWidget* next = m_provider;
+            if (state.showsModelPicker) {
+                next = m_model;
+            } else if (m_connect->isVisibleTo(this) && state.connectEnabled) {
+                next = m_connect;
+            }
+            next->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void AddModelView::rebuildModels()

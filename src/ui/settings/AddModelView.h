@@ -59,6 +59,7 @@ private:
     ProgressSpinner* m_saving;
     TavlenButton* m_cancel;
     TavlenButton* m_add;
+    bool m_focusAfterConnecting = false; // the sheet holds the focus Connect had until connecting ends
 };
 
 } // namespace tavlen::ui

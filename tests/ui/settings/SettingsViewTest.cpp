@@ -305,6 +305,58 @@ TEST_F(SettingsViewTest, OllamaLoadsOnlyOnConnectAndReturnInTheHostDoesNotAdd)
     EXPECT_TRUE(sheet->isVisible());
 }
 
+// A keyboard user connects with Space on the button, then presses Space again to go on: that must not cancel.
+TEST_F(SettingsViewTest, SpaceAfterConnectGoesOnInTheSheetInsteadOfCancellingIt)
+{
+    struct Row
+    {
+        const char* name;
+        std::string hostPath;
+        std::string focused;
+    };
+
+    const Row rows[] = {
+        {"the models listed: on to the model picker", "", "add-model-model"},
+        {"no listing: back on the button to connect again", "/missing", "add-model-connect"},
+    };
+    view().setSelection(SettingsPane::models);
+    open();
+    auto* pane = find<AIModelSettingsView>(&view(), QStringLiteral("settings-models"));
+    ASSERT_TRUE(waitUntil([&] { return !models.isLoading(); }));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTest::mouseClick(find<TavlenButton>(pane, QStringLiteral("models-add")), Qt::LeftButton);
+        AddModelView* sheet = pane->addModelSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        auto* provider = find<QComboBox>(sheet, QStringLiteral("add-model-provider"));
+        provider->setCurrentIndex(3);
+        Q_EMIT provider->activated(3);
+        auto* host = find<QLineEdit>(sheet, QStringLiteral("add-model-host"));
+        host->setFocus(Qt::TabFocusReason);
+        host->selectAll();
+        QTest::keyClicks(host, QString::fromStdString(serverURL() + row.hostPath));
+        QTest::keyClick(host, Qt::Key_Tab);
+        auto* connect = find<TavlenButton>(sheet, QStringLiteral("add-model-connect"));
+        ASSERT_EQ(sheet->focusWidget(), connect);
+
+        QTest::keyClick(connect, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return !models.discovery().isConnecting(); }));
+        QWidget* focused = sheet->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName().toStdString(), row.focused);
+        QTest::keyClick(focused, Qt::Key_Space);
+        EXPECT_TRUE(sheet->isVisible()) << "the sheet was cancelled";
+        if (auto* picker = qobject_cast<QComboBox*>(focused)) {
+            picker->hidePopup();
+        }
+        sheet->close();
+        test::flushDeferredDeletes();
+        ASSERT_EQ(pane->addModelSheet(), nullptr);
+    }
+}
+
 TEST_F(SettingsViewTest, TheGeneralSectionsShowTheServicesAndTheirFailures)
 {
     loginService->current = LoginItemStatus::requiresApproval;
