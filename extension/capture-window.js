@@ -2,7 +2,8 @@
 // between the user and their work: a window created unfocused is still mapped above the focused one by window
 // managers such as openbox, and stays there, so this one is created minimised, and nothing here restores, raises or
 // focuses it. In a minimised window Chrome paints a page only now and then, and a screenshot then sometimes never
-// comes (4 in 100): keepPainting keeps a session's page producing frames while its debugger is attached. The window
+// comes (4 in 100): keepPainting keeps a session's page producing frames while its debugger is attached. What it
+// paints there is only as big as the window, which the session's capture works around. The window
 // holds only Tavlen's tabs, and is found again only by the ids Chrome gave for it and its tabs (kept in session
 // storage, which outlives a restart of the service worker but not of Chrome), never by the page it shows; once the
 // user has a tab of their own in it, it is theirs: Tavlen takes its page out and opens a new window for the next
@@ -17,6 +18,8 @@ const DRAG_PAUSES_MS = [100, 200, 300, 500, 1000, 1000, 2000, 2000, 3000];
 // { windowId, pageTabId, tabIds }: the kept window, the tab that shows PAGE in it, and every tab Tavlen made.
 let kept = null;
 let loading = null;
+// Windows no longer used for captures, closed once Tavlen's tabs in them are.
+const abandoned = new Set();
 
 function load() {
   if (loading === null) {
@@ -205,11 +208,37 @@ export function openCaptureTab() {
   });
 }
 
-// Closes a session's tab; one that is already gone counts as closed.
+// Closes a session's tab; one that is already gone counts as closed. An abandoned window goes with Tavlen's last tab
+// in it.
 export async function closeCaptureTab(tabId) {
   await load();
+  const windowId = await chrome.tabs.get(tabId).then((tab) => tab.windowId, () => null);
   await removeTab(tabId);
   await save();
+  if (windowId !== null && abandoned.has(windowId)) {
+    await serially(async () => {
+      const window = await chrome.windows.get(windowId, { populate: true }).catch(() => null);
+      if (window === null || window.tabs.every((tab) => kept.tabIds.has(tab.id))) {
+        abandoned.delete(windowId);
+        await chrome.windows.remove(windowId).catch(() => {});
+      }
+    });
+  }
+}
+
+// The window of the tab is not used for captures again (Chrome does not paint it): the next tab opens in a new one.
+export function abandonCaptureWindow(tabId) {
+  return serially(async () => {
+    await load();
+    const tab = await chrome.tabs.get(tabId).catch(() => null);
+    if (tab === null || tab.windowId !== kept.windowId) {
+      return;
+    }
+    abandoned.add(kept.windowId);
+    kept.windowId = null;
+    kept.pageTabId = null;
+    await save();
+  });
 }
 
 // Keeps the session's page producing frames while its debugger is attached (it ends with the debugger): in a

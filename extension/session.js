@@ -1,7 +1,7 @@
 // One browser session: a temporary tab in the extension's capture window, driven through chrome.debugger at the
 // requested viewport and device scale factor, captured whole with captureBeyondViewport, with the page tree built in
 // the page.
-import { openCaptureTab, closeCaptureTab, describeWindows, keepPainting } from "./capture-window.js";
+import { openCaptureTab, closeCaptureTab, abandonCaptureWindow, describeWindows, keepPainting } from "./capture-window.js";
 import { atStage } from "./seams.js";
 
 export const OPERATIONS = 20;           // "operations" of Tavlen's config.json: captures per session
@@ -20,6 +20,9 @@ const SETTLE_MS = 450;
 const WARM_UP_CAPTURE = {
   format: "png", captureBeyondViewport: true, fromSurface: true, clip: { x: 0, y: 0, width: 1, height: 1, scale: 1 },
 };
+// That one pixel comes within a second, but for a window Chrome never paints (one that never appeared on the
+// screen): then the window is not used again, and the check says so instead of waiting out its whole time.
+const WARM_UP_MS = 10000;
 // How long lazy images switched to eager loading may take before the capture goes on without them.
 const LAZY_IMAGES_MS = 5000;
 // A command that failed because the tab or its debugger went is answered with the reason Chrome then gives in an
@@ -38,6 +41,7 @@ const EXPIRED = "The browser session expired.";
 const STOPPED = "The browser session was stopped.";
 const NOT_LOADED = `The page did not finish loading within ${WORK_MS / 1000} seconds.`;
 const NOT_CAPTURED = `Chrome did not finish capturing the page within ${WORK_MS / 1000} seconds.`;
+const NOT_PAINTED = "Chrome did not draw the page in Tavlen's temporary window. The next check opens a new window.";
 const CLOSE_REFUSED = "Chrome did not let Tavlen close its temporary tab (a tab may be being dragged). Tavlen " +
   "closes it as soon as Chrome allows; closing Tavlen's temporary Chrome window ends it too.";
 
@@ -296,6 +300,9 @@ export class BrowserSession {
       this.tabId = tab.id;
       sessions.set(tab.id, this);
       return tab;
+    }, (error) => {
+      // The user closed the new tab before it could be made the window's active one.
+      throw /No tab with id/i.test(String(error && error.message)) ? new SessionError("stopped", PAGE_CLOSED) : error;
     });
     await this.step(this.tabOpening);
     this.touch();
@@ -336,7 +343,14 @@ export class BrowserSession {
         { expression: "document.fonts.ready.then(() => true)", awaitPromise: true }));
       await this.step(atStage("settling", this));
       const settled = await this.settle();
-      await this.step(this.command("Page.captureScreenshot", WARM_UP_CAPTURE));
+      await this.step(within(WARM_UP_MS, this.command("Page.captureScreenshot", WARM_UP_CAPTURE), NOT_PAINTED)
+        .catch(async (error) => {
+          if (error instanceof SessionError && error.message === NOT_PAINTED) {
+            log("the capture window did not paint: it is replaced");
+            await abandonCaptureWindow(this.tabId);
+          }
+          throw error;
+        }));
       const settledAt = Date.now();
       const metrics = await this.step(this.command("Page.getLayoutMetrics"));
       const content = metrics.cssContentSize;

@@ -149,5 +149,63 @@ TEST_F(CaptureWindowPlacementTest,
     EXPECT_EQ(pageIDs(""), std::vector<std::string>{usersTab}) << "the user's tab was closed, or Tavlen's stayed";
 }
 
+// Every window of Chromium minimised, the user's own among them, and the capture window closed between two checks:
+// the next checks open a capture window that paints, and succeed in normal time.
+TEST_F(CaptureWindowPlacementTest, checksSucceed_afterTheCaptureWindowIsClosedWhileEveryChromiumWindowIsMinimised)
+{
+    saveSteps(m_pages.url("/prices.html"), {1280, 800, 1, false}, TestPages::kettlePriceRegion);
+    check("the first check");
+    const std::string capture = captureWindow();
+
+    // The user brings the capture window up, opens a window of their own from it, and minimises both.
+    m_desktop.pauseWatch();
+    ASSERT_TRUE(m_desktop.run({"wmctrl", "-i", "-a", capture}));
+    ASSERT_TRUE(m_desktop.waitFor([&](const auto&, const auto& active) { return active == capture; }, connectBound))
+        << "the capture window did not come up";
+    ASSERT_TRUE(m_desktop.run({"xdotool", "key", "--clearmodifiers", "ctrl+n"}));
+    std::string own;
+    ASSERT_TRUE(m_desktop.waitFor(
+        [&](const auto& stack, const auto&) {
+            for (const auto& window : stack) {
+                if (window.id != m_desktop.userWindow() && window.id != capture && !window.hidden) {
+                    own = window.id;
+                }
+            }
+            return !own.empty();
+        },
+        connectBound))
+        << "the user's Chromium window did not open";
+    for (const std::string& window : {own, capture}) {
+        ASSERT_TRUE(m_desktop.run({"xdotool", "windowminimize", window}));
+    }
+    ASSERT_TRUE(m_desktop.waitFor(
+        [&](const auto& stack, const auto&) {
+            return std::none_of(stack.begin(), stack.end(), [&](const auto& window) {
+                return (window.id == own || window.id == capture) && !window.hidden;
+            });
+        },
+        connectBound))
+        << "Chromium's windows were not minimised";
+    ASSERT_TRUE(m_desktop.run({"wmctrl", "-i", "-a", m_desktop.userWindow()}));
+    ASSERT_TRUE(m_desktop.watch(connectBound)) << "the user's window did not come back on top";
+
+    // Then closes the capture window.
+    m_desktop.pauseWatch();
+    ASSERT_TRUE(m_desktop.run({"wmctrl", "-i", "-c", capture}));
+    ASSERT_TRUE(m_desktop.waitFor(
+        [&](const auto& stack, const auto&) {
+            return std::none_of(stack.begin(), stack.end(), [&](const auto& window) { return window.id == capture; });
+        },
+        connectBound))
+        << "the capture window did not close";
+    ASSERT_TRUE(m_desktop.watch(connectBound)) << "the user's window did not stay on top";
+
+    // A capture window that never appeared would fail each of them after the 25 s Chrome is given.
+    for (int each = 1; each <= 10; ++each) {
+        check("check " + std::to_string(each) + " after the capture window was closed");
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
 } // namespace
 } // namespace tavlen::test

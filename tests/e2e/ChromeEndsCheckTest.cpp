@@ -132,5 +132,37 @@ TEST_F(ChromeEndsCheckTest, aTabCloseChromeRefuses_isTriedAgainUntilItCloses_orT
     EXPECT_EQ(later.readingCount, 1);
 }
 
+// A capture window Chrome never paints fails the one check that met it, with what happened, and is not used again;
+// a tab the user closes the moment after it was made fails its check as a closed page.
+TEST_F(ChromeEndsCheckTest, aCaptureWindowChromeNeverPaints_isReplaced_andATabClosedAsItOpensIsAClosedPage)
+{
+    const MonitorCheck unpainted = runCheck(m_pages.url("/prices.html") + "?unpainted=1");
+    ASSERT_TRUE(unpainted.failure.has_value());
+    EXPECT_EQ(unpainted.failure->message(),
+              "Chrome did not draw the page in Tavlen's temporary window. The next check opens a new window.");
+    expectIdleAgain();
+
+    // The next checks open their tabs in a new window; the one that did not paint is gone.
+    for (const char* when : {"the check after it", "the next check, which sets the user's close of the one after"}) {
+        SCOPED_TRACE(when);
+        const MonitorCheck check =
+            runCheck(m_pages.url("/prices.html") +
+                     (std::string(when).find("sets") != std::string::npos ? "?closeNextTab=1" : ""));
+        ASSERT_EQ(check.failure, std::nullopt) << check.failure->message() << "\n" << m_chromium->extensionLog();
+        EXPECT_EQ(check.readingCount, 1);
+        expectIdleAgain();
+        EXPECT_EQ(pagesAt("/capture-window.html"), 1u) << "the window that did not paint stayed";
+    }
+
+    const MonitorCheck closed = runCheck(m_pages.url("/prices.html"));
+    ASSERT_TRUE(closed.failure.has_value());
+    EXPECT_EQ(closed.failure->message(), "The page was closed in Chrome.");
+    expectIdleAgain();
+
+    const MonitorCheck later = runCheck(m_pages.url("/prices.html"));
+    ASSERT_EQ(later.failure, std::nullopt) << later.failure->message();
+    EXPECT_EQ(later.readingCount, 1);
+}
+
 } // namespace
 } // namespace tavlen::test

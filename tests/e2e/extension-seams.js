@@ -3,10 +3,16 @@
 // - "end=<stage>-<how>": when the session reaches the stage ("loading", "settling", "capturing"), its tab is closed
 //   ("tab"), its window is closed ("window") or the Cancel of Chrome's debugging bar is pressed ("cancel"); the
 //   session goes on once it has noticed, so its next step meets the end;
-// - "refuseCloses=<n>": Chrome refuses the next n tab closes, as it does while the user holds a tab drag.
+// - "refuseCloses=<n>": Chrome refuses the next n tab closes, as it does while the user holds a tab drag;
+// - "unpainted=1": the capture window is one Chrome never paints: the capture of the check's first pixel never
+//   comes;
+// - "closeNextTab=1": the next check's tab is closed by the user the moment after it was made, before it is
+//   the window's active one.
 
 const removeTab = chrome.tabs.remove.bind(chrome.tabs);
 let refusals = 0;
+let unpainted = false;
+let closeNextTab = false;
 
 chrome.tabs.remove = (...tabs) => {
   if (refusals > 0) {
@@ -15,6 +21,26 @@ chrome.tabs.remove = (...tabs) => {
     return Promise.reject(new Error("Tabs cannot be edited right now (user may be dragging a tab)."));
   }
   return removeTab(...tabs);
+};
+
+const sendCommand = chrome.debugger.sendCommand.bind(chrome.debugger);
+chrome.debugger.sendCommand = (target, method, params) => {
+  if (unpainted && method === "Page.captureScreenshot" && params && params.clip && params.clip.width === 1) {
+    unpainted = false;
+    console.log("[tavlen-test-extension] seam: a capture that never comes");
+    return new Promise(() => {});
+  }
+  return sendCommand(target, method, params);
+};
+
+const updateTab = chrome.tabs.update.bind(chrome.tabs);
+chrome.tabs.update = async (tabId, properties) => {
+  if (closeNextTab && properties && properties.active) {
+    closeNextTab = false;
+    console.log("[tavlen-test-extension] seam: the user closed the new tab");
+    await removeTab(tabId);
+  }
+  return updateTab(tabId, properties);
 };
 
 function delay(ms) {
@@ -42,6 +68,8 @@ export async function atStage(stage, session) {
   const asked = new URL(session.url).searchParams;
   if (stage === "loading") {
     refusals = Number(asked.get("refuseCloses") || 0);
+    unpainted = asked.get("unpainted") === "1";
+    closeNextTab = asked.get("closeNextTab") === "1";
   }
   const [at, how] = (asked.get("end") || "").split("-");
   if (at !== stage || !endings[how]) {
