@@ -11,12 +11,21 @@
 namespace tavlen::screenshots {
 
 // One picture for reviewers: a top-level widget built with fixture data. The program shows it at its size
-// (or its size hint), lets it settle and saves it as <name>-<light|dark>@<scale>x.png.
+// (or its size hint), waits until it is ready (SceneSettling.h) and saves it as <name>-<light|dark>@<scale>x.png.
 struct Scene
 {
     QString name;
     std::function<std::unique_ptr<QWidget>()> make;
     QSize size; // empty: the widget's size hint
+};
+
+// A scene whose picture waits for loads of its own (through a model, from a workspace file) says when they are in;
+// the program waits for that as long as it takes, besides what it waits for in every scene (SceneSettling.h).
+class ReadyScene
+{
+public:
+    virtual ~ReadyScene() = default;
+    virtual bool isReady() const = 0;
 };
 
 // Adds a scene when the program starts. Each view folder keeps its scenes in screenshots/<folder>/*.cpp, one

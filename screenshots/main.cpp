@@ -1,5 +1,6 @@
 #include "MainBundle.h"
 #include "Scene.h"
+#include "SceneSettling.h"
 #include "WidgetTestEnvironment.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
     }
     test::pinWidgetTestLocaleAndZone();
     QApplication app(argc, argv);
+    // A steady text cursor: a blinking one was in some pictures and not in others, by when they were taken.
+    QApplication::setCursorFlashTime(0);
     // Views over the real capture service read the browser resources of the built bundle, as the tests do.
     overrideMainBundleDirectory(std::filesystem::path(TAVLEN_BUNDLE_DIR));
 
@@ -90,8 +94,15 @@ int main(int argc, char** argv)
             if (!QTest::qWaitForWindowExposed(widget.get()) || !QTest::qWaitForWindowActive(widget.get())) {
                 std::fprintf(stderr, "%s: window not shown\n", qPrintable(scene.name));
             }
-            // Views that load or draw off the main thread settle within a few event-loop turns.
-            QTest::qWait(250);
+            // However long a busy machine takes for the loads and drawings; a scene that never gets there is a
+            // fault of the scene, not a picture.
+            const auto* own = dynamic_cast<const screenshots::ReadyScene*>(widget.get());
+            const auto ready = [&] { return own == nullptr || own->isReady(); };
+            if (!screenshots::settleScene(*widget, ready, std::chrono::minutes(2))) {
+                std::fprintf(stderr, "%s: not ready within two minutes\n", qPrintable(scene.name));
+                return 1;
+            }
+            screenshots::freezeEndlessAnimations(*widget);
             const QString file =
                 output.filePath(QStringLiteral("%1-%2@%3x.png").arg(scene.name, look.name, QString::fromLatin1(scale)));
             if (!widget->grab().save(file)) {

@@ -7,6 +7,8 @@
 #include "MonitorChartsView.h"
 #include "MonitorStoreError.h"
 #include "Scene.h"
+#include "SceneSettling.h"
+#include "VirtualTime.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -19,6 +21,8 @@ namespace tavlen::screenshots {
 namespace {
 
 constexpr std::int64_t minute = 60'000;
+// The tab's now, fixed so that every picture shows the same day whenever it is taken.
+constexpr std::int64_t sceneNow = 1'765'000'020'000;
 
 enum class Answer
 {
@@ -54,23 +58,38 @@ private:
 };
 
 // The tab with the model and source it needs, for the life of the picture.
-class ChartsTabScene : public QWidget
+class ChartsTabScene : public QWidget, public ReadyScene
 {
 public:
     explicit ChartsTabScene(std::optional<ChartSnapshot> snapshot, Answer answer = Answer::snapshot)
-        : m_source(std::move(snapshot), answer)
+        : m_answer(answer)
+        , m_source(std::move(snapshot), answer)
     {
+        m_time.setDate(Date::fromMilliseconds(sceneNow));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_view = new ui::MonitorChartsView(1, m_charts, this));
+        layout->addWidget(m_view = new ui::MonitorChartsView(1, m_charts, this, m_time));
     }
 
     // The view goes before the model it shows.
     ~ChartsTabScene() override { delete m_view; }
 
+    // The load answered or failed (its lanes drawn is what every scene waits for) and the pointer, where it is asked
+    // for, on a reading; a load that never answers shows itself.
+    bool isReady() const override
+    {
+        if (m_answer == Answer::never) {
+            return true;
+        }
+        const auto* lane = findChild<ui::ChartNumberChart*>();
+        return (m_charts.hasLoaded() || m_charts.error()) && !m_charts.isLoading() && nothingSpins(*this) &&
+               (!m_hovers || (lane && lane->hover().has_value()));
+    }
+
     // Once the first number lane has its drawing, the pointer moves over it at that fraction of its plot's width.
     void hoverFirstNumberLane(double fraction)
     {
+        m_hovers = true;
         auto* poll = new QTimer(this);
         QObject::connect(poll, &QTimer::timeout, this, [this, poll, fraction] {
             auto* lane = findChild<ui::ChartNumberChart*>();
@@ -87,6 +106,9 @@ public:
     }
 
 private:
+    Answer m_answer;
+    bool m_hovers = false;
+    test::VirtualTime m_time;
     FixtureSource m_source;
     MonitorCharts m_charts{Uuid::random(), m_source, ChartPreset::all};
     ui::MonitorChartsView* m_view = nullptr;
@@ -115,7 +137,7 @@ std::string statusAt(int i)
 // no longer read.
 ChartSnapshot dayOfChecks()
 {
-    const std::int64_t end = (Date::now().milliseconds() / minute) * minute;
+    const std::int64_t end = (sceneNow / minute) * minute;
     const std::int64_t start = end - 24 * 60 * minute;
     ChartSnapshot snapshot;
     snapshot.window = {start, end};

@@ -6,6 +6,7 @@
 #include "MonitorHistory.h"
 #include "MonitorHistoryView.h"
 #include "Scene.h"
+#include "SceneSettling.h"
 
 #include <QVBoxLayout>
 
@@ -119,11 +120,12 @@ private:
 };
 
 // The tab with its model and source, and what to do once the first page is in.
-class HistoryTabScene : public QWidget
+class HistoryTabScene : public QWidget, public ReadyScene
 {
 public:
     HistoryTabScene(std::optional<std::vector<MonitorCheck>> checks, std::function<void(MonitorHistory&)> loaded = {})
-        : m_source(std::move(checks))
+        : m_answers(checks.has_value())
+        , m_source(std::move(checks))
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +139,20 @@ public:
     // The view goes before the model it shows.
     ~HistoryTabScene() override { delete m_view; }
 
+    // The first page in, with the readings of the rows in view and of the expanded one; a source that never answers
+    // shows its load.
+    bool isReady() const override
+    {
+        if (!m_answers) {
+            return true;
+        }
+        const std::optional<Uuid>& expanded = m_history.expandedID();
+        return m_history.hasLoaded() && !m_history.isRefreshing() &&
+               (!expanded || m_history.readings().contains(*expanded)) && nothingSpins(*this);
+    }
+
 private:
+    bool m_answers;
     FixtureSource m_source;
     MonitorHistory m_history{Uuid::random(), m_source};
     ui::MonitorHistoryView* m_view = nullptr;

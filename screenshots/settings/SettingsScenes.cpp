@@ -13,14 +13,18 @@
 #include "SQLiteModelRepository.h"
 #include "SQLiteProviderKeyStore.h"
 #include "Scene.h"
+#include "SceneSettling.h"
 #include "SettingsLabels.h"
 #include "SettingsText.h"
 #include "UpdateSettings.h"
 
 #include <QLabel>
 #include <QSettings>
+#include <QShowEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavlen::screenshots {
 namespace {
@@ -47,10 +51,11 @@ public:
 
 // The settings panes over parts of their own: a workspace file in a temporary folder (never read for these
 // pictures), two configured models, and system services in fixed states.
-class SettingsScene : public QWidget
+class SettingsScene : public QWidget, public ReadyScene
 {
 public:
     explicit SettingsScene(const QString& pane)
+        : m_showsKeys(pane == QStringLiteral("apiKeys"))
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(20, 20, 20, 20);
@@ -72,6 +77,26 @@ public:
         layout->addStretch(1);
     }
 
+    // The saved keys checked, as the window shows them once it has looked.
+    bool isReady() const override
+    {
+        const auto checked = [](const auto& keys) { return keys->hasSavedKey().has_value() && !keys->activity(); };
+        return nothingSpins(*this) &&
+               (!m_showsKeys || std::all_of(m_credentials.begin(), m_credentials.end(), checked));
+    }
+
+protected:
+    // What the settings window does each time it comes on screen: it checks the saved keys.
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        if (m_showsKeys && !event->spontaneous()) {
+            for (const auto& credentials : m_credentials) {
+                credentials->appear();
+            }
+        }
+    }
+
 private:
     static ModelRegistry sampleRegistry()
     {
@@ -82,6 +107,7 @@ private:
         return registry;
     }
 
+    bool m_showsKeys;
     QTemporaryDir m_folder;
     MonitorDatabase m_database{std::filesystem::path(m_folder.filePath(QStringLiteral("Tavlen.sqlite")).toStdString())};
     ModelSettings m_models{

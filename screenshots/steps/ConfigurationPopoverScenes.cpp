@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavlen::screenshots {
 namespace {
 
@@ -62,7 +64,7 @@ private:
 };
 
 // The Steps tab over a workspace file of its own with the real steps store, with one step's popover open.
-class ConfigurationPopoverScene final : public QWidget
+class ConfigurationPopoverScene final : public QWidget, public ReadyScene
 {
 public:
     explicit ConfigurationPopoverScene(Setup setup)
@@ -105,6 +107,14 @@ public:
     {
         delete m_view;
         m_view = nullptr;
+    }
+
+    // The popover open, or the hint shown once the pointer has rested long enough.
+    bool isReady() const override
+    {
+        const std::vector<QWidget*> shown = popups();
+        return !shown.empty() &&
+               std::all_of(shown.begin(), shown.end(), [](QWidget* popup) { return popup && popup->isVisible(); });
     }
 
 protected:

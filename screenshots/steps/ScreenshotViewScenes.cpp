@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace tavlen::screenshots {
@@ -148,7 +147,8 @@ const SceneRegistrar creating{
     },
     QSize(720, 520)};
 
-// Crop previews of a selected, an unselected and an outside region, each shown once its crop is made.
+// Crop previews of a selected, an unselected and an outside region, each shown once its crop is made (which the
+// program waits for in every scene).
 class CropPreviews : public QWidget
 {
 public:
@@ -162,21 +162,8 @@ public:
             preview->setSource(fixturePage(), region);
             preview->setSelected(selected);
             layout->addWidget(preview);
-            m_previews.push_back(preview);
         }
-        QTimer::singleShot(0, this, [this] {
-            const bool made = QTest::qWaitFor([this] {
-                return std::none_of(
-                    m_previews.begin(), m_previews.end(), [](ui::StepsCropPreview* p) { return p->isLoading(); });
-            });
-            if (!made) {
-                std::fprintf(stderr, "steps-crop-previews: crops not made\n");
-            }
-        });
     }
-
-private:
-    std::vector<ui::StepsCropPreview*> m_previews;
 };
 
 const SceneRegistrar crops{

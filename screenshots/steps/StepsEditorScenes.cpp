@@ -1,4 +1,5 @@
 #include "Scene.h"
+#include "SceneSettling.h"
 #include "StepsDiagramView.h"
 #include "StepsEditorView.h"
 #include "StepsStoreWorld.h"
@@ -17,10 +18,11 @@ enum class Setup
 };
 
 // The Steps tab over a workspace file of its own with the real steps store.
-class StepsEditorScene final : public QWidget
+class StepsEditorScene final : public QWidget, public ReadyScene
 {
 public:
     explicit StepsEditorScene(Setup setup)
+        : m_setup(setup)
     {
         if (setup == Setup::unavailable) {
             m_world.execute("DELETE FROM monitors");
@@ -53,6 +55,9 @@ public:
 
     ~StepsEditorScene() override { delete m_view; }
 
+    // The session loaded and shown; the first load's scene shows it still reading.
+    bool isReady() const override { return m_setup == Setup::loading || nothingSpins(*this); }
+
 private:
     struct World final : test::StepsStoreWorld
     {
@@ -78,6 +83,7 @@ private:
         session->setShowsValidation(true);
     }
 
+    Setup m_setup;
     World m_world;
     ui::StepsEditorView* m_view = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "MonitorWorkspace.h"
 #include "SQLiteMonitorRepository.h"
 #include "Scene.h"
+#include "SceneSettling.h"
 #include "StepsNavigation.h"
 #include "StepsStoreWorld.h"
 #include "WorkspaceAlerts.h"
@@ -26,8 +27,10 @@ enum class Setup
     dragging,   // as selected, with a row's drag preview held over the list
 };
 
+const QString dragPreviewName = QStringLiteral("scene-drag-preview");
+
 // The workspace window over a workspace file of its own with the real workspace, navigation and steps store.
-class WorkspaceScene final : public QWidget
+class WorkspaceScene final : public QWidget, public ReadyScene
 {
 public:
     explicit WorkspaceScene(Setup setup, MonitorDetailTab tab = MonitorDetailTab::steps)
@@ -56,6 +59,12 @@ public:
     // The view refers to the workspace and the store: it goes first.
     ~WorkspaceScene() override { delete m_view; }
 
+    // The tab's loads from the workspace file in; the drag preview placed.
+    bool isReady() const override
+    {
+        return nothingSpins(*this) && (!m_dragging || findChild<QLabel*>(dragPreviewName) != nullptr);
+    }
+
 protected:
     void showEvent(QShowEvent* event) override
     {
@@ -68,6 +77,7 @@ protected:
         QTimer::singleShot(0, this, [this] {
             ui::MonitorSidebarList* list = m_view->list();
             auto* preview = new QLabel(this);
+            preview->setObjectName(dragPreviewName);
             preview->setPixmap(list->row(1)->dragPreview());
             preview->adjustSize();
             preview->move(list->viewport()->mapTo(this, QPoint(16, list->visualItemRect(list->item(4)).top() - 10)));
