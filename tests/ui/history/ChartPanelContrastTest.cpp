@@ -16,6 +16,20 @@ namespace {
 
 using tavlen::test::WidgetTestAppearance;
 
+// A text field, in stock over the whole window.
+ChartSeries stockSeries()
+{
+    ChartSeries series;
+    series.snapshotID = Uuid::random();
+    series.field.id = Uuid::random();
+    series.field.name = "Stock";
+    series.title = "Stock";
+    series.window = {0, 100'000};
+    series.hasTextLane = true;
+    series.textIntervals = std::vector<ChartTextInterval>{test::intervalOf(1, 0, 100'000, "In stock", true)};
+    return series;
+}
+
 class ChartPanelContrastTest : public ::testing::TestWithParam<WidgetTestAppearance>
 {
 protected:
@@ -28,15 +42,8 @@ protected:
 // (4.5:1), as the title beside it does on the card.
 TEST_P(ChartPanelContrastTest, theNoLongerTrackedBadgeReadsOnItsCapsule)
 {
-    ChartSeries series;
-    series.snapshotID = Uuid::random();
-    series.field.id = Uuid::random();
-    series.field.name = "Stock";
+    ChartSeries series = stockSeries();
     series.field.isNoLongerTracked = true;
-    series.title = "Stock";
-    series.window = {0, 100'000};
-    series.hasTextLane = true;
-    series.textIntervals = std::vector<ChartTextInterval>{test::intervalOf(1, 0, 100'000, "In stock", true)};
     ChartPanel panel(std::make_shared<const ChartSeries>(series));
     panel.resize(600, panel.sizeHint().height());
     panel.show();
@@ -57,14 +64,7 @@ TEST_P(ChartPanelContrastTest, theNoLongerTrackedBadgeReadsOnItsCapsule)
 // either state, as thin as its stroke is drawn.
 TEST_P(ChartPanelContrastTest, theMissingReadingsChevronStandsOutFromTheCard)
 {
-    ChartSeries series;
-    series.snapshotID = Uuid::random();
-    series.field.id = Uuid::random();
-    series.field.name = "Stock";
-    series.title = "Stock";
-    series.window = {0, 100'000};
-    series.hasTextLane = true;
-    series.textIntervals = std::vector<ChartTextInterval>{test::intervalOf(1, 0, 100'000, "In stock", true)};
+    ChartSeries series = stockSeries();
     series.issues = {ChartIssue{Uuid::random(), 60'000, "The page did not load."}};
     ChartPanel panel(std::make_shared<const ChartSeries>(series));
     panel.resize(600, panel.sizeHint().height());
