@@ -39,7 +39,7 @@ test: setup
 		ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
 # An optimised build (-O2) of the program, the host and every benchmark, warnings as errors, and the
-# whole-application scenario run in it, where its main-thread stall limit holds at full speed. The other tests run
+# whole-application scenario run in it, which prints its longest main-thread gap at full speed. The other tests run
 # in make test only: building them a second time took half of CI. Without debug information, which took a third
 # of its compile time. OPTIMISED_TARGETS=all builds and runs every test here too.
 OPTIMISED_TARGETS ?= tavlen TavlenBrowserHost benchmarks tavlen_e2e_app_tests

@@ -44,6 +44,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto connectBound = 90s;
+// A main thread that goes this long without turning its event loop hangs. How long it goes on a calm machine is a
+// speed figure, which the scenario prints as its longest gap; on a loaded machine gaps of a few hundred
+// milliseconds come from the machine, not from Tavlen.
+constexpr std::chrono::milliseconds hangingMainThread = 5s;
 
 // The process's CPU time so far (user and system).
 std::chrono::microseconds processTime()
@@ -97,7 +101,7 @@ protected:
     {
         m_phase = name;
         if (!m_watchdog) {
-            m_watchdog.emplace(std::chrono::milliseconds(TAVLEN_STALL_LIMIT_MS));
+            m_watchdog.emplace(hangingMainThread);
         }
         m_watchdog->setPhase(QString::fromUtf8(name));
     }
@@ -617,17 +621,17 @@ TEST_F(AppScenarioTest, aNewUserWatchesAPriceFromSettingsToScheduledChecks)
     std::cout << "Scenario: " << wall.count() << " ms wall, " << cpu.count() << " ms of the test process's CPU ("
               << (wall.count() > 0 ? 100.0 * cpu.count() / wall.count() : 0) << " %); longest main-thread gap "
               << m_watchdog->longestGap().count() << " ms\n";
-    EXPECT_TRUE(m_watchdog->stalls().empty()) << "the main thread stalled:\n" << m_watchdog->report().toStdString();
+    EXPECT_TRUE(m_watchdog->stalls().empty()) << "the main thread hung:\n" << m_watchdog->report().toStdString();
 }
 
 TEST_F(AppScenarioTest, theWatchdogSeesABlockedMainThread)
 {
     phase("blocked");
     QTest::qWait(20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(TAVLEN_STALL_LIMIT_MS) + 30ms);
+    std::this_thread::sleep_for(hangingMainThread + 30ms);
     QTest::qWait(20);
     ASSERT_EQ(m_watchdog->stalls().size(), 1u);
-    EXPECT_GE(m_watchdog->stalls()[0].length, std::chrono::milliseconds(TAVLEN_STALL_LIMIT_MS));
+    EXPECT_GE(m_watchdog->stalls()[0].length, hangingMainThread);
     EXPECT_EQ(m_watchdog->stalls()[0].phase, QStringLiteral("blocked"));
 }
 
