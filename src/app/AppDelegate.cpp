@@ -98,6 +98,9 @@ void AppDelegate::showMainWindow()
 void AppDelegate::applicationShouldTerminate(TerminationReply reply)
 {
     Q_ASSERT(isMainThread());
+    if (m_ending) {
+        return;
+    }
     if (m_quitting) {
         if (m_sessionHold != SessionHold::allowed) {
             return;
@@ -131,6 +134,11 @@ void AppDelegate::applicationShouldEndSession(TerminationReply reply)
 void AppDelegate::sessionEndCancelled()
 {
     Q_ASSERT(isMainThread());
+    if (m_ending) {
+        // The end is under way (the session manager's "die", SIGTERM, an allowed quit): a session manager gone
+        // meanwhile resumes nothing.
+        return;
+    }
     switch (m_sessionHold) {
     case SessionHold::none:
         return;
@@ -260,7 +268,8 @@ QCoro::Task<bool> AppDelegate::askBeforeEnding()
     if (QPointer<StepsNavigation> navigation = stepsNavigation) {
         const bool allowed = co_await navigation->allowLeaving(true);
         if (!allowed) {
-            if (scheduler) {
+            // A cancel that comes while Tavlen ends without asking resumes nothing.
+            if (scheduler && !m_ending) {
                 scheduler->resume();
             }
             co_return false;

@@ -79,7 +79,7 @@ public:
     void applicationShouldHandleReopen() { requestMainWindow(); }
 
     // A quit from any path. The first request runs the decision and gets its reply; one made while a decision
-    // runs gets none.
+    // runs or once Tavlen is ending gets none.
     void applicationShouldTerminate(TerminationReply reply);
     // The application is ending: releases the sleep prevention.
     void applicationWillTerminate();
@@ -95,7 +95,7 @@ public:
     void applicationShouldEndSession(TerminationReply reply);
     // The session goes on after all: a decision the session started closes its prompt as if cancelled and ends
     // nothing, whatever is answered later, and the checks it held resume at once. A quit the user asked for is
-    // left to its own decision.
+    // left to its own decision; once Tavlen is ending, nothing changes.
     void sessionEndCancelled();
 
     bool requestMainWindow();

@@ -1,6 +1,7 @@
 #include "AppRig.h"
 #include "BoundedWait.h"
 #include "BrowserClient.h"
+#include "CallGate.h"
 #include "MainWindow.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorDatabase.h"
@@ -33,9 +34,13 @@ public:
         schedulerRanAtStop = m_scheduler.isStarted();
         schedulerPausedAtStop = m_scheduler.isPaused();
         ++stops;
+        auto passing = gate.pass();
+        co_await std::move(passing);
         co_await m_client.stop();
     }
 
+    // Closed, it holds the stop, and so the end of the application, until opened.
+    CallGate gate;
     int stops = 0;
     bool schedulerRanAtStop = false;
     bool schedulerPausedAtStop = false;
@@ -425,6 +430,99 @@ TEST_F(QuitTest, SigtermEndsTavlenWhileAQuitPromptWaits)
     QCoreApplication::processEvents();
     EXPECT_EQ(exits, 1);
 }
+
+// How Tavlen comes to end, and what was under way before.
+struct EndingCase
+{
+    enum class Before
+    {
+        nothing,
+        allowedLogout, // the user answered the logout's question: the session may end
+        waitingLogout, // the logout's question waits for its answer
+    };
+
+    const char* name;
+    Before before;
+    std::function<void(AppDelegate&, SessionEnd&)> end;
+};
+
+void PrintTo(const EndingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class QuitWhileEndingTest : public QuitTest, public ::testing::WithParamInterface<EndingCase>
+{};
+
+// Once Tavlen ends, the session manager's connection closing (as it does after "die") or a logout cancelled
+// resumes no check and clears no quit, and a second quit starts no decision: the end goes on, once.
+TEST_P(QuitWhileEndingTest, NothingResumesWhileTavlenEnds)
+{
+    using Before = EndingCase::Before;
+    const EndingCase& row = GetParam();
+    int exits = 0;
+    delegate().exitEventLoop = [&] { ++exits; };
+    int decisions = 0;
+    QObject::connect(&delegate(), &AppDelegate::terminationDecided, &m_answerer, [&] { ++decisions; });
+    if (row.before != Before::waitingLogout) {
+        answerWhenAsked(StepsNavigation::Choice::discard);
+    }
+    RecordingSessionManager manager;
+    SessionEnd end(delegate(), manager);
+    if (row.before != Before::nothing) {
+        end.handleSaveYourself(true, true);
+        end.handleInteractionGranted();
+        ASSERT_TRUE(waitUntil([&] {
+            return row.before == Before::allowedLogout ? manager.calls == logoutGoesOn
+                                                       : app().stepsNavigation().promptMonitorID().has_value();
+        }));
+    }
+    m_browser.gate.close();
+    row.end(delegate(), end);
+    ASSERT_TRUE(waitUntil([&] { return m_browser.gate.arrived() == 1; })) << "the end did not begin";
+    const int decided = decisions;
+    const int asked = prompts;
+
+    end.handleConnectionLost();
+    end.handleShutdownCancelled();
+    delegate().terminate();
+    delegate().applicationShouldTerminate([](bool) { ADD_FAILURE() << "a quit while ending was answered"; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app().scheduler().isPaused()) << "the checks resumed while Tavlen ends";
+    EXPECT_TRUE(delegate().isQuitting());
+    EXPECT_EQ(prompts, asked);
+    EXPECT_EQ(decisions, decided);
+    EXPECT_EQ(exits, 0);
+
+    m_browser.gate.open();
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_FALSE(app().scheduler().isStarted());
+    EXPECT_EQ(m_browser.stops, 1);
+    // A question left open ends with the application: cancelling it now resumes nothing.
+    if (app().stepsNavigation().promptMonitorID()) {
+        app().stepsNavigation().decide(StepsNavigation::Choice::cancel);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app().scheduler().isPaused());
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(storedName(), "Prices");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings,
+    QuitWhileEndingTest,
+    ::testing::Values(EndingCase{"die after an allowed logout",
+                                 EndingCase::Before::allowedLogout,
+                                 [](AppDelegate&, SessionEnd& end) { end.handleDie(); }},
+                      EndingCase{"SIGTERM after an allowed logout",
+                                 EndingCase::Before::allowedLogout,
+                                 [](AppDelegate& delegate, SessionEnd&) { delegate.terminateWithoutAsking(); }},
+                      EndingCase{"die while the logout's question waits",
+                                 EndingCase::Before::waitingLogout,
+                                 [](AppDelegate&, SessionEnd& end) { end.handleDie(); }},
+                      EndingCase{"a quit the user allowed",
+                                 EndingCase::Before::nothing,
+                                 [](AppDelegate& delegate, SessionEnd&) { delegate.terminate(); }}));
 
 } // namespace
 } // namespace tavlen::test
