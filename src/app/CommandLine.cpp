@@ -19,7 +19,10 @@ std::variant<CommandLine, std::string> CommandLine::parse(const std::vector<std:
 
 std::string CommandLine::forwardedMessage() const
 {
-    return url ? "open " + *url : "reopen";
+    if (url) {
+        return "open " + *url;
+    }
+    return launchedAtLogin ? "login" : "reopen";
 }
 
 } // namespace tavlen

@@ -177,7 +177,10 @@ void SessionManagerClient::setProperties(const std::string& program)
     std::string clientID = m_clientID;
     std::string user = userName();
     std::string processID = std::to_string(::getpid());
-    char restartHint = SmRestartIfRunning;
+    // Never restored with a saved session: the login item (the autostart entry) alone starts Tavlen at login, so
+    // the user's choice in Settings holds and a login does not start it twice. The restart command stays, as the
+    // protocol requires one.
+    char restartHint = SmRestartNever;
 
     SmPropValue programProp = valueOf(programValue);
     std::array<SmPropValue, 3> restart{valueOf(programValue), valueOf(sessionFlag), valueOf(clientID)};

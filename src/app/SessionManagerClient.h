@@ -25,8 +25,8 @@ public:
 
     // Registers with the session manager at address (SESSION_MANAGER's value), as previousID's client when the
     // session manager started this Tavlen to restore its session; program (this executable) goes into the command
-    // that starts Tavlen again as "program -session <client ID>". None, with the reason logged, when address is
-    // empty or the session manager cannot be reached.
+    // that starts Tavlen again as "program -session <client ID>", with the hint never to restart it. None, with the
+    // reason logged, when address is empty or the session manager cannot be reached.
     static std::unique_ptr<SessionManagerClient>
     connectTo(const std::string& address, const std::string& previousID, const std::string& program);
 

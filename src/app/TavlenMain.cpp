@@ -3,6 +3,8 @@
 #include "AppLog.h"
 #include "CommandLine.h"
 #include "KitStyle.h"
+#include "LoginItemStatus.h"
+#include "MainAppLoginItemService.h"
 #include "MainBundle.h"
 #include "MonitorScheduler.h"
 #include "QuitSignals.h"
@@ -33,13 +35,16 @@ std::vector<std::string> argumentsAfterProgram()
     return arguments;
 }
 
-// A later start's message: a plain reopen, or a URL.
+// A later start's message: a URL, a plain reopen, or a login start (the login item and the session manager's
+// restore both start Tavlen at login, in either order), which leaves Tavlen as it is.
 void deliver(AppDelegate& delegate, const QString& message)
 {
     if (message.startsWith(QStringLiteral("open "))) {
         delegate.openURLs({message.mid(5).toStdString()});
-    } else {
+    } else if (message == QStringLiteral("reopen")) {
         delegate.applicationShouldHandleReopen();
+    } else {
+        qCInfo(appLog) << "Tavlen was started again at login; it stays as it is.";
     }
 }
 
@@ -67,9 +72,26 @@ int runTavlen(int argc, char** argv)
         std::fprintf(stderr, "%s\n", usage->c_str());
         return 2;
     }
-    const auto& line = std::get<CommandLine>(parsed);
+    // Qt takes "-session <id>" off the arguments: the session manager restores the session at login, so such a
+    // start is a login start, registered again under the client ID it had.
+    const bool restored = application.isSessionRestored();
+    CommandLine line = std::get<CommandLine>(parsed);
+    line.launchedAtLogin = line.launchedAtLogin || restored;
+    const std::string bundleIdentifier = TavlenApp::bundleIdentifierOf(mainBundleDirectory());
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    // Tavlen asks never to be restored (SessionManagerClient), but a session saved by an earlier version may still
+    // start it: the login item is the one switch for starting at login. Registering and leaving at once tells the
+    // session manager to drop Tavlen from the session instead of waiting for it.
+    if (restored &&
+        MainAppLoginItemService(MainAppLoginItemService::defaultEntryFile(bundleIdentifier), program).status() !=
+            LoginItemStatus::enabled) {
+        SessionManagerClient::connectTo(
+            sessionManagerAddress.toStdString(), application.sessionId().toStdString(), program);
+        qCInfo(appLog) << "The session manager restored Tavlen, which does not start at login; it ends.";
+        return 0;
+    }
 
-    SingleInstance instance(SingleInstance::defaultDirectory(TavlenApp::bundleIdentifierOf(mainBundleDirectory())));
+    SingleInstance instance(SingleInstance::defaultDirectory(bundleIdentifier));
     switch (instance.claim(line.forwardedMessage())) {
     case SingleInstance::Claim::forwarded:
         return 0;
@@ -98,13 +120,8 @@ int runTavlen(int argc, char** argv)
             }
         });
 
-    // Qt takes "-session <id>" off the arguments: the session manager restores the session at login, so such a
-    // start is a login start, registered again under the client ID it had.
-    const bool restored = application.isSessionRestored();
-    const auto sessionManager =
-        SessionManagerClient::connectTo(sessionManagerAddress.toStdString(),
-                                        restored ? application.sessionId().toStdString() : std::string(),
-                                        QCoreApplication::applicationFilePath().toStdString());
+    const auto sessionManager = SessionManagerClient::connectTo(
+        sessionManagerAddress.toStdString(), restored ? application.sessionId().toStdString() : std::string(), program);
     // A quit or a logout that waits on its question holds the checks: the log tells when.
     QObject::connect(&app.scheduler(), &MonitorScheduler::isPausedChanged, &delegate, [&app] {
         qCInfo(appLog) << (app.scheduler().isPaused() ? "Checks paused." : "Checks resumed.");
@@ -129,9 +146,8 @@ int runTavlen(int argc, char** argv)
     if (line.url) {
         delegate.openURLs({*line.url});
     }
-    QTimer::singleShot(0, &delegate, [&delegate, atLogin = line.launchedAtLogin || restored] {
-        delegate.applicationDidFinishLaunching(atLogin);
-    });
+    QTimer::singleShot(
+        0, &delegate, [&delegate, atLogin = line.launchedAtLogin] { delegate.applicationDidFinishLaunching(atLogin); });
     return QApplication::exec();
 }
 

@@ -126,8 +126,17 @@ TEST(CommandLineTest, AcceptsTheLoginFlagAndOneURL)
         SCOPED_TRACE(::testing::Message() << arguments.size() << " arguments");
         EXPECT_EQ(CommandLine::parse(arguments), expected);
     }
-    EXPECT_EQ(CommandLine{}.forwardedMessage(), "reopen");
-    EXPECT_EQ((CommandLine{true, "tavlen://open/x"}.forwardedMessage()), "open tavlen://open/x");
+    // A start at login hands over nothing that shows the running one's window.
+    const std::pair<CommandLine, std::string> messages[] = {
+        {CommandLine{}, "reopen"},
+        {CommandLine{true, std::nullopt}, "login"},
+        {CommandLine{false, "tavlen://open/x"}, "open tavlen://open/x"},
+        {CommandLine{true, "tavlen://open/x"}, "open tavlen://open/x"},
+    };
+    for (const auto& [line, message] : messages) {
+        SCOPED_TRACE(message);
+        EXPECT_EQ(line.forwardedMessage(), message);
+    }
 }
 
 // The session manager's "die" reaches the application as its Quit event. Left to the application, the event would

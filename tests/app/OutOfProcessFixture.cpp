@@ -61,6 +61,10 @@ OutOfProcessFixture::OutOfProcessFixture()
 OutOfProcessFixture::~OutOfProcessFixture()
 {
     if (m_tavlen.state() != QProcess::NotRunning) {
+        // tavlen first: xvfb-run killed alone would leave it and its X server running, holding the test's output.
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+        }
         m_tavlen.kill();
         m_tavlen.waitForFinished(30000);
     }
@@ -117,7 +121,8 @@ bool OutOfProcessFixture::mainWindowVisible()
 
 QString OutOfProcessFixture::trayMenu()
 {
-    const QString item = m_watcher.registeredItems().value(0);
+    const QStringList items = m_watcher.registeredItems();
+    const QString item = items.isEmpty() ? QString() : items.last();
     const auto menuPath = run(QStringLiteral("gdbus"),
                               {QStringLiteral("call"),
                                QStringLiteral("--session"),

@@ -51,7 +51,8 @@ protected:
 
     bool mainWindowVisible();
 
-    // The labels of the registered tray item's menu, as the tray host reads them.
+    // The labels of the last registered tray item's menu, as the tray host reads them: tavlen's event loop answers,
+    // so what it was handed before has been handled by then.
     QString trayMenu();
 
     // A second tavlen: it hands its message to the first and ends.

@@ -113,14 +113,15 @@ TEST_F(SessionManagerTest, ALogoutEndsTavlen)
 }
 
 // A checkpoint from xsm's window ends nothing and holds no check; xsm killed leaves tavlen running without session
-// management; the session xsm then restores starts tavlen by its restart command, under the client ID it had, in
-// the tray only.
-TEST_F(SessionManagerTest, ACheckpointAndTheSessionManagersLossLeaveTavlenRunningAndARestoreStartsItInTheTray)
+// management. Tavlen asks never to be restarted, so the saved session does not name it and its restore starts no
+// tavlen: at the next login the login item's start alone joins the session, as a new client, in the tray only.
+TEST_F(SessionManagerTest, ACheckpointAndTheSessionManagersLossLeaveTavlenRunningAndOnlyTheLoginItemStartsItAgain)
 {
     ASSERT_TRUE(runSession("xsm-checkpoint.sh", 300s)) << "the session did not end";
     const std::string log = result("xsm.log");
     const std::string tavlenLog = result("tavlen.log");
     const std::string restoreLog = result("restore.log");
+    const std::string loginLog = result("login.log");
     EXPECT_TRUE(contains(log, "Shutdown = False, Interact Style = Any")) << log;
     EXPECT_TRUE(contains(log, "sent SAVE COMPLETE")) << log;
     EXPECT_EQ(firstLine("after-checkpoint"), "running") << log << tavlenLog;
@@ -129,11 +130,21 @@ TEST_F(SessionManagerTest, ACheckpointAndTheSessionManagersLossLeaveTavlenRunnin
     EXPECT_EQ(firstLine("after-kill"), "running") << tavlenLog;
     EXPECT_EQ(firstLine("tavlen-status"), "0") << tavlenLog;
 
-    const auto joined =
-        QRegularExpression(QStringLiteral("joined the session as (\\S+)")).match(QString::fromStdString(tavlenLog));
-    ASSERT_TRUE(joined.hasMatch()) << tavlenLog;
-    EXPECT_TRUE(contains(restoreLog, "joined the session as " + joined.captured(1).toStdString())) << restoreLog;
-    EXPECT_EQ(firstLine("restored-window"), "none") << restoreLog;
+    EXPECT_EQ(firstLine("saved-session"), "absent") << contentsOf(m_home / ".XSM-restore");
+    EXPECT_FALSE(contains(restoreLog, "joined the session")) << restoreLog;
+    const auto joinedAs = [](const std::string& text) {
+        return QRegularExpression(QStringLiteral("joined the session as (\\S+)"))
+            .match(QString::fromStdString(text))
+            .captured(1)
+            .toStdString();
+    };
+    const std::string first = joinedAs(tavlenLog);
+    const std::string again = joinedAs(loginLog);
+    EXPECT_FALSE(first.empty()) << tavlenLog;
+    EXPECT_FALSE(again.empty()) << loginLog;
+    EXPECT_NE(again, first) << loginLog;
+    EXPECT_EQ(firstLine("login-window"), "none") << loginLog;
+    EXPECT_EQ(firstLine("login-status"), "0") << loginLog;
     EXPECT_EQ(m_watcher.registeredItems().size(), 2);
     EXPECT_FALSE(hostRunsWithHome(m_home.path()));
 }
