@@ -2,6 +2,10 @@
 
 #include <QObject>
 
+#ifndef Q_MOC_RUN
+#include "FileDescriptor.h"
+#endif
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,8 +14,8 @@ class QLocalServer;
 
 namespace tavlen {
 
-// One Tavlen per user: the first start listens on a local socket in a private folder; a later start hands its
-// message ("reopen" or "open <URL>") to it and ends. Main thread only.
+// One Tavlen per user: the first start holds a lock and listens on a local socket in a private folder; a later
+// start hands its message ("reopen", "login" or "open <URL>") to it and ends. Main thread only.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -33,7 +37,8 @@ public:
 
     std::filesystem::path socketPath() const { return m_directory / "instance.sock"; }
 
-    // Becomes the one Tavlen, or hands message to the running one. Blocks for at most a few seconds.
+    // Becomes the one Tavlen, or hands message to the running one. Blocks while the running one is still starting,
+    // for at most half a minute.
     Claim claim(const std::string& message);
 
 Q_SIGNALS:
@@ -41,9 +46,11 @@ Q_SIGNALS:
     void messageReceived(const QString& message);
 
 private:
+    Claim listen(FileDescriptor lock);
     void acceptConnections();
 
     std::filesystem::path m_directory;
+    FileDescriptor m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <thread>
 
 namespace tavlen::test {
 namespace {
@@ -40,6 +41,27 @@ TEST(SingleInstanceTest, ALaterStartHandsItsMessageToTheFirst)
         EXPECT_EQ(later.get(), SingleInstance::Claim::forwarded);
     }
     EXPECT_EQ(received, (std::vector<QString>{QStringLiteral("open tavlen://open"), QStringLiteral("reopen")}));
+}
+
+// A Tavlen still starting (at login the machine is busy) answers only once its event loop runs: a later start
+// waits for that answer instead of taking the socket over and starting a second Tavlen.
+TEST(SingleInstanceTest, ALaterStartWaitsForAFirstStillStarting)
+{
+    TemporaryDirectory runtime;
+    const auto directory = runtime / "org.tavlen.test";
+    SingleInstance first(directory);
+    ASSERT_EQ(first.claim("login"), SingleInstance::Claim::primary);
+    std::vector<QString> received;
+    QObject::connect(
+        &first, &SingleInstance::messageReceived, [&](const QString& message) { received.push_back(message); });
+
+    auto later = std::async(std::launch::async, [&] { return SingleInstance(directory).claim("login"); });
+    // The first's event loop does not run for longer than a later start once waited for an answer.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_NE(later.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    ASSERT_TRUE(waitUntil([&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(later.get(), SingleInstance::Claim::forwarded);
+    EXPECT_EQ(received, std::vector<QString>{QStringLiteral("login")});
 }
 
 TEST(SingleInstanceTest, ASocketLeftByAnEndedTavlenIsTakenOver)
