@@ -56,13 +56,15 @@ until_true sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 2>
     fail "$manager did not start: $(cat "$work/manager.log")"
 
 xmessage -name tavlen-user-window -geometry 640x480+40+40 "The user's work" >/dev/null 2>&1 &
-clients() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# //p' | tr -d ','; }
-until_true sh -c '[ -n "$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n "s/.*# //p")" ]' 2>/dev/null ||
+# xfwm4 sets the stacking list only once it has two windows; the client list is set from the first.
+clients() { xprop -root _NET_CLIENT_LIST_STACKING _NET_CLIENT_LIST 2>/dev/null | sed -n '1{/# /!d};s/.*# //p' | head -n 1 | tr -d ','; }
+until_true sh -c '[ -n "$(xprop -root _NET_CLIENT_LIST | sed -n "s/.*# //p")" ]' 2>/dev/null ||
     fail "the user's window did not appear"
 user=$(clients)
 wmctrl -i -r "$user" -b add,maximized_vert,maximized_horz
 wmctrl -i -a "$user"
-until_true sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '# $user\$'" || fail "the user's window did not become active"
+# xfwm4 gives the active window followed by ", 0x0".
+until_true sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '# $user\(,\|\$\)'" || fail "the user's window did not become active"
 
 echo "display $DISPLAY"
 echo "window $user"
@@ -86,12 +88,23 @@ stack() {
     echo "$line"
 }
 
+# The stack as it is now: xfwm4 tells no stacking list until a second window comes.
+stack $(clients)
+
 {
     xprop -root -spy _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW 2>/dev/null |
         while read -r name rest; do
             case "$name" in
-            _NET_CLIENT_LIST_STACKING*) stack $(echo "${rest#*# }" | tr -d ',') ;;
-            _NET_ACTIVE_WINDOW*) echo "active ${rest##*# }" ;;
+            _NET_CLIENT_LIST_STACKING*)
+                case "$rest" in
+                *"not found"*) ;;
+                *) stack $(echo "${rest#*# }" | tr -d ',') ;;
+                esac
+                ;;
+            _NET_ACTIVE_WINDOW*)
+                active=${rest##*# }
+                echo "active ${active%%,*}"
+                ;;
             esac
         done
 } &
