@@ -8,6 +8,7 @@
 #include "Scene.h"
 #include "SceneSettling.h"
 #include "StepsNavigation.h"
+#include "StepsSession.h"
 #include "StepsStoreWorld.h"
 #include "WorkspaceAlerts.h"
 #include "WorkspaceView.h"
@@ -47,7 +48,8 @@ public:
         }
         m_workspace.select(std::nullopt);
         m_dragging = setup == Setup::dragging;
-        if (setup == Setup::selected || m_dragging) {
+        m_selected = setup == Setup::selected || m_dragging;
+        if (m_selected) {
             m_workspace.focusMonitor(m_world.m_monitor, tab);
         }
         auto* layout = new QVBoxLayout(this);
@@ -59,9 +61,16 @@ public:
     // The view refers to the workspace and the store: it goes first.
     ~WorkspaceScene() override { delete m_view; }
 
-    // The tab's loads from the workspace file in; the drag preview placed.
+    // The tab's loads from the workspace file in, and the selected monitor's steps, which the header's Check now
+    // waits for; the drag preview placed.
     bool isReady() const override
     {
+        if (m_selected) {
+            const std::shared_ptr<StepsSession> session = m_world.m_store.session(m_world.m_monitor);
+            if (!session || session->isLoading() || m_workspace.isBusy()) {
+                return false;
+            }
+        }
         return nothingSpins(*this) && (!m_dragging || findChild<QLabel*>(dragPreviewName) != nullptr);
     }
 
@@ -159,6 +168,7 @@ private:
     MonitorWorkspace m_workspace{m_world.monitors(), m_sharedStore};
     ui::WorkspaceView* m_view = nullptr;
     bool m_dragging = false;
+    bool m_selected = false;
 };
 
 // The unsaved-changes question as the window asks it.
