@@ -1,5 +1,6 @@
 #include "TavlenScenes.h"
 
+#include "AppIcon.h"
 #include "AppUpdater.h"
 #include "BrowserConnection.h"
 #include "BrowserConnectionButton.h"
@@ -14,7 +15,10 @@
 #include "TavlenApp.h"
 #include "TrayIcon.h"
 #include "WindowCloseGuard.h"
+#include "WindowPlacement.h"
 #include "WorkspaceView.h"
+
+#include <QGuiApplication>
 
 namespace tavlen {
 
@@ -23,6 +27,7 @@ TavlenScenes::TavlenScenes(TavlenApp& app)
     , m_commands(std::make_unique<ui::ShellCommands>())
     , m_tray(std::make_unique<ui::TrayIcon>(*m_commands))
 {
+    QGuiApplication::setWindowIcon(ui::appIcon());
     AppDelegate& delegate = app.appDelegate();
     connect(&m_commands->openTavlen(), &QAction::triggered, &delegate, [&delegate] { delegate.requestMainWindow(); });
     connect(&m_commands->quit(), &QAction::triggered, &delegate, [&delegate] { delegate.terminate(); });
@@ -42,6 +47,7 @@ TavlenScenes::TavlenScenes(TavlenApp& app)
         .keepAwake = app.keepAwake(),
         .defaults = app.defaults(),
     });
+    ui::keepOnScreen(*m_settings, [this] { return m_mainWindow.get(); });
     // Ctrl+N, Ctrl+, and Ctrl+Q from the settings window too, even before the main window exists.
     m_settings->addActions({&m_commands->newMonitor(), &m_commands->openSettings(), &m_commands->quit()});
     QSettings& defaults = app.defaults();

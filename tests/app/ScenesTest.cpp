@@ -7,6 +7,7 @@
 #include "TavlenScenes.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,52 @@ TEST(ScenesTest, CommandShortcutsWorkInTheSettingsWindow)
     ASSERT_NE(scenes.mainWindow(), nullptr) << "Ctrl+N opened no main window";
     EXPECT_TRUE(scenes.mainWindow()->isVisible());
     EXPECT_NE(rig.app().workspace().editor(), nullptr);
+}
+
+TEST(ScenesTest, TheWindowsLieOnTheScreenWithSettingsCentredOnTheMainWindow)
+{
+    AppRig rig;
+    TavlenScenes scenes(rig.app());
+    rig.delegate().applicationDidFinishLaunching(false);
+    ui::MainWindow* window = scenes.mainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
+
+    // Moved aside, then Settings: centred on it, both still on the screen.
+    window->move(screen.topLeft());
+    ASSERT_TRUE(waitUntil([&] { return window->frameGeometry().topLeft() == screen.topLeft(); }));
+    scenes.showSettings();
+    ui::SettingsView& settings = scenes.settings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    EXPECT_TRUE(screen.contains(settings.frameGeometry()));
+    const QPoint offset = settings.frameGeometry().center() - window->frameGeometry().center();
+    EXPECT_LE(std::abs(offset.x()), 4);
+    EXPECT_LE(std::abs(offset.y()), 16) << "the frame's title bar is estimated before it shows";
+}
+
+TEST(ScenesTest, EveryWindowCarriesTavlensIcon)
+{
+    AppRig rig;
+    TavlenScenes scenes(rig.app());
+    rig.delegate().applicationDidFinishLaunching(false);
+    ASSERT_TRUE(waitUntil([&] { return scenes.commands().newMonitor().isEnabled(); }));
+    scenes.showSettings();
+    scenes.commands().newMonitor().trigger();
+    std::vector<QWidget*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && (widget->windowType() == Qt::Window || widget->windowType() == Qt::Dialog)) {
+            windows.push_back(widget);
+        }
+    }
+    EXPECT_GE(windows.size(), 3u) << "the main window, Settings and the New monitor sheet";
+    for (QWidget* widget : windows) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        ASSERT_NE(widget->windowHandle(), nullptr);
+        EXPECT_FALSE(widget->windowHandle()->icon().isNull());
+        EXPECT_FALSE(widget->windowHandle()->icon().pixmap(32).isNull());
+    }
 }
 
 } // namespace

@@ -140,10 +140,7 @@ private:
             centre = available;
         }
         const QMargins frame = margins(over);
-        apply(placedWindowRect(QRect(m_window.pos(), m_window.size().grownBy(frame)), available, centre),
-              available,
-              frame,
-              true);
+        apply(placedWindowRect(frameWith(frame), available, centre), available, frame, true);
         m_shown = true;
         m_settling = true;
         followScreen(screen);
@@ -160,13 +157,16 @@ private:
         }
         followScreen(screen);
         const QMargins frame = margins(overWindow());
-        const QRect current(m_window.pos(), m_window.size().grownBy(frame));
+        const QRect current = frameWith(frame);
         const QRect available = screen->availableGeometry();
         const QRect placed = placedWindowRect(current, available);
         if (placed != current) {
             apply(placed, available, frame, false);
         }
     }
+
+    // The window's frame with these margins around the window.
+    QRect frameWith(const QMargins& frame) const { return m_window.geometry().marginsAdded(frame); }
 
     // A size the window refuses (its minimum, or a fixed size) keeps its top left corner on the screen.
     void apply(const QRect& placed, const QRect& available, const QMargins& frame, bool alwaysMove)
@@ -178,9 +178,11 @@ private:
         }
         const QPoint topLeft =
             placedWindowRect(QRect(placed.topLeft(), m_window.size().grownBy(frame)), available).topLeft();
-        // Moving even to where it is tells the desktop the place is chosen, and a dialog not to centre itself.
-        if (alwaysMove || topLeft != m_window.pos()) {
-            m_window.move(topLeft);
+        const QPoint windowTopLeft = topLeft + QPoint(frame.left(), frame.top());
+        // Qt places the window's frame at a position only once it knows the frame; before, the window itself goes
+        // there. Moving even to where it is tells the desktop the place is chosen, and a dialog not to centre itself.
+        if (alwaysMove || windowTopLeft != m_window.geometry().topLeft()) {
+            m_window.move(windowTopLeft - (m_window.geometry().topLeft() - m_window.pos()));
         }
         m_adjusting = false;
     }

@@ -86,7 +86,7 @@ inline const QString connectedTitleSymbol = QStringLiteral("checkmark.circle");
 inline const QString waitingTitleSymbol = QStringLiteral("globe");
 inline const QString selectedSymbol = QStringLiteral("checkmark");
 
-inline const QString trayIcon = QStringLiteral("EyeOpen");
+inline const QString appIconSymbol = QStringLiteral("EyeOpen");
 inline const QString settingsIcon = QStringLiteral("gearshape");
 
 } // namespace tavlen::ui::shell_text

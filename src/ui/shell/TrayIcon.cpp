@@ -1,45 +1,10 @@
 #include "TrayIcon.h"
 
-#include "Icons.h"
+#include "AppIcon.h"
 #include "ShellCommands.h"
 #include "ShellText.h"
 
-#include <QPainter>
-
 namespace tavlen::ui {
-
-namespace {
-
-// The panel's colour is unknown (a StatusNotifierItem host or an XEmbed panel paints it, light or dark, whatever
-// Tavlen's own palette is), so the icon carries its own contrast: the eye in white on a dark rounded badge with a
-// light rim. The badge stands out on a light panel, the eye and the rim on a dark one.
-QPixmap trayPixmap(int size)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF badge = QRectF(0, 0, size, size).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = size * 0.24;
-    painter.setPen(QPen(QColor(255, 255, 255, 170), 1.0));
-    painter.setBrush(QColor(0x22, 0x2a, 0x35));
-    painter.drawRoundedRect(badge, radius, radius);
-    const int inset = qRound(size * 0.14);
-    const QSize glyph(size - 2 * inset, size - 2 * inset);
-    painter.drawPixmap(QPoint(inset, inset), kitIconPixmap(shell_text::trayIcon, Qt::white, glyph, 1.0));
-    return pixmap;
-}
-
-QIcon trayArtwork()
-{
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
-        icon.addPixmap(trayPixmap(size));
-    }
-    return icon;
-}
-
-} // namespace
 
 TrayIcon::TrayIcon(ShellCommands& commands, QObject* parent)
     : QObject(parent)
@@ -48,7 +13,7 @@ TrayIcon::TrayIcon(ShellCommands& commands, QObject* parent)
     m_menu.addAction(&commands.openTavlen());
     m_menu.addSeparator();
     m_menu.addAction(&commands.quit());
-    m_icon.setIcon(trayArtwork());
+    m_icon.setIcon(appIcon());
     m_icon.setToolTip(shell_text::appName);
     m_icon.setContextMenu(&m_menu);
     connect(&m_icon, &QSystemTrayIcon::activated, this, [&commands](QSystemTrayIcon::ActivationReason reason) {

@@ -7,8 +7,8 @@ namespace tavlen::ui {
 
 class ShellCommands;
 
-// Tavlen in the tray for the life of the process: the "EyeOpen" symbol on a badge readable on light and dark
-// panels, titled "Tavlen", with the menu "Open Tavlen", a divider and "Quit". A left click opens Tavlen too.
+// Tavlen in the tray for the life of the process: Tavlen's icon (appIcon), titled "Tavlen", with the menu
+// "Open Tavlen", a divider and "Quit". A left click opens Tavlen too.
 class TrayIcon : public QObject
 {
     Q_OBJECT
