@@ -138,6 +138,44 @@ TEST_F(HeadedWindowsTest, TheMainWindowAndSettingsOpenWhollyOnASmallScreenWithTa
     EXPECT_TRUE(framedInside(*main, screen, mainFrame)) << "main window " << describe(mainFrame);
     EXPECT_TRUE(hasIcon(*main));
 
+    // A panel that comes after the window, as at a login where Tavlen starts before the panel: the window moves off it.
+    QProcess panel;
+    auto environment = m_environment;
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
+    panel.setProcessEnvironment(environment);
+    panel.start(QStringLiteral("xmessage"),
+                {QStringLiteral("-name"),
+                 QStringLiteral("tavlen-panel"),
+                 QStringLiteral("-geometry"),
+                 QStringLiteral("1366x60+0+708"),
+                 QStringLiteral("panel")});
+    std::optional<QString> panelWindow;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto found =
+                run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("^tavlen-panel$")});
+            panelWindow = found ? std::optional(found->trimmed().split(QLatin1Char('\n')).value(0)) : std::nullopt;
+            return panelWindow && !panelWindow->isEmpty();
+        },
+        60s));
+    ASSERT_TRUE(run(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"),
+                     *panelWindow,
+                     QStringLiteral("-f"),
+                     QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                     QStringLiteral("32c"),
+                     QStringLiteral("-set"),
+                     QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                     QStringLiteral("0, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0, 1365")}));
+    const QRect belowPanel(0, 0, 1366, 708);
+    ASSERT_TRUE(waitUntil([&] { return workArea() == belowPanel; }, 60s)) << "openbox did not make room for the panel";
+    EXPECT_TRUE(framedInside(*main, belowPanel, mainFrame)) << "main window above the panel " << describe(mainFrame);
+    panel.kill();
+    panel.waitForFinished(30000);
+    ASSERT_TRUE(waitUntil([&] { return workArea() == screen; }, 60s));
+
     // Settings, from the keyboard in the main window.
     ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *main}));
     ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+comma")}));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -190,7 +191,7 @@ private:
     QWidget& m_window;
     std::function<QWidget*()> m_over;
     std::optional<QMargins> m_margins;
-    QScreen* m_screen = nullptr;
+    QPointer<QScreen> m_screen; // a screen unplugged is gone
     QMetaObject::Connection m_screenChanges;
     bool m_shown = false;
     bool m_settling = false;
