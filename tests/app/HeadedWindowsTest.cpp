@@ -17,22 +17,11 @@ class HeadedWindowsTest : public OutOfProcessFixture
 protected:
     void startOnSmallScreen()
     {
-        m_tavlen.setProcessEnvironment(m_environment);
-        m_tavlen.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_tavlen.start(QStringLiteral("xvfb-run"),
-                       {QStringLiteral("-a"),
-                        QStringLiteral("-s"),
-                        QStringLiteral("-screen 0 1366x768x24"),
-                        QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/openbox-session.sh"),
-                        QString::fromStdString((m_home / "display").string()),
-                        QString::fromStdString((m_home / "pid").string()),
-                        builtProgram()});
-        ASSERT_TRUE(m_tavlen.waitForStarted(30000));
-        ASSERT_TRUE(waitUntil([&] { return !firstLineOf(m_home / "pid").empty(); }, 60s));
-        const auto display = QString::fromStdString(firstLineOf(m_home / "display")).split(QLatin1Char(' '));
-        m_display = display.value(0);
-        m_authority = display.value(1);
-        m_pid = std::stoi(firstLineOf(m_home / "pid"));
+        startThroughXvfb({QStringLiteral("-s"), QStringLiteral("-screen 0 1366x768x24")},
+                         {QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/openbox-session.sh")},
+                         {builtProgram()},
+                         QProcess::ForwardedChannels);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                         .value_or(QString())
                         .contains(QStringLiteral("window id")))

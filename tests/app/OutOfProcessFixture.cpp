@@ -74,19 +74,27 @@ void OutOfProcessFixture::start(const QStringList& arguments,
                                 const QString& tavlen,
                                 QProcess::ProcessChannelMode channels)
 {
+    startThroughXvfb({},
+                     {QStringLiteral("sh"),
+                      QStringLiteral("-c"),
+                      QStringLiteral("echo \"$DISPLAY $XAUTHORITY\" > \"$1\"; echo $$ > \"$2\"; shift 2; exec \"$@\""),
+                      QStringLiteral("sh")},
+                     QStringList{tavlen} + arguments,
+                     channels);
+}
+
+void OutOfProcessFixture::startThroughXvfb(const QStringList& xvfbOptions,
+                                           const QStringList& launcher,
+                                           const QStringList& tavlenAndArguments,
+                                           QProcess::ProcessChannelMode channels)
+{
     m_tavlen.setProcessEnvironment(m_environment);
     m_tavlen.setProcessChannelMode(channels);
-    m_tavlen.start(
-        QStringLiteral("xvfb-run"),
-        QStringList{QStringLiteral("-a"),
-                    QStringLiteral("sh"),
-                    QStringLiteral("-c"),
-                    QStringLiteral("echo \"$DISPLAY $XAUTHORITY\" > \"$1\"; echo $$ > \"$2\"; shift 2; exec \"$@\""),
-                    QStringLiteral("sh"),
-                    QString::fromStdString((m_home / "display").string()),
-                    QString::fromStdString((m_home / "pid").string()),
-                    tavlen} +
-            arguments);
+    m_tavlen.start(QStringLiteral("xvfb-run"),
+                   QStringList{QStringLiteral("-a")} + xvfbOptions + launcher +
+                       QStringList{QString::fromStdString((m_home / "display").string()),
+                                   QString::fromStdString((m_home / "pid").string())} +
+                       tavlenAndArguments);
     ASSERT_TRUE(m_tavlen.waitForStarted(30000));
     ASSERT_TRUE(waitUntil([&] { return !firstLineOf(m_home / "pid").empty(); }, 60s));
     const auto display = QString::fromStdString(firstLineOf(m_home / "display")).split(QLatin1Char(' '));

@@ -46,6 +46,14 @@ protected:
                const QString& tavlen = builtProgram(),
                QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
 
+    // Starts xvfb-run with the options, then the launcher given the files for "$DISPLAY $XAUTHORITY" and its
+    // process id, then tavlen with the arguments; waits until it runs. The launcher writes both files and becomes
+    // tavlen.
+    void startThroughXvfb(const QStringList& xvfbOptions,
+                          const QStringList& launcher,
+                          const QStringList& tavlenAndArguments,
+                          QProcess::ProcessChannelMode channels);
+
     // A tool's standard output, or nothing when it failed.
     std::optional<QString> run(const QString& tool, const QStringList& arguments);
 

@@ -63,20 +63,26 @@ std::string longPage()
     return page("Twelve bands", "", bands);
 }
 
-std::string fixedPage()
+// The style of a page of the fixed-header height with a fixed header and the lazy image; `more` adds rules.
+std::string fixedHeaderStyle(const std::string& more)
 {
     const auto px = [](double value) { return std::to_string(static_cast<int>(value)) + "px"; };
     const BrowserRect& image = TestPages::lazyImageBox;
-    const std::string style =
-        "body{height:" + std::to_string(TestPages::fixedPageHeight) + "px;background:" + css(TestPages::pageColour) +
-        "}header{position:fixed;top:0;left:0;right:0;height:" + std::to_string(TestPages::headerHeight) +
-        "px;background:" + css(TestPages::headerColour) + ";color:white}img{position:absolute;left:" + px(image.x) +
-        ";top:" + px(image.y) + ";width:" + px(image.width) + ";height:" + px(image.height) + "}";
+    return "body{height:" + std::to_string(TestPages::fixedPageHeight) + "px;background:" + css(TestPages::pageColour) +
+           "}header{position:fixed;top:0;left:0;right:0;height:" + std::to_string(TestPages::headerHeight) +
+           "px;background:" + css(TestPages::headerColour) + ";color:white}img{position:absolute;left:" + px(image.x) +
+           ";top:" + px(image.y) + ";width:" + px(image.width) + ";height:" + px(image.height) + "}" + more;
+}
+
+const char* const lazyImageMarkup = "<img loading=\"lazy\" src=\"/lazy.png\" alt=\"A green square\">";
+
+std::string fixedPage()
+{
     return page("Fixed header",
-                style,
+                fixedHeaderStyle(""),
                 "<header><p style=\"margin:0;padding:20px\">Fixed header</p></header>"
-                "<main><p style=\"margin:0;padding-top:100px\">Scroll down for the picture.</p>"
-                "<img loading=\"lazy\" src=\"/lazy.png\" alt=\"A green square\"></main>");
+                "<main><p style=\"margin:0;padding-top:100px\">Scroll down for the picture.</p>" +
+                    std::string(lazyImageMarkup) + "</main>");
 }
 
 std::string wideBandsPage()
@@ -96,18 +102,9 @@ std::string wideBandsPage()
 
 std::string heroPage()
 {
-    const auto px = [](double value) { return std::to_string(static_cast<int>(value)) + "px"; };
-    const BrowserRect& image = TestPages::lazyImageBox;
-    const std::string style =
-        "body{height:" + std::to_string(TestPages::fixedPageHeight) + "px;background:" + css(TestPages::pageColour) +
-        "}header{position:fixed;top:0;left:0;right:0;height:" + std::to_string(TestPages::headerHeight) +
-        "px;background:" + css(TestPages::headerColour) +
-        "}.hero{height:100vh;background:" + css(TestPages::heroColour) + "}img{position:absolute;left:" + px(image.x) +
-        ";top:" + px(image.y) + ";width:" + px(image.width) + ";height:" + px(image.height) + "}";
     return page("Hero",
-                style,
-                "<header></header><div class=\"hero\"></div>"
-                "<img loading=\"lazy\" src=\"/lazy.png\" alt=\"A green square\">");
+                fixedHeaderStyle(".hero{height:100vh;background:" + css(TestPages::heroColour) + "}"),
+                "<header></header><div class=\"hero\"></div>" + std::string(lazyImageMarkup));
 }
 
 std::string lazyImage()

@@ -4,6 +4,7 @@
 #include "LoopbackHttpServer.h"
 #include "RawHttpServer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -55,21 +56,15 @@ public:
     static constexpr Colour lazyImageColour = 0x2E8B57;
     static constexpr BrowserRect lazyImageBox{100, 2400, 200, 200};
 
-    static constexpr std::array<Colour, 15> wideBandColours = {0xE6194B,
-                                                               0x3CB44B,
-                                                               0xFFE119,
-                                                               0x4363D8,
-                                                               0xF58231,
-                                                               0x911EB4,
-                                                               0x46F0F0,
-                                                               0xF032E6,
-                                                               0xBCF60C,
-                                                               0xFABEBE,
-                                                               0x008080,
-                                                               0xE6BEFF,
-                                                               0x9A6324,
-                                                               0x800000,
-                                                               0x000075};
+    // The twelve bands' colours and three more.
+    static constexpr std::array<Colour, 15> wideBandColours = [] {
+        std::array<Colour, 15> colours{};
+        std::copy(bandColours.begin(), bandColours.end(), colours.begin());
+        colours[12] = 0x9A6324;
+        colours[13] = 0x800000;
+        colours[14] = 0x000075;
+        return colours;
+    }();
     static constexpr int wideBandsWidth = 1280;
     static constexpr int edgeWidth = 40;
     static constexpr Colour edgeColour = 0x101010;
