@@ -343,6 +343,7 @@ export class BrowserSession {
         { expression: "document.fonts.ready.then(() => true)", awaitPromise: true }));
       await this.step(atStage("settling", this));
       const settled = await this.settle();
+      const warmingAt = Date.now();
       await this.step(within(WARM_UP_MS, this.command("Page.captureScreenshot", WARM_UP_CAPTURE), NOT_PAINTED)
         .catch(async (error) => {
           if (error instanceof SessionError && error.message === NOT_PAINTED) {
@@ -378,7 +379,8 @@ export class BrowserSession {
       const snapshotId = crypto.randomUUID();
       const tree = injection.result;
       tree.snapshotId = snapshotId;
-      log(`capture: ${Date.now() - started} ms in all: settle ${settled} ms, screenshot ${shotAt - settledAt} ms, ` +
+      log(`capture: ${Date.now() - started} ms in all: settle ${settled} ms, first pixel ${settledAt - warmingAt} ms, ` +
+        `screenshot ${shotAt - settledAt} ms, ` +
         `page tree ${Date.now() - shotAt} ms (${tree.nodes.length} nodes), image ${image.width}x${image.height}, ` +
         `${shot.data.length} base64 characters`);
       return {

@@ -170,7 +170,8 @@ std::string loadAverage()
 // Chrome's own figures of its last capture, as the extension logged them: the whole capture and its screenshot.
 std::pair<double, double> chromeCaptureMilliseconds(const std::string& log)
 {
-    const std::regex line(R"(capture: ([0-9]+) ms in all: settle [0-9]+ ms, screenshot ([0-9]+) ms)");
+    const std::regex line(
+        R"(capture: ([0-9]+) ms in all: settle [0-9]+ ms, first pixel [0-9]+ ms, screenshot ([0-9]+) ms)");
     std::pair<double, double> last{};
     for (auto match = std::sregex_iterator(log.begin(), log.end(), line); match != std::sregex_iterator(); ++match) {
         last = {std::stod((*match)[1].str()), std::stod((*match)[2].str())};
