@@ -18,8 +18,11 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavlen::ui {
 
@@ -30,6 +33,9 @@ QWidget* scrolling(QWidget* form)
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The window is always as tall as the form (windowSize): a scroll bar would only flash up, and stay empty, while
+    // the form grows a moment before the window does.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(form);
     return scroll;
 }
@@ -55,9 +61,12 @@ SettingsView::SettingsView(Parts parts, QWidget* parent)
                            : pane == SettingsPane::models ? new AIModelSettingsView(m_parts.models)
                                                           : makeKeysPane();
         m_tabs->addTab(content, kitIcon(tabSymbol(pane)), tabLabel(pane));
+        if (auto* scroll = qobject_cast<QScrollArea*>(content)) {
+            scroll->widget()->installEventFilter(this);
+        }
     }
     m_tabs->setCurrentIndex(static_cast<int>(m_selection));
-    setFixedSize(settingsContentSize(m_selection));
+    setFixedSize(windowSize(m_selection));
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         setSelection(allSettingsPanes().at(static_cast<std::size_t>(index)));
     });
@@ -85,7 +94,37 @@ void SettingsView::setSelection(SettingsPane pane)
     writeSettingsPane(m_parts.defaults, pane);
     m_selection = pane;
     m_tabs->setCurrentIndex(static_cast<int>(pane));
-    setFixedSize(settingsContentSize(pane));
+    setFixedSize(windowSize(pane));
+}
+
+QSize SettingsView::windowSize(SettingsPane pane)
+{
+    QSize size = settingsContentSize(pane);
+    // A form pane taller than its fixed size (the API keys, or larger desktop fonts) would hide its last section
+    // behind a scroll bar in a window that cannot be resized: the window grows to show the whole form instead.
+    auto* scroll = qobject_cast<QScrollArea*>(m_tabs->widget(static_cast<int>(pane)));
+    if (scroll == nullptr || scroll->widget() == nullptr) {
+        return size;
+    }
+    QWidget& form = *scroll->widget();
+    // Measured as shown: the section titles' fonts are set when the form is polished.
+    form.ensurePolished();
+    const int formHeight = form.hasHeightForWidth() ? form.heightForWidth(size.width()) : form.sizeHint().height();
+    const int needed = m_tabs->tabBar()->sizeHint().height() + std::max(formHeight, form.minimumSizeHint().height());
+    size.setHeight(std::max(size.height(), needed));
+    return size;
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A form that grows while shown (an error under a key, a saved key's buttons) grows the window with it.
+    if (event->type() == QEvent::LayoutRequest) {
+        auto* scroll = qobject_cast<QScrollArea*>(m_tabs->currentWidget());
+        if (scroll != nullptr && scroll->widget() == watched) {
+            setFixedSize(windowSize(m_selection));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsView::showEvent(QShowEvent* event)
@@ -94,6 +133,8 @@ void SettingsView::showEvent(QShowEvent* event)
     if (event->spontaneous()) {
         return;
     }
+    // The form's height known only now that its fonts and texts are final.
+    setFixedSize(windowSize(m_selection));
     for (ProviderKeySettings* credentials : m_parts.credentials) {
         credentials->appear();
     }

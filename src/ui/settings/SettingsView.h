@@ -21,8 +21,9 @@ class ProviderKeySettings;
 namespace tavlen::ui {
 
 // The settings window: General, AI models and API keys in tabs, reopening on the pane last chosen and sized by
-// it. Each time it comes on screen it reloads the configured models and rechecks the saved keys and the login
-// item; when it goes away it drops typed keys, their errors and the model discovery's state.
+// it (taller where a pane's form needs more). Each time it comes on screen it reloads the configured models and
+// rechecks the saved keys and the login item; when it goes away it drops typed keys, their errors and the model
+// discovery's state.
 class SettingsView : public QWidget
 {
     Q_OBJECT
@@ -49,12 +50,15 @@ public:
     QTabWidget& tabs() const { return *m_tabs; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* makeGeneralPane();
     QWidget* makeKeysPane();
+    // The pane's fixed size, taller when its form needs more.
+    QSize windowSize(SettingsPane pane);
 
     Parts m_parts;
     SettingsPane m_selection;

@@ -4,11 +4,13 @@
 #include "SettingsFixture.h"
 #include "TavlenButton.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -77,6 +79,38 @@ TEST_F(SettingsViewTest, OpensOnThePaneLastChosenAndSizesByIt)
     // Choosing the pane that shows changes nothing, the stored choice neither.
     view().setSelection(SettingsPane::general);
     EXPECT_EQ(defaults.value(QStringLiteral("selectedSettingsPane")).toString(), QStringLiteral("advanced"));
+}
+
+// The window has a fixed size per pane, so a pane taller than it would hide its last section behind a scroll bar.
+TEST_F(SettingsViewTest, EveryPaneShowsWhollyInItsWindowWithoutScrolling)
+{
+    for (const SettingsPane pane : allSettingsPanes()) {
+        SCOPED_TRACE(tabLabel(pane).toStdString());
+        // Opened on the pane, as after a restart: measured before anything in it was ever shown.
+        defaults.setValue(QStringLiteral("selectedSettingsPane"), storedText(pane));
+        dropView();
+        open();
+        ASSERT_TRUE(waitUntil([&] { return !models.isLoading(); }));
+        for (const auto& credentials : this->credentials) {
+            ASSERT_TRUE(waitUntil([&] { return credentials->hasSavedKey().has_value() && !credentials->activity(); }));
+        }
+        QCoreApplication::processEvents();
+        QWidget* content = view().tabs().currentWidget();
+        ASSERT_NE(content, nullptr);
+        QList<QAbstractScrollArea*> scrolls = content->findChildren<QAbstractScrollArea*>();
+        if (auto* own = qobject_cast<QAbstractScrollArea*>(content)) {
+            scrolls.append(own);
+        }
+        for (QAbstractScrollArea* scroll : scrolls) {
+            if (!scroll->isVisible()) {
+                continue;
+            }
+            SCOPED_TRACE(scroll->objectName().toStdString());
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        }
+        close();
+    }
 }
 
 TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowButEscapeInTheAddModelSheetClosesOnlyTheSheet)
