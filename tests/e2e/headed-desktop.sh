@@ -69,8 +69,9 @@ until_true sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '# $user\(,\|\$\)'" |
 echo "display $DISPLAY"
 echo "window $user"
 
-# A window is hidden when minimised or on another workspace than the one shown (a window on all of them has
-# 4294967295).
+# A window is hidden when minimised, on another workspace than the one shown (a window on all of them has
+# 4294967295), or not viewable: a window the manager lists before it has applied its first state (one made
+# minimised) is not on the screen, nor is one whose frame it has unmapped.
 stack() {
     local line="stack"
     local current
@@ -79,7 +80,8 @@ stack() {
         local desktop
         desktop=$(xprop -id "$id" _NET_WM_DESKTOP 2>/dev/null | sed -n 's/.* = //p')
         if xprop -id "$id" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN ||
-            { [ -n "$desktop" ] && [ -n "$current" ] && [ "$desktop" != "$current" ] && [ "$desktop" != 4294967295 ]; }; then
+            { [ -n "$desktop" ] && [ -n "$current" ] && [ "$desktop" != "$current" ] && [ "$desktop" != 4294967295 ]; } ||
+            ! xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
             line+=" $id/hidden"
         else
             line+=" $id/shown"
