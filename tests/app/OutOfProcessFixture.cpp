@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 
@@ -65,7 +66,8 @@ OutOfProcessFixture::~OutOfProcessFixture()
         if (m_pid > 0) {
             ::kill(m_pid, SIGKILL);
         }
-        m_tavlen.kill();
+        // Then all that was started with it, also when tavlen never said its process id.
+        ::kill(-static_cast<pid_t>(m_tavlen.processId()), SIGKILL);
         m_tavlen.waitForFinished(30000);
     }
 }
@@ -90,13 +92,16 @@ void OutOfProcessFixture::startThroughXvfb(const QStringList& xvfbOptions,
 {
     m_tavlen.setProcessEnvironment(m_environment);
     m_tavlen.setProcessChannelMode(channels);
+    // A group of its own, which the fixture ends whole.
+    m_tavlen.setChildProcessModifier([] { ::setpgid(0, 0); });
     m_tavlen.start(QStringLiteral("xvfb-run"),
                    QStringList{QStringLiteral("-a")} + xvfbOptions + launcher +
                        QStringList{QString::fromStdString((m_home / "display").string()),
                                    QString::fromStdString((m_home / "pid").string())} +
                        tavlenAndArguments);
     ASSERT_TRUE(m_tavlen.waitForStarted(30000));
-    ASSERT_TRUE(waitUntil([&] { return !firstLineOf(m_home / "pid").empty(); }, 60s));
+    // Bounds a hang: under load xvfb-run and a window manager can take a while to start.
+    ASSERT_TRUE(waitUntil([&] { return !firstLineOf(m_home / "pid").empty(); }, 120s));
     const auto display = QString::fromStdString(firstLineOf(m_home / "display")).split(QLatin1Char(' '));
     m_display = display.value(0);
     m_authority = display.value(1);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -13,23 +14,23 @@ namespace tavlen::ui {
 
 namespace {
 
-// Until a window has been framed by the desktop its frame is unknown; a title bar and thin borders is what
-// desktops draw.
-constexpr QMargins typicalFrame{4, 30, 4, 4};
+// Until a window has been framed by the desktop its frame is unknown. This is more than desktops draw around a
+// window (a title bar and thin borders), so a window placed with it before its frame is known lies wholly inside.
+constexpr QMargins typicalFrame{8, 40, 8, 8};
 
-bool hasFrame(const QWidget& window)
+// The frame the desktop drew around a shown window; none before it is framed. Qt can keep a frame it read while
+// the desktop was still building it, smaller than the window, until the window is next configured: none either.
+std::optional<QMargins> frameMarginsOf(const QWidget& window)
 {
-    return window.isVisible() && window.frameGeometry() != window.geometry();
-}
-
-QMargins frameMarginsOf(const QWidget& window)
-{
-    const QRect frame = window.frameGeometry();
-    const QRect inside = window.geometry();
-    return {inside.left() - frame.left(),
-            inside.top() - frame.top(),
-            frame.right() - inside.right(),
-            frame.bottom() - inside.bottom()};
+    const QWindow* handle = window.windowHandle();
+    if (!window.isVisible() || !handle) {
+        return std::nullopt;
+    }
+    const QMargins margins = handle->frameMargins();
+    if (margins.isNull() || margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0) {
+        return std::nullopt;
+    }
+    return margins;
 }
 
 bool isPlacedByTheDesktop(const QWidget& window)
@@ -66,8 +67,9 @@ public:
             fit();
             break;
         case QEvent::Move:
-            // The first move after the window was shown is the desktop framing it: now its frame is known.
-            if (m_settling && hasFrame(m_window)) {
+            // The first move after the window was shown with its frame known is the desktop framing it, or the
+            // first of Tavlen's own moves after Qt read the frame again: now it is placed with its real frame.
+            if (m_settling && frameMarginsOf(m_window)) {
                 m_settling = false;
                 fit();
             }
@@ -87,19 +89,22 @@ private:
 
     QMargins margins(const QWidget* over)
     {
-        if (hasFrame(m_window)) {
-            m_margins = frameMarginsOf(m_window);
+        if (const auto own = frameMarginsOf(m_window)) {
+            m_margins = own;
         }
         if (m_margins) {
             return *m_margins;
         }
         // Another window of Tavlen's on the same desktop is framed alike.
-        if (over && hasFrame(*over)) {
-            return frameMarginsOf(*over);
+        if (const auto overs = over ? frameMarginsOf(*over) : std::nullopt) {
+            return *overs;
         }
         for (const QWidget* other : QApplication::topLevelWidgets()) {
-            if (other != &m_window && other->windowType() == Qt::Window && hasFrame(*other)) {
-                return frameMarginsOf(*other);
+            if (other == &m_window || other->windowType() != Qt::Window) {
+                continue;
+            }
+            if (const auto others = frameMarginsOf(*other)) {
+                return *others;
             }
         }
         return typicalFrame;
@@ -136,7 +141,7 @@ private:
         const QRect available = screen->availableGeometry();
         std::optional<QRect> centre;
         if (over) {
-            centre = over->frameGeometry();
+            centre = over->geometry().marginsAdded(frameMarginsOf(*over).value_or(typicalFrame));
         } else if (!m_shown) {
             centre = available;
         }
