@@ -4,8 +4,9 @@
 
 #include <QRegularExpression>
 
-#include <csignal>
 #include <unistd.h>
+
+#include <csignal>
 #include <fstream>
 #include <iterator>
 

@@ -5,8 +5,8 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
