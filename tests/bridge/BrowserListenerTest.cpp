@@ -381,6 +381,24 @@ TEST(BrowserListenerTest, acceptLoopSurvivesRunningOutOfDescriptors)
     std::vector<int> filler;
     std::atomic<int> acceptThreadSyscall = -1;
 
+    // Also when an assertion ends the test early: gtest needs descriptors to report it.
+    struct GiveBack
+    {
+        std::vector<int>& filler;
+        const rlimit& original;
+
+        void now()
+        {
+            for (int fd : filler) {
+                ::close(fd);
+            }
+            filler.clear();
+            ::setrlimit(RLIMIT_NOFILE, &original);
+        }
+
+        ~GiveBack() { now(); }
+    } giveBack{filler, original};
+
     Accepted accepted;
     BrowserListener listener(directory);
     // On the first connection, use up every descriptor the process may open, so the loop's next accept() fails
@@ -399,8 +417,11 @@ TEST(BrowserListenerTest, acceptLoopSurvivesRunningOutOfDescriptors)
         }
         acceptThreadSyscall = syscallFile;
     }));
-    const int first = connectTo(directory / "bridge.sock");
+    // The second socket is made before the first connection: once that is accepted, the accept thread takes every
+    // descriptor there is, and the test could make none.
     const int second = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(second, 0);
+    const int first = connectTo(directory / "bridge.sock");
     ASSERT_GE(first, 0);
     ASSERT_GE(accepted.waitFor(0), 0);
 
@@ -413,10 +434,7 @@ TEST(BrowserListenerTest, acceptLoopSurvivesRunningOutOfDescriptors)
     }
     const sockaddr_un address = makeSocketAddress(directory / "bridge.sock");
     ASSERT_EQ(::connect(second, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    for (int fd : filler) {
-        ::close(fd);
-    }
-    ::setrlimit(RLIMIT_NOFILE, &original);
+    giveBack.now();
 
     EXPECT_GE(accepted.waitFor(1), 0);
     ::close(acceptThreadSyscall);

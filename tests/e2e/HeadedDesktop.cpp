@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto startBound = 60s;
+constexpr auto startBound = 180s;
 constexpr auto endBound = 20s;
 
 // One line from the descriptor, or false at its end or after the bound.

@@ -33,13 +33,14 @@ fail() {
     exit 1
 }
 
-# Up to 30 s (300 tries), for a busy machine.
+# The start's steps share one bound, which only a hang reaches: on a busy machine, with other desktops starting
+# beside this one, a step can take tens of seconds. The test waits a little longer for the whole start.
+start_ends=$((SECONDS + 150))
 until_true() {
-    for _ in $(seq 300); do
-        "$@" && return 0
+    until "$@"; do
+        [ "$SECONDS" -lt "$start_ends" ] || return 1
         sleep 0.1
     done
-    return 1
 }
 
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
