@@ -44,6 +44,18 @@ protected:
 
     template <class T> T* find(const QString& name) const { return m_editor->findChild<T*>(name); }
 
+    // Opens an at-rule with one time, 9:00, and returns its time box.
+    QTimeEdit* openOneTimeAtNine(bool windowEnabled = false)
+    {
+        ScheduleDraft draft;
+        draft.scheduleMode = ScheduleMode::at;
+        draft.atTimes = {{Uuid::random(), 540}};
+        draft.windowEnabled = windowEnabled;
+        open(draft);
+        return find<QTimeEdit>(QStringLiteral("schedule-time-") +
+                               QString::fromStdString(draft.atTimes[0].id.uppercaseString()));
+    }
+
     // A check box takes clicks on its box and label, at its leading end; rows replaced by a click are deleted
     // once the click is over.
     void click(const QString& name)
@@ -137,12 +149,7 @@ TEST_F(ScheduleEditorFieldsTest, aTimesRemoveButtonIsNamedForTheTimeAsItIsNow)
 
 TEST_F(ScheduleEditorFieldsTest, digitsTypedAfterAClickInATimeReplaceTheClickedPart)
 {
-    ScheduleDraft draft;
-    draft.scheduleMode = ScheduleMode::at;
-    draft.atTimes = {{Uuid::random(), 540}};
-    open(draft);
-    auto* time = find<QTimeEdit>(QStringLiteral("schedule-time-") +
-                                 QString::fromStdString(draft.atTimes[0].id.uppercaseString()));
+    auto* time = openOneTimeAtNine();
     ASSERT_TRUE(time->text().startsWith(QStringLiteral("9:00"))) << time->text().toStdString();
     auto* text = time->findChild<QLineEdit*>();
     ASSERT_NE(text, nullptr);
@@ -170,12 +177,7 @@ TEST_F(ScheduleEditorFieldsTest, aWholeTimeTypedOverTheWholeSelectedTimeSetsTheW
         {"the morning", "7:05", 425},
         {"a key no time goes on with is refused", "11:4x5", 705},
     };
-    ScheduleDraft draft;
-    draft.scheduleMode = ScheduleMode::at;
-    draft.atTimes = {{Uuid::random(), 540}};
-    open(draft);
-    auto* time = find<QTimeEdit>(QStringLiteral("schedule-time-") +
-                                 QString::fromStdString(draft.atTimes[0].id.uppercaseString()));
+    auto* time = openOneTimeAtNine();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         time->setFocus();
@@ -192,13 +194,7 @@ TEST_F(ScheduleEditorFieldsTest, aWholeTimeTypedOverTheWholeSelectedTimeSetsTheW
 // nothing of it.
 TEST_F(ScheduleEditorFieldsTest, closedWhileATimeHoldsUncommittedTextItEndsWithoutAnEdit)
 {
-    ScheduleDraft draft;
-    draft.scheduleMode = ScheduleMode::at;
-    draft.atTimes = {{Uuid::random(), 540}};
-    draft.windowEnabled = true;
-    open(draft);
-    auto* time = find<QTimeEdit>(QStringLiteral("schedule-time-") +
-                                 QString::fromStdString(draft.atTimes[0].id.uppercaseString()));
+    auto* time = openOneTimeAtNine(true);
     time->setKeyboardTracking(false);
     time->setFocus();
     QCoreApplication::processEvents();
