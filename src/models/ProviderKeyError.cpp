@@ -13,6 +13,8 @@ const char* ProviderKeyError::what() const noexcept
         return provider_text::keyInvalidCharacters.data();
     case Kind::invalidStoredData:
         return provider_text::keyInvalidStoredData.data();
+    case Kind::readOnly:
+        return provider_text::keyReadOnly.data();
     case Kind::storage:
         break;
     }

@@ -15,6 +15,8 @@ public:
         invalidCharacters,
         invalidStoredData,
         storage,
+        // The workspace can be read but not written (its mode, a read-only mount).
+        readOnly,
     };
 
     explicit ProviderKeyError(Kind kind)
@@ -28,6 +30,8 @@ public:
     static ProviderKeyError invalidStoredData() { return ProviderKeyError(Kind::invalidStoredData); }
 
     static ProviderKeyError storage() { return ProviderKeyError(Kind::storage); }
+
+    static ProviderKeyError readOnly() { return ProviderKeyError(Kind::readOnly); }
 
     Kind kind() const { return m_kind; }
 

@@ -97,7 +97,7 @@ void ProviderKeySettings::remove()
     }
     startOperation([store = m_store]() -> QCoro::Task<void> { co_await store->deleteKey(); },
                    [this] { finishChange(false); },
-                   true);
+                   false);
 }
 
 void ProviderKeySettings::startOperation(std::function<QCoro::Task<void>()> work,

@@ -1,6 +1,7 @@
 #include "SQLiteProviderKeyStore.h"
 
 #include "MonitorDatabase.h"
+#include "MonitorStoreError.h"
 #include "ProviderKeyError.h"
 #include "ProviderKeyRule.h"
 #include "SqliteStatement.h"
@@ -9,6 +10,24 @@
 #include <exception>
 
 namespace tavlen {
+
+namespace {
+
+// A write's failure as the key's error: the read-only workspace keeps its own sentence, the rest is storage.
+ProviderKeyError keyWriteFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MonitorStoreError& error) {
+        if (error.kind() == MonitorStoreError::Kind::readOnly) {
+            return ProviderKeyError::readOnly();
+        }
+    } catch (...) {
+    }
+    return ProviderKeyError::storage();
+}
+
+} // namespace
 
 SQLiteProviderKeyStore::SQLiteProviderKeyStore(MonitorDatabase& database, ModelSelection::Provider provider)
     : m_database(&database)
@@ -84,7 +103,7 @@ QCoro::Task<void> SQLiteProviderKeyStore::save(std::string key)
         auto task = m_database->write(std::move(body));
         co_await std::move(task);
     } catch (...) {
-        throw ProviderKeyError::storage();
+        throw keyWriteFailure(std::current_exception());
     }
 }
 
@@ -100,7 +119,7 @@ QCoro::Task<void> SQLiteProviderKeyStore::deleteKey()
         auto task = m_database->write(std::move(body));
         co_await std::move(task);
     } catch (...) {
-        throw ProviderKeyError::storage();
+        throw keyWriteFailure(std::current_exception());
     }
 }
 

@@ -8,8 +8,9 @@ namespace tavlen {
 class MonitorDatabase;
 
 // A provider's key in the workspace database: one row of provider_credentials, the trimmed key as UTF-8 text.
-// It is read back as raw bytes and decoded strictly, so a damaged value is refused, never repaired. Every
-// database failure is reported as ProviderKeyError::storage(). The database must outlive the store.
+// It is read back as raw bytes and decoded strictly, so a damaged value is refused, never repaired. A change the
+// workspace refuses as read-only is ProviderKeyError::readOnly(); every other database failure is
+// ProviderKeyError::storage(). The database must outlive the store.
 class SQLiteProviderKeyStore final : public ProviderKeyStore
 {
 public:

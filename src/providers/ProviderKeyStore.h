@@ -18,9 +18,10 @@ public:
     // The saved key; nothing when none is saved. Throws invalidStoredData for a saved value that breaks the key
     // rule, storage when it cannot be read.
     virtual QCoro::Task<std::optional<std::string>> apiKey() = 0;
-    // Saves the key after the key rule (empty, invalidCharacters), replacing any saved one; storage on failure.
+    // Saves the key after the key rule (empty, invalidCharacters), replacing any saved one; readOnly when the
+    // workspace cannot be written, storage on any other failure.
     virtual QCoro::Task<void> save(std::string key) = 0;
-    // Removes the saved key; removing none is no error. storage on failure.
+    // Removes the saved key; removing none is no error. readOnly or storage on failure, as for save.
     virtual QCoro::Task<void> deleteKey() = 0;
 };
 

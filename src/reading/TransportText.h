@@ -14,6 +14,9 @@ inline constexpr std::string_view keyInvalidStoredData = "The saved API key coul
 // Keys are kept in the XDG data folder, so that is the folder the user is asked to check.
 inline constexpr std::string_view keyStorage = "Tavlen could not access the saved API key. Check available disk space "
                                                "and access to the data folder (usually ~/.local/share), then retry.";
+inline constexpr std::string_view keyReadOnly = "Tavlen could not change the saved API key because the data folder "
+                                                "(usually ~/.local/share) cannot be written. Check its permissions "
+                                                "and the disk it is on, then retry.";
 
 // OpenAI.
 inline constexpr std::string_view openAIInvalidResponse =

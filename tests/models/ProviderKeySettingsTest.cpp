@@ -2,14 +2,18 @@
 
 #include "BoundedWait.h"
 #include "EventLoopTest.h"
+#include "FileModesObeyed.h"
 #include "MonitorDatabase.h"
 #include "ProviderKeyError.h"
 #include "SQLiteProviderKeyStore.h"
 #include "TemporaryDirectory.h"
+#include "WorkspaceModes.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +180,41 @@ TEST_F(ProviderKeySettingsTest, aFailedSaveKeepsTheDraftAndTheSavedState)
     EXPECT_EQ(settings.error(), ProviderKeyError::storage());
     EXPECT_EQ(settings.draft(), "key");
     EXPECT_EQ(settings.hasSavedKey(), false);
+}
+
+// The pane of a workspace that cannot be written shows the saved key; saving or removing it says why it failed
+// and keeps what the user typed and what is saved.
+TEST_F(ProviderKeySettingsTest, aReadOnlyWorkspaceSaysTheDataFolderCannotBeWritten_forSaveAndRemove)
+{
+    using std::filesystem::perms;
+    const std::filesystem::path file = m_directory / "Locked" / "Tavlen.sqlite";
+    {
+        MonitorDatabase writable(file);
+        test::waitBounded(SQLiteProviderKeyStore(writable, ModelSelection::Provider::openAI).save("sk-saved"),
+                          std::chrono::seconds(60));
+    }
+    test::WorkspaceModes modes(file, perms::owner_read | perms::owner_exec, perms::owner_read);
+    std::optional<MonitorDatabase> database;
+    {
+        const test::FileModesObeyed asOwner;
+        database.emplace(file);
+    }
+    ProviderKeySettings settings(ModelSelection::Provider::openAI,
+                                 std::make_shared<SQLiteProviderKeyStore>(*database, ModelSelection::Provider::openAI));
+    settings.appear();
+    waitUntilIdle(settings);
+    EXPECT_EQ(settings.hasSavedKey(), true);
+
+    settings.setDraft("sk-new");
+    settings.save();
+    waitUntilIdle(settings);
+    EXPECT_EQ(settings.error(), ProviderKeyError::readOnly());
+    EXPECT_EQ(settings.draft(), "sk-new");
+
+    settings.remove();
+    waitUntilIdle(settings);
+    EXPECT_EQ(settings.error(), ProviderKeyError::readOnly());
+    EXPECT_EQ(settings.hasSavedKey(), true);
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "BoundedWait.h"
+#include "FileModesObeyed.h"
 #include "MonitorDatabase.h"
 #include "ProviderKeyError.h"
 #include "SQLiteProviderKeyStore.h"
 #include "SqliteStatement.h"
 #include "TemporaryDirectory.h"
+#include "WorkspaceModes.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -138,6 +141,35 @@ TEST_F(ProviderKeyStoreTest, databaseFailuresAreStorageErrors)
     EXPECT_EQ(keyErrorOf(ollama.save("sk-key")), ProviderKeyError::Kind::storage);
 }
 
+// A workspace that can be read but not written keeps its keys usable; a change fails saying the data folder cannot
+// be written, and works once it can, without opening the workspace again.
+TEST(ProviderKeyStoreReadOnlyTest, keysAreReadAndChangesFailAsReadOnlyUntilTheWorkspaceCanBeWritten)
+{
+    using std::filesystem::perms;
+    const test::TemporaryDirectory directory;
+    const std::filesystem::path file = directory / "org.tavlen.Tavlen" / "Tavlen.sqlite";
+    {
+        MonitorDatabase writable(file);
+        finish(SQLiteProviderKeyStore(writable, Provider::openAI).save("sk-saved"));
+    }
+    test::WorkspaceModes modes(file, perms::owner_read | perms::owner_exec, perms::owner_read);
+    std::optional<MonitorDatabase> database;
+    {
+        // The database's thread, started here, is held to the modes as their owner is, root or not.
+        const test::FileModesObeyed asOwner;
+        database.emplace(file);
+    }
+    SQLiteProviderKeyStore store(*database, Provider::openAI);
+    EXPECT_EQ(finish(store.apiKey()), "sk-saved");
+    EXPECT_EQ(keyErrorOf(store.save("sk-new")), ProviderKeyError::Kind::readOnly);
+    EXPECT_EQ(keyErrorOf(store.deleteKey()), ProviderKeyError::Kind::readOnly);
+    EXPECT_EQ(finish(store.apiKey()), "sk-saved");
+
+    modes.restore();
+    finish(store.save("sk-new"));
+    EXPECT_EQ(finish(store.apiKey()), "sk-new");
+}
+
 TEST(ProviderKeyErrorText, everyCaseHasItsSentence)
 {
     EXPECT_STREQ(ProviderKeyError::empty().what(), "Enter an API key.");
@@ -148,6 +180,9 @@ TEST(ProviderKeyErrorText, everyCaseHasItsSentence)
     EXPECT_STREQ(ProviderKeyError::storage().what(),
                  "Tavlen could not access the saved API key. Check available disk space and access to the data "
                  "folder (usually ~/.local/share), then retry.");
+    EXPECT_STREQ(ProviderKeyError::readOnly().what(),
+                 "Tavlen could not change the saved API key because the data folder (usually ~/.local/share) cannot "
+                 "be written. Check its permissions and the disk it is on, then retry.");
 }
 
 } // namespace

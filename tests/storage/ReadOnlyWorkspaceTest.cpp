@@ -5,6 +5,7 @@
 #include "SQLiteMonitorRepository.h"
 #include "TemporaryDirectory.h"
 #include "VirtualTime.h"
+#include "WorkspaceModes.h"
 
 #include <gtest/gtest.h>
 
@@ -43,32 +44,6 @@ std::vector<std::string> namesOf(const std::vector<Monitor>& monitors)
     return names;
 }
 
-// Gives the folder and the file the modes a case asks for, and makes them the user's own again as it ends.
-class Modes
-{
-public:
-    Modes(std::filesystem::path file, perms folder, perms fileModes)
-        : m_file(std::move(file))
-    {
-        std::filesystem::permissions(m_file, fileModes);
-        std::filesystem::permissions(m_file.parent_path(), folder);
-    }
-
-    ~Modes() { restore(); }
-
-    Modes(const Modes&) = delete;
-    Modes& operator=(const Modes&) = delete;
-
-    void restore()
-    {
-        std::filesystem::permissions(m_file.parent_path(), perms::owner_all);
-        std::filesystem::permissions(m_file, perms::owner_read | perms::owner_write);
-    }
-
-private:
-    std::filesystem::path m_file;
-};
-
 // A workspace the user may not write, as a file restored with the wrong mode or a folder made read-only leaves it,
 // still shows its monitors; saving fails with a sentence that names the data folder, and works again once the
 // modes are put right, with the same database and no restart. Without its folder's write permission SQLite cannot
@@ -98,7 +73,7 @@ TEST(ReadOnlyWorkspaceTest, readsGoOnWritesFailUntilTheWorkspaceCanBeWrittenAgai
             finish(monitors.create(Uuid::random(), "Prices"));
         }
 
-        Modes modes(file, row.folder, row.file);
+        test::WorkspaceModes modes(file, row.folder, row.file);
         std::optional<MonitorDatabase> database;
         {
             // Root passes every mode check: its executor's thread, started here, is held to them as the owner is.
@@ -136,7 +111,7 @@ TEST(ReadOnlyWorkspaceTest, anEmptyFileThatCannotBeWrittenFailsAsReadOnlyUntilIt
     const std::filesystem::path file = directory / "Tavlen.sqlite";
     std::ofstream(file).close();
     test::VirtualTime time;
-    Modes modes(file, perms::owner_read | perms::owner_exec, perms::owner_read);
+    test::WorkspaceModes modes(file, perms::owner_read | perms::owner_exec, perms::owner_read);
     std::optional<MonitorDatabase> database;
     {
         const test::FileModesObeyed asOwner;
