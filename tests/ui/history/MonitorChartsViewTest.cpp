@@ -338,6 +338,8 @@ TEST_F(MonitorChartsViewTest, aFailedLoadShowsTheMessageWithRetryRightAfterIt)
     auto* retry = m_view->findChild<QAbstractButton*>(QStringLiteral("chart-retry"));
     ASSERT_TRUE(message && retry);
     ASSERT_TRUE(tavlen::test::waitUntil([&] { return message->isVisible() && retry->isVisible(); }));
+    // The row is laid out by a request posted as it is shown, which the wait may return before.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_EQ(message->text(),
               QStringLiteral("This monitor no longer exists. Select another monitor to view its charts."));
     // Beside the message, not at the far edge of the tab.
