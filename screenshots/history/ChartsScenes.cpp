@@ -48,7 +48,7 @@ public:
         if (!m_snapshot) {
             throw MonitorStoreError::storage();
         }
-        co_return *m_snapshot;
+        co_return ChartSnapshot(*m_snapshot); // a copy: co_return moves from what it is given
     }
 
 private:

@@ -38,13 +38,13 @@ public:
 class FixedModels final : public ModelRepository
 {
 public:
-    QCoro::Task<ModelRegistry> registry(std::stop_token) override { co_return m_registry; }
+    QCoro::Task<ModelRegistry> registry(std::stop_token) override { co_return ModelRegistry(m_registry); }
 
-    QCoro::Task<ModelRegistry> add(ModelSelection, std::stop_token) override { co_return m_registry; }
+    QCoro::Task<ModelRegistry> add(ModelSelection, std::stop_token) override { co_return ModelRegistry(m_registry); }
 
-    QCoro::Task<ModelRegistry> setDefault(Uuid, std::stop_token) override { co_return m_registry; }
+    QCoro::Task<ModelRegistry> setDefault(Uuid, std::stop_token) override { co_return ModelRegistry(m_registry); }
 
-    QCoro::Task<ModelRegistry> remove(Uuid, std::stop_token) override { co_return m_registry; }
+    QCoro::Task<ModelRegistry> remove(Uuid, std::stop_token) override { co_return ModelRegistry(m_registry); }
 
 private:
     ModelRegistry m_registry = [] {

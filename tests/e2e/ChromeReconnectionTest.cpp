@@ -41,17 +41,17 @@ protected:
     }
 
     // A manual check as Check now starts it, then a scheduled check, each stored with its reading.
-    void runManualAndScheduledChecks()
+    void runManualAndScheduledChecks(std::size_t storedBefore = 0)
     {
         finish(m_store->loadSteps(m_monitor, true));
         const auto waited = waitUntilScheduledCheckCanStart();
         std::cout << "Chrome's profile was ready for checks " << waited.count() << " ms after the restart\n";
         startThroughStore(StepsExecutionMode::manualCheck());
         settle();
-        expectStoredReadingCheck(1);
+        expectStoredReadingCheck(storedBefore + 1);
         waitUntilScheduledCheckCanStart();
         runScheduledCheck();
-        expectStoredReadingCheck(2);
+        expectStoredReadingCheck(storedBefore + 2);
     }
 };
 
@@ -59,10 +59,14 @@ TEST_F(ChromeReconnectionTest, tavlenStartedAgainWhileChromiumRuns_checksWithout
 {
     saveSteps(m_pages.url("/prices.html"), {1280, 800, 1, false}, priceRegion);
     const auto profile = client().state().selectedProfileID();
-    restartTavlen();
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(client().state().selectedProfileID(), profile);
-    runManualAndScheduledChecks();
+    // Twice: a choice read at one start must still be there at the next.
+    for (std::size_t start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 2));
+        restartTavlen();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(client().state().selectedProfileID(), profile);
+        ASSERT_NO_FATAL_FAILURE(runManualAndScheduledChecks(2 * start));
+    }
 }
 
 TEST_F(ChromeReconnectionTest, chromiumKilledAndStartedAgain_theOpenStepsTabFollowsAndChecksRun)

@@ -3,12 +3,12 @@
 #include "BrowserClient.h"
 #include "ChromiumProcess.h"
 #include "HostHarness.h"
-#include "InMemoryBrowserProfileRepository.h"
 #include "ModelServer.h"
 #include "MonitorCheckStore.h"
 #include "OpenAIReadingService.h"
 #include "QueuedCheck.h"
 #include "ReadingRouter.h"
+#include "SQLiteBrowserProfileRepository.h"
 #include "SQLiteMonitorCheckRepository.h"
 #include "SQLiteProviderKeyStore.h"
 #include "SQLiteStepsRepository.h"
@@ -103,7 +103,7 @@ protected:
     ScopedEnvironment m_homeVariable{"HOME", m_home.path().c_str()};
     ScopedEnvironment m_configVariable{"XDG_CONFIG_HOME", (m_home / "config").c_str()};
     TestBundle m_bundle;
-    InMemoryBrowserProfileRepository m_profiles;
+    SQLiteBrowserProfileRepository m_profiles{m_database};
     std::unique_ptr<BrowserClient> m_client;
     std::unique_ptr<ChromiumProcess> m_chromium;
 

@@ -7,7 +7,8 @@ QCoro::Task<std::optional<std::string>> InMemoryBrowserProfileRepository::select
     if (readFailure) {
         throw *readFailure;
     }
-    co_return stored;
+    // A copy: QCoro moves from an lvalue given to co_return, which would empty the stored choice.
+    co_return std::optional<std::string>(stored);
 }
 
 QCoro::Task<void> InMemoryBrowserProfileRepository::setSelectedProfileID(std::string profileID)
