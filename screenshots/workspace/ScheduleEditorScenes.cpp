@@ -1,18 +1,27 @@
 #include "Scene.h"
 #include "ScheduleEditorFields.h"
+#include "VirtualTime.h"
 
 #include <QVBoxLayout>
 
 namespace tavlen::screenshots {
 namespace {
 
+// The page of the pictures, with the moment their example check times are counted from, so each run gives the same.
+struct SchedulePage final : QWidget
+{
+    SchedulePage() { time.setDate(Date::fromMilliseconds(1'765'000'000'000)); }
+
+    test::VirtualTime time;
+};
+
 // Within the Schedule pane's margins, which the form leaves to the pane.
 std::unique_ptr<QWidget> editor(ScheduleDraft draft, bool showsErrors)
 {
-    auto page = std::make_unique<QWidget>();
+    auto page = std::make_unique<SchedulePage>();
     auto* layout = new QVBoxLayout(page.get());
     layout->setContentsMargins(20, 12, 20, 20);
-    auto* fields = new ui::ScheduleEditorFields(std::move(draft), page.get());
+    auto* fields = new ui::ScheduleEditorFields(std::move(draft), page.get(), page->time);
     fields->setShowsErrors(showsErrors);
     layout->addWidget(fields);
     return page;

@@ -10,6 +10,7 @@
 #include "StepsNavigation.h"
 #include "StepsSession.h"
 #include "StepsStoreWorld.h"
+#include "VirtualTime.h"
 #include "WorkspaceAlerts.h"
 #include "WorkspaceView.h"
 
@@ -29,6 +30,10 @@ enum class Setup
 };
 
 const QString dragPreviewName = QStringLiteral("scene-drag-preview");
+
+// The moment every picture shows: the stored checks lie just before it, and the Schedule tab's example times and
+// the Charts tab's time axis are counted from it, so each run gives the same pictures.
+constexpr std::int64_t sceneNow = 1'765'000'000'000;
 
 // The workspace window over a workspace file of its own with the real workspace, navigation and steps store.
 class WorkspaceScene final : public QWidget, public ReadyScene
@@ -54,7 +59,10 @@ public:
         }
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new ui::WorkspaceView(m_workspace, m_world.m_store, m_navigation, nullptr);
+        m_time.setDate(Date::fromMilliseconds(sceneNow));
+        ui::MonitorTabViews tabViews = ui::standardMonitorTabViews();
+        tabViews.time = &m_time;
+        m_view = new ui::WorkspaceView(m_workspace, m_world.m_store, m_navigation, nullptr, std::move(tabViews));
         layout->addWidget(m_view);
     }
 
@@ -122,7 +130,7 @@ private:
     // Six monitors: succeeded, failed, cancelled and never checked, with and without a saved page.
     void fill()
     {
-        const std::int64_t now = 1'765'000'000'000;
+        const std::int64_t now = sceneNow;
         m_world.execute("UPDATE monitors SET name = 'Coffee prices', schedule_enabled = 1");
         m_world.store(m_world.document({{test::numberField("Price")}}), std::nullopt, m_world.m_monitor);
         m_world.check(m_world.m_monitor, now - 60'000, nullptr);
@@ -162,6 +170,7 @@ private:
         }
     }
 
+    test::VirtualTime m_time;
     World m_world;
     std::shared_ptr<WorkspaceStepsStore> m_sharedStore{std::shared_ptr<void>(), &m_world.m_store};
     StepsNavigation m_navigation{m_sharedStore};

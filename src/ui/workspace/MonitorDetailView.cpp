@@ -136,7 +136,7 @@ void MonitorDetailView::present()
     connect(m_tabs, &QTabWidget::currentChanged, this, &MonitorDetailView::handleCurrentChanged);
 
     const std::int64_t revision = m_store.results().checksRevision();
-    const MonitorTabContext context{m_monitor, m_store, m_workspace, revision};
+    const MonitorTabContext context{m_monitor, m_store, m_workspace, revision, *m_tabViews.time};
     m_showingTab = true;
     for (const auto& [tab, factory] : {std::pair{MonitorDetailTab::steps, &m_tabViews.steps},
                                        std::pair{MonitorDetailTab::history, &m_tabViews.history},
@@ -196,7 +196,8 @@ void MonitorDetailView::refreshDraftTabs()
             m_tabPages.emplace(position, tab, page);
         };
         insert(MonitorDetailTab::schedule,
-               new MonitorScheduleView(m_monitor, m_draft, m_workspace, m_store, m_scheduler.data()));
+               new MonitorScheduleView(
+                   m_monitor, m_draft, m_workspace, m_store, m_scheduler.data(), nullptr, *m_tabViews.time));
         insert(MonitorDetailTab::details, new MonitorDetailsView(m_monitor, m_draft, m_workspace, m_store));
     }
     m_showingTab = false;

@@ -66,7 +66,8 @@ MonitorScheduleView::MonitorScheduleView(Monitor monitor,
                                          MonitorWorkspace& workspace,
                                          StepsStore& stepsStore,
                                          MonitorScheduler* scheduler,
-                                         QWidget* parent)
+                                         QWidget* parent,
+                                         const TimeSource& time)
     : QScrollArea(parent)
     , m_monitor(std::move(monitor))
     , m_draft(std::move(draft))
@@ -78,7 +79,7 @@ MonitorScheduleView::MonitorScheduleView(Monitor monitor,
     QWidget* page = pageOf(this);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(20, 12, 20, 20);
-    m_editor = new ScheduleEditorFields(m_draft->schedule(), page);
+    m_editor = new ScheduleEditorFields(m_draft->schedule(), page, time);
     layout->addWidget(m_editor);
     layout->addWidget(secondaryText(text::saveToApplySchedule, page));
     m_statusNote = new SymbolLabel(QString(), &primaryColor, page);

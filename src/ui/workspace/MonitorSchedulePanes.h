@@ -4,6 +4,7 @@
 #include "Monitor.h"
 #include "ScheduleEditing.h"
 #include "ScheduleState.h"
+#include "TimeSource.h"
 #endif
 
 #include <QScrollArea>
@@ -40,7 +41,8 @@ public:
                         MonitorWorkspace& workspace,
                         StepsStore& stepsStore,
                         MonitorScheduler* scheduler,
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr,
+                        const TimeSource& time = systemTime());
 
     ScheduleEditorFields* editor() const { return m_editor; }
 

@@ -21,7 +21,7 @@ MonitorTabContent chartsTab(const MonitorTabContext& context)
     const Uuid& id = context.monitor.id;
     auto* model = new MonitorCharts(
         id, context.stepsStore, context.workspace.chartPreset(id), context.workspace.chartPresetRecorder(id));
-    auto* view = new MonitorChartsView(context.checksRevision, *model);
+    auto* view = new MonitorChartsView(context.checksRevision, *model, nullptr, context.time);
     // A child of its view, the model outlives the view's own members, its load task among them.
     model->setParent(view);
     return {view, [view = QPointer(view)](std::int64_t revision) {

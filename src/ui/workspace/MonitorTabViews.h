@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Monitor.h"
+#include "TimeSource.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@ struct MonitorTabContext
     StepsStore& stepsStore;
     MonitorWorkspace& workspace;
     std::int64_t checksRevision;
+    const TimeSource& time;
 };
 
 // A tab's content (owned by the tab view once shown) and how it hears of a new stored-checks revision (may be
@@ -40,6 +42,9 @@ struct MonitorTabViews
     MonitorTabFactory steps;
     MonitorTabFactory history;
     MonitorTabFactory charts;
+    // The clock the tabs (the Schedule tab's preview among them) show times against: the wall clock, but for
+    // pictures and tests that need the same times each run.
+    const TimeSource* time = &systemTime();
 };
 
 // The application's tab views; openModelSettings brings up the settings window on its AI models pane (the Steps

@@ -91,7 +91,7 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
 
 } // namespace
 
-ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
+ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent, const TimeSource& time)
     : QWidget(parent)
     , m_draft(std::move(draft))
     , m_enabled(new QCheckBox(text::scheduleEnabled, this))
@@ -116,7 +116,7 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent)
           text::addTime, {TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::compact}, m_atSection))
     , m_validationLine(new QWidget(this))
     , m_validationText(new QLabel(m_validationLine))
-    , m_preview(new SchedulePreviewView(this))
+    , m_preview(new SchedulePreviewView(this, time))
 {
     auto* layout = new QVBoxLayout(this);
     // The pane around the form gives the margins; its own would set the form apart from the notes under it.

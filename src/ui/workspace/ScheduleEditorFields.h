@@ -3,6 +3,7 @@
 #ifndef Q_MOC_RUN
 #include "ScheduleDraft.h"
 #include "ScheduleState.h"
+#include "TimeSource.h"
 #endif
 
 #include <QWidget>
@@ -32,7 +33,9 @@ class ScheduleEditorFields : public QWidget
     Q_OBJECT
 
 public:
-    explicit ScheduleEditorFields(ScheduleDraft draft, QWidget* parent = nullptr);
+    explicit ScheduleEditorFields(ScheduleDraft draft,
+                                  QWidget* parent = nullptr,
+                                  const TimeSource& time = systemTime());
     ~ScheduleEditorFields() override;
 
     const ScheduleDraft& draft() const { return m_draft; }
