@@ -53,14 +53,31 @@ openbox) openbox --sm-disable >"$work/manager.log" 2>&1 & ;;
 xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/manager.log" 2>&1 & ;;
 *) fail "no such window manager: $manager" ;;
 esac
+manager_pid=$!
 until_true sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 2>/dev/null ||
     fail "$manager did not start: $(cat "$work/manager.log")"
 
-xmessage -name tavlen-user-window -geometry 640x480+40+40 "The user's work" >/dev/null 2>&1 &
+start_user_window() {
+    xmessage -name tavlen-user-window -geometry 640x480+40+40 "The user's work" >"$work/user.log" 2>&1 &
+    user_pid=$!
+}
+start_user_window
 # xfwm4 sets the stacking list only once it has two windows; the client list is set from the first.
 clients() { xprop -root _NET_CLIENT_LIST_STACKING _NET_CLIENT_LIST 2>/dev/null | sed -n '1{/# /!d};s/.*# //p' | head -n 1 | tr -d ','; }
-until_true sh -c '[ -n "$(xprop -root _NET_CLIENT_LIST | sed -n "s/.*# //p")" ]' 2>/dev/null ||
-    fail "the user's window did not appear"
+# A user's window that ended before the manager listed it is started again, and said so if it still fails.
+user_window_listed() {
+    if ! kill -0 "$user_pid" 2>/dev/null; then
+        echo "the user's window ended: $(cat "$work/user.log")" >>"$work/user-ends.log"
+        start_user_window
+    fi
+    [ -n "$(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p')" ]
+}
+until_true user_window_listed ||
+    fail "the user's window did not appear: started $(($(wc -l <"$work/user-ends.log" 2>/dev/null || echo 0) + 1))" \
+        "times, last $(tail -n 1 "$work/user-ends.log" 2>/dev/null);" \
+        "$(kill -0 "$user_pid" 2>/dev/null && echo "xmessage runs;") top-level windows:" \
+        "$(xwininfo -root -children 2>/dev/null | grep -c '^ *0x');" \
+        "$manager: $(kill -0 "$manager_pid" 2>/dev/null && echo runs || echo ended) $(cat "$work/manager.log")"
 user=$(clients)
 wmctrl -i -r "$user" -b add,maximized_vert,maximized_horz
 wmctrl -i -a "$user"
