@@ -4,11 +4,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace tavlen::screenshots {
+
+// The moment the pictures show as now (in milliseconds since 1970): scenes that show times count from it, so every
+// run gives the same pictures.
+inline constexpr std::int64_t sceneNowMilliseconds = 1'765'000'000'000;
 
 // One picture for reviewers: a top-level widget built with fixture data. The program shows it at its size
 // (or its size hint), waits until it is ready (SceneSettling.h) and saves it as <name>-<light|dark>@<scale>x.png.

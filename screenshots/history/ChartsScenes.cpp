@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::int64_t minute = 60'000;
 // The tab's now, fixed so that every picture shows the same day whenever it is taken.
-constexpr std::int64_t sceneNow = 1'765'000'020'000;
+constexpr std::int64_t sceneNow = sceneNowMilliseconds + 20'000;
 
 enum class Answer
 {

@@ -7,10 +7,10 @@
 namespace tavlen::screenshots {
 namespace {
 
-// The page of the pictures, with the moment their example check times are counted from, so each run gives the same.
+// The page of the pictures, with the clock their example check times are counted from.
 struct SchedulePage final : QWidget
 {
-    SchedulePage() { time.setDate(Date::fromMilliseconds(1'765'000'000'000)); }
+    SchedulePage() { time.setDate(Date::fromMilliseconds(sceneNowMilliseconds)); }
 
     test::VirtualTime time;
 };

@@ -31,10 +31,6 @@ enum class Setup
 
 const QString dragPreviewName = QStringLiteral("scene-drag-preview");
 
-// The moment every picture shows: the stored checks lie just before it, and the Schedule tab's example times and
-// the Charts tab's time axis are counted from it, so each run gives the same pictures.
-constexpr std::int64_t sceneNow = 1'765'000'000'000;
-
 // The workspace window over a workspace file of its own with the real workspace, navigation and steps store.
 class WorkspaceScene final : public QWidget, public ReadyScene
 {
@@ -59,7 +55,7 @@ public:
         }
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_time.setDate(Date::fromMilliseconds(sceneNow));
+        m_time.setDate(Date::fromMilliseconds(sceneNowMilliseconds));
         ui::MonitorTabViews tabViews = ui::standardMonitorTabViews();
         tabViews.time = &m_time;
         m_view = new ui::WorkspaceView(m_workspace, m_world.m_store, m_navigation, nullptr, std::move(tabViews));
@@ -130,7 +126,7 @@ private:
     // Six monitors: succeeded, failed, cancelled and never checked, with and without a saved page.
     void fill()
     {
-        const std::int64_t now = sceneNow;
+        const std::int64_t now = sceneNowMilliseconds;
         m_world.execute("UPDATE monitors SET name = 'Coffee prices', schedule_enabled = 1");
         m_world.store(m_world.document({{test::numberField("Price")}}), std::nullopt, m_world.m_monitor);
         m_world.check(m_world.m_monitor, now - 60'000, nullptr);
