@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <iterator>
+#include <optional>
+
 namespace tavlen::screenshots {
 namespace {
 
@@ -112,14 +115,26 @@ private:
             return std::make_shared<SQLiteMonitorRepository>(m_database, m_clock);
         }
 
-        void check(const Uuid& monitorID, std::int64_t completedAt, const char* failure)
+        // A stored check, failed or with the price it read when a field is given.
+        void check(const Uuid& monitorID,
+                   std::int64_t completedAt,
+                   const char* failure,
+                   const std::optional<Uuid>& priceField = std::nullopt,
+                   double price = 0)
         {
+            const std::string id = Uuid::random().lowercaseString();
             const std::string error =
                 failure ? "'" + std::string(failure) + "', 'The page did not load.'" : "NULL, NULL";
             execute("INSERT INTO monitor_checks (id, monitor_id, started_at_ms, completed_at_ms, error_code, "
                     "error_message) VALUES ('" +
-                    Uuid::random().lowercaseString() + "', '" + monitorID.lowercaseString() + "', " +
-                    std::to_string(completedAt - 4000) + ", " + std::to_string(completedAt) + ", " + error + ")");
+                    id + "', '" + monitorID.lowercaseString() + "', " + std::to_string(completedAt - 4000) + ", " +
+                    std::to_string(completedAt) + ", " + error + ")");
+            if (priceField) {
+                execute("INSERT INTO check_readings (check_id, position, field_id, field_name, value_type, "
+                        "number_value) VALUES ('" +
+                        id + "', 0, '" + priceField->lowercaseString() + "', 'Price', 'number', " +
+                        std::to_string(price) + ")");
+            }
         }
     };
 
@@ -128,8 +143,16 @@ private:
     {
         const std::int64_t now = sceneNowMilliseconds;
         m_world.execute("UPDATE monitors SET name = 'Coffee prices', schedule_enabled = 1");
-        m_world.store(m_world.document({{test::numberField("Price")}}), std::nullopt, m_world.m_monitor);
-        m_world.check(m_world.m_monitor, now - 60'000, nullptr);
+        const Uuid price = Uuid::random();
+        m_world.store(m_world.document({{test::numberField("Price", price)}}), std::nullopt, m_world.m_monitor);
+        // A day of hourly checks whose price moves, oldest first, so the History and Charts tabs show readings.
+        const double prices[] = {4.20, 4.25, 4.25, 4.30, 4.28, 4.35, 4.40, 4.38, 4.45, 4.50, 4.48, 4.42,
+                                 4.40, 4.45, 4.52, 4.55, 4.60, 4.58, 4.55, 4.62, 4.65, 4.60, 4.58, 4.62};
+        const std::int64_t hours = std::size(prices);
+        for (std::int64_t hour = 0; hour < hours; ++hour) {
+            m_world.check(
+                m_world.m_monitor, now - 60'000 - (hours - 1 - hour) * 3'600'000, nullptr, price, prices[hour]);
+        }
 
         const struct
         {
