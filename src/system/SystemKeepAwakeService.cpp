@@ -5,12 +5,15 @@
 
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
+#include <QLoggingCategory>
 
 #include <fcntl.h>
 
 namespace tavlen {
 
 namespace {
+
+Q_LOGGING_CATEGORY(keepAwakeLog, "org.tavlen.Tavlen.KeepAwake", QtInfoMsg)
 
 const QString logindService = QStringLiteral("org.freedesktop.login1");
 const QString logindPath = QStringLiteral("/org/freedesktop/login1");
@@ -19,6 +22,13 @@ const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
 QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The answers of a bus on which nothing owns logind's name and nothing can start it.
+bool meansNoLogind(const QString& errorName)
+{
+    return errorName == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           errorName == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
 } // namespace
@@ -39,7 +49,9 @@ void SystemKeepAwakeService::setEnabled(bool enabled)
     }
     QDBusConnection bus = m_bus();
     if (!bus.isConnected()) {
-        throw SystemServiceError(system_text::powerManagementError(bus.lastError().name().toStdString()));
+        qCWarning(keepAwakeLog) << "No system bus to reach logind:" << bus.lastError().name()
+                                << bus.lastError().message();
+        throw SystemServiceError(std::string(system_text::powerManagementUnavailable));
     }
     QDBusMessage call =
         QDBusMessage::createMethodCall(logindService, logindPath, logindManager, QStringLiteral("Inhibit"));
@@ -47,6 +59,10 @@ void SystemKeepAwakeService::setEnabled(bool enabled)
          << QStringLiteral("block");
     const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(callTimeout.count()));
     if (reply.type() != QDBusMessage::ReplyMessage) {
+        if (meansNoLogind(reply.errorName())) {
+            qCWarning(keepAwakeLog) << "logind is not on the system bus:" << reply.errorName() << reply.errorMessage();
+            throw SystemServiceError(std::string(system_text::powerManagementUnavailable));
+        }
         throw SystemServiceError(system_text::powerManagementError(reply.errorName().toStdString()));
     }
     const auto descriptor = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();

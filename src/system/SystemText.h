@@ -27,6 +27,11 @@ inline std::string powerManagementError(std::string_view errorName)
     return "The system returned power management error " + std::string(errorName) + ".";
 }
 
+// Nobody answers for logind on the system bus, or there is no system bus at all: no D-Bus error name means anything
+// to a user then.
+inline constexpr std::string_view powerManagementUnavailable =
+    "The computer\u2019s power management (logind) isn\u2019t available.";
+
 // The name under which the inhibitor is listed (systemd-inhibit --list) and why it is held.
 inline constexpr std::string_view inhibitorWho = "Tavlen";
 inline constexpr std::string_view inhibitorWhy = "Tavlen scheduled monitoring";

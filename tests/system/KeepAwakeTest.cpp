@@ -165,17 +165,39 @@ TEST_F(SystemKeepAwakeServiceTest, HoldsOneIdleInhibitorUntilDisabledOrDestroyed
     EXPECT_TRUE(waitUntil([&] { return !logind.isHeld(1); })) << "the inhibitor is still held";
 }
 
-TEST_F(SystemKeepAwakeServiceTest, WithoutLogindTheFailureNamesTheSystemsAnswer)
+// Without logind a user reads that the computer's power management is not there, not the bus's error name; the
+// choice stays off and nothing is held.
+TEST_F(SystemKeepAwakeServiceTest, WithoutLogindSettingsSayThatPowerManagementIsUnavailable)
 {
-    auto keepAwake = service();
-    try {
-        keepAwake.setEnabled(true);
-        FAIL() << "enabling succeeded without logind";
-    } catch (const SystemServiceError& failure) {
-        EXPECT_STREQ(failure.what(),
-                     "The system returned power management error org.freedesktop.DBus.Error.ServiceUnknown.");
+    const TemporaryDirectory nowhere;
+
+    struct Case
+    {
+        const char* name;
+        QString address;
+    };
+
+    for (const Case& row :
+         {Case{"a system bus without logind", m_bus.address()},
+          Case{"no system bus",
+               QStringLiteral("unix:path=") + QString::fromStdString((nowhere / "no-bus").string())}}) {
+        SCOPED_TRACE(row.name);
+        const QString connection = QStringLiteral("without-logind");
+        auto service = std::make_unique<SystemKeepAwakeService>(
+            [&] { return QDBusConnection::connectToBus(row.address, connection); });
+        const SystemKeepAwakeService& keepAwake = *service;
+        TemporaryDirectory directory;
+        QSettings defaults(QString::fromStdString((directory / "Tavlen.ini").string()), QSettings::IniFormat);
+        KeepAwakeSettings settings(defaults, std::move(service));
+
+        settings.setEnabled(true);
+        EXPECT_EQ(settings.error(),
+                  "Couldn\u2019t enable Keep computer awake: The computer\u2019s power management (logind) isn\u2019t "
+                  "available.");
+        EXPECT_FALSE(settings.isEnabled());
+        EXPECT_FALSE(keepAwake.holdsInhibitor());
+        QDBusConnection::disconnectFromBus(connection);
     }
-    EXPECT_FALSE(keepAwake.holdsInhibitor());
 }
 
 TEST_F(SystemKeepAwakeServiceTest, SettingsOverTheRealServiceReleaseAtQuit)
