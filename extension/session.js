@@ -301,8 +301,13 @@ export class BrowserSession {
       sessions.set(tab.id, this);
       return tab;
     }, (error) => {
-      // The user closed the new tab before it could be made the window's active one.
-      throw /No tab with id/i.test(String(error && error.message)) ? new SessionError("stopped", PAGE_CLOSED) : error;
+      // The user closed the new tab before it could be made the window's active one, or closed the capture window
+      // again as the new one was being made.
+      const message = String(error && error.message);
+      if (/No tab with id/i.test(message)) {
+        throw new SessionError("stopped", PAGE_CLOSED);
+      }
+      throw /No window with id/i.test(message) ? new SessionError("stopped", WINDOW_CLOSED) : error;
     });
     await this.step(this.tabOpening);
     this.touch();

@@ -133,8 +133,9 @@ TEST_F(ChromeEndsCheckTest, aTabCloseChromeRefuses_isTriedAgainUntilItCloses_orT
 }
 
 // A capture window Chrome never paints fails the one check that met it, with what happened, and is not used again;
-// a tab the user closes the moment after it was made fails its check as a closed page.
-TEST_F(ChromeEndsCheckTest, aCaptureWindowChromeNeverPaints_isReplaced_andATabClosedAsItOpensIsAClosedPage)
+// a tab the user closes the moment after it was made fails its check as a closed page, and a window closed twice as
+// the tab is made in it as a closed window.
+TEST_F(ChromeEndsCheckTest, aCaptureWindowChromeNeverPaints_isReplaced_andATabOrWindowClosedAsItOpensEndsTheCheck)
 {
     const MonitorCheck unpainted = runCheck(m_pages.url("/prices.html") + "?unpainted=1");
     ASSERT_TRUE(unpainted.failure.has_value());
@@ -157,6 +158,17 @@ TEST_F(ChromeEndsCheckTest, aCaptureWindowChromeNeverPaints_isReplaced_andATabCl
     const MonitorCheck closed = runCheck(m_pages.url("/prices.html"));
     ASSERT_TRUE(closed.failure.has_value());
     EXPECT_EQ(closed.failure->message(), "The page was closed in Chrome.");
+    expectIdleAgain();
+
+    // The user closes the capture window as the next check's tab is made in it, and the new one as well: the check
+    // says the window was closed, in Tavlen's words rather than Chrome's.
+    const MonitorCheck setsWindowCloses = runCheck(m_pages.url("/prices.html") + "?closeWindows=2");
+    ASSERT_EQ(setsWindowCloses.failure, std::nullopt) << setsWindowCloses.failure->message();
+    expectIdleAgain();
+    const MonitorCheck windowClosed = runCheck(m_pages.url("/prices.html"));
+    ASSERT_TRUE(windowClosed.failure.has_value());
+    EXPECT_EQ(windowClosed.failure->message(), "Tavlen's temporary Chrome window was closed.")
+        << m_chromium->extensionLog();
     expectIdleAgain();
 
     const MonitorCheck later = runCheck(m_pages.url("/prices.html"));

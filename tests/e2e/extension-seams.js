@@ -7,12 +7,15 @@
 // - "unpainted=1": the capture window is one Chrome never paints: the capture of the check's first pixel never
 //   comes;
 // - "closeNextTab=1": the next check's tab is closed by the user the moment after it was made, before it is
-//   the window's active one.
+//   the window's active one;
+// - "closeWindows=<n>": the user closes the capture window just as each of the next n tabs is made in it, so Chrome
+//   answers that no such window exists.
 
 const removeTab = chrome.tabs.remove.bind(chrome.tabs);
 let refusals = 0;
 let unpainted = false;
 let closeNextTab = false;
+let windowCloses = 0;
 
 chrome.tabs.remove = (...tabs) => {
   if (refusals > 0) {
@@ -31,6 +34,16 @@ chrome.debugger.sendCommand = (target, method, params) => {
     return new Promise(() => {});
   }
   return sendCommand(target, method, params);
+};
+
+const createTab = chrome.tabs.create.bind(chrome.tabs);
+chrome.tabs.create = async (properties) => {
+  if (windowCloses > 0 && properties && properties.windowId !== undefined) {
+    windowCloses -= 1;
+    console.log("[tavlen-test-extension] seam: the user closed the capture window");
+    await chrome.windows.remove(properties.windowId);
+  }
+  return createTab(properties);
 };
 
 const updateTab = chrome.tabs.update.bind(chrome.tabs);
@@ -70,6 +83,7 @@ export async function atStage(stage, session) {
     refusals = Number(asked.get("refuseCloses") || 0);
     unpainted = asked.get("unpainted") === "1";
     closeNextTab = asked.get("closeNextTab") === "1";
+    windowCloses = Number(asked.get("closeWindows") || 0);
   }
   const [at, how] = (asked.get("end") || "").split("-");
   if (at !== stage || !endings[how]) {
