@@ -17,17 +17,6 @@
 
 namespace tavlen {
 
-namespace {
-
-bool hasStorageError(const StepsSession& session)
-{
-    const auto& error = session.error();
-    return error && error->kind() != MonitorStoreError::Kind::validation &&
-           error->kind() != MonitorStoreError::Kind::busy;
-}
-
-} // namespace
-
 StepsExecutions::StepsExecutions(StepsStoreState& state,
                                  StepsRepository& repository,
                                  std::shared_ptr<StepsExecutor> executor,
@@ -48,16 +37,15 @@ void StepsExecutions::startExecution(const Uuid& monitorID, const StepsExecution
 {
     Q_ASSERT(isMainThread());
     Q_ASSERT(mode.kind() != StepsExecutionMode::Kind::scheduledCheck);
-    if (m_state.deletingMonitors().contains(monitorID) || m_state.isNavigating() || m_gate.isBusy()) {
-        return;
-    }
+    const bool isStepTest = mode.kind() == StepsExecutionMode::Kind::testStep;
     const std::shared_ptr<StepsSession> session = m_state.session(monitorID);
-    if (!session || session->isLoading() || session->isSaving() || session->needsReconciliation() ||
-        hasStorageError(*session) || !session->draft()) {
+    if (const std::optional<std::string> refusal = m_gate.executionRefusal(monitorID)) {
+        if (isStepTest && mode.stepID()) {
+            tellRefusal(monitorID, session, *mode.stepID(), *refusal);
+        }
         return;
     }
     const std::shared_ptr<StepsDraft> draft = session->draft();
-    const bool isStepTest = mode.kind() == StepsExecutionMode::Kind::testStep;
     std::optional<Uuid> target = mode.stepID();
     if (!isStepTest && !draft->steps().empty()) {
         target = draft->steps().back()->id();
@@ -65,9 +53,12 @@ void StepsExecutions::startExecution(const Uuid& monitorID, const StepsExecution
     if (!target || !draft->step(*target)) {
         return;
     }
-    if (m_gate.executionBlocker(monitorID, *target, !isStepTest)) {
+    if (const std::optional<std::string> blocker = m_gate.executionBlocker(monitorID, *target, !isStepTest)) {
         session->setShowsValidation(true);
         session->setSubmission(Uuid::random());
+        if (isStepTest) {
+            tellRefusal(monitorID, session, *target, *blocker);
+        }
         return;
     }
     StepsExecutor::Models models = configuredModels(*draft);
@@ -273,6 +264,21 @@ StepsExecutions::failBeforeRunning(const Execution& execution, std::exception_pt
     co_await std::move(failing);
     if (alive) {
         m_settlement.settle(execution.operationID);
+    }
+}
+
+void StepsExecutions::tellRefusal(const Uuid& monitorID,
+                                  const std::shared_ptr<StepsSession>& session,
+                                  const Uuid& stepID,
+                                  const std::string& reason)
+{
+    // A run of this monitor's own steps owns their results until it settles.
+    if (!session || !session->draft() || m_gate.isRunningSteps(monitorID)) {
+        return;
+    }
+    if (const std::shared_ptr<Step> step = session->draft()->step(stepID)) {
+        step->setExecution(StepsExecutionState::failed(reason));
+        step->setExecutionDuration(std::nullopt);
     }
 }
 

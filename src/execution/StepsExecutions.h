@@ -20,6 +20,7 @@ class StepsDraft;
 class StepsExecutionControl;
 class StepsRepository;
 class StepsRunGate;
+class StepsSession;
 class StepsStoreState;
 
 // Starts the one execution the application runs at a time (a step test, a manual check or a scheduled check) and
@@ -38,7 +39,8 @@ public:
                     BrowserCaptureSettings defaultCapture);
 
     // Starts a step test or a manual check of the session's draft, or does nothing; whether it started shows in
-    // the state's operationID. A step blocked by its inputs makes the editor show validation instead.
+    // the state's operationID. A step blocked by its inputs makes the editor show validation instead. A step test
+    // that cannot start says why as the step's failed result, unless a run of the monitor's steps owns them.
     void startExecution(const Uuid& monitorID, const StepsExecutionMode& mode);
     // Starts a scheduled check when the gate lets it; whether it started.
     bool startScheduledCheck(const QueuedCheck& check,
@@ -66,6 +68,11 @@ private:
     QCoro::Task<void> failBeforeRunning(const Execution& execution, std::exception_ptr error, bool cancelled);
     // Keeps the started execution's task in the state, to cancel and await it.
     void keepRunning(TaskHandle<void> task);
+    // Shows why a test of the step did not start as its result.
+    void tellRefusal(const Uuid& monitorID,
+                     const std::shared_ptr<StepsSession>& session,
+                     const Uuid& stepID,
+                     const std::string& reason);
     // Cancels the monitor's step test or manual check on every edit of its draft.
     void installEditHook(StepsDraft& draft, const Uuid& monitorID);
     StepsExecutor::Models configuredModels(const StepsDraft& draft) const;

@@ -165,19 +165,10 @@ std::optional<std::string> StepsRunGate::unavailableReason(const Uuid& monitorID
     if (m_state.deletingMonitors().contains(monitorID)) {
         return std::string(execution_text::monitorBeingDeleted);
     }
+    if (auto reason = sessionReason(monitorID)) {
+        return reason;
+    }
     const std::shared_ptr<StepsSession> session = m_state.session(monitorID);
-    if (!session || session->isLoading()) {
-        return std::string(execution_text::loadingSteps);
-    }
-    if (!session->draft()) {
-        return std::string(execution_text::stepsUnavailable);
-    }
-    if (session->isSaving()) {
-        return std::string(execution_text::savingSteps);
-    }
-    if (session->needsReconciliation() || isStorageError(session->error())) {
-        return std::string(execution_text::resolveStorageError);
-    }
     if (m_results.pendingResults().contains(monitorID)) {
         return std::string(execution_text::retryStoringResults);
     }
@@ -196,6 +187,42 @@ std::optional<std::string> StepsRunGate::unavailableReason(const Uuid& monitorID
     const StepsDraft::StepList& steps = session->draft()->steps();
     if (!steps.empty()) {
         return executionBlocker(monitorID, steps.back()->id(), true);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> StepsRunGate::executionRefusal(const Uuid& monitorID) const
+{
+    Q_ASSERT(isMainThread());
+    if (m_state.deletingMonitors().contains(monitorID)) {
+        return std::string(execution_text::monitorBeingDeleted);
+    }
+    if (auto reason = sessionReason(monitorID)) {
+        return reason;
+    }
+    if (m_state.isNavigating()) {
+        return std::string(execution_text::finishNavigation);
+    }
+    if (isBusy()) {
+        return std::string(execution_text::executionInProgress);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> StepsRunGate::sessionReason(const Uuid& monitorID) const
+{
+    const std::shared_ptr<StepsSession> session = m_state.session(monitorID);
+    if (!session || session->isLoading()) {
+        return std::string(execution_text::loadingSteps);
+    }
+    if (!session->draft()) {
+        return std::string(execution_text::stepsUnavailable);
+    }
+    if (session->isSaving()) {
+        return std::string(execution_text::savingSteps);
+    }
+    if (session->needsReconciliation() || isStorageError(session->error())) {
+        return std::string(execution_text::resolveStorageError);
     }
     return std::nullopt;
 }

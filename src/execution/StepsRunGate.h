@@ -47,6 +47,10 @@ public:
     std::map<Uuid, std::optional<std::string>> stepTestBlockers(const Uuid& monitorID) const;
     // The first reason why a manual check of the monitor cannot start now.
     std::optional<std::string> unavailableReason(const Uuid& monitorID) const;
+    // Why no step test or manual check of the monitor can start now, whatever its steps hold: the monitor is
+    // being deleted, its steps are not ready to run (loading, unavailable, saving, a storage error), a navigation
+    // decides, or another execution or result write runs.
+    std::optional<std::string> executionRefusal(const Uuid& monitorID) const;
     // Whether the scheduler may start any check now.
     bool canStartScheduledCheck() const;
     // Whether a scheduled check of this monitor may start now.
@@ -56,6 +60,8 @@ public:
     bool isChromeReadyForScheduledCheck() const;
 
 private:
+    // Why the monitor's session cannot run: absent or loading, without a draft, saving, or a storage error.
+    std::optional<std::string> sessionReason(const Uuid& monitorID) const;
     // The step's own reason not to run: an input problem the executor cannot work around, Chrome's reason for an
     // Open page step, a model that is not configured for a Read step.
     std::optional<std::string> ownBlocker(const Step& step, const std::vector<ConfiguredModel>& configured) const;

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tavlen::test {
 namespace {
@@ -167,8 +169,86 @@ INSTANTIATE_TEST_SUITE_P(Reasons,
                          testing::ValuesIn(gateCases),
                          [](const testing::TestParamInfo<GateCase>& row) { return row.param.name; });
 
+// A test of the workflow's last step is refused for what keeps any run from starting, and says why as that step's
+// result; where only a check is held back (its stored results, saved steps, check storage, the workspace's own
+// reason) the test runs.
+class StepsStoreStepTestRefusalTest : public StepsStoreGateTest
+{
+public:
+    static std::optional<std::string> expectedRefusal(const GateCase& row)
+    {
+        static const std::map<std::string, std::optional<std::string>> differing = {
+            {"workspaceReasonComesFirst", text(execution_text::monitorBeingDeleted)},
+            {"pendingResult", std::nullopt},
+            {"noCheckStorage", std::nullopt},
+            {"neverSaved", std::nullopt},
+            {"unsavedEdit", std::nullopt},
+        };
+        const auto found = differing.find(row.name);
+        return found != differing.end() ? found->second : row.reason;
+    }
+
+    // The rows with steps to test.
+    static std::vector<GateCase> rows()
+    {
+        std::vector<GateCase> withSteps;
+        for (const GateCase& row : gateCases) {
+            if (row.name != "stepsNeverOpened" && row.name != "firstLoadFailed") {
+                withSteps.push_back(row);
+            }
+        }
+        return withSteps;
+    }
+};
+
+TEST_P(StepsStoreStepTestRefusalTest, aRefusedStepTest_asksNothingOfChromeAndShowsWhyAsTheStepsResult)
+{
+    GetParam().arrange(*this);
+    const auto session = state().session(m_monitor);
+    ASSERT_TRUE(session && session->draft());
+    const std::shared_ptr<Step> target = session->draft()->steps().back();
+    const std::size_t calls = m_browser.calls.size();
+    const std::optional<std::string> refusal = expectedRefusal(GetParam());
+
+    int settled = 0;
+    if (!refusal) {
+        // A test whose steps fail at once (a never saved page without an address) settles before the start returns.
+        m_store.setOnExecutionSettled([&settled] { ++settled; });
+    }
+    m_store.startExecution(m_monitor, StepsExecutionMode::testStep(target->id()));
+    if (!refusal) {
+        settle();
+        m_store.setOnExecutionSettled({});
+        EXPECT_EQ(settled, 1) << "the test ran";
+        EXPECT_NE(target->execution().kind(), StepsExecutionState::Kind::unexecuted);
+        return;
+    }
+    EXPECT_NE(state().activeMonitorID(), m_monitor) << "no test started";
+    EXPECT_EQ(m_browser.calls.size(), calls) << "nothing was asked of Chrome";
+    EXPECT_EQ(target->execution(), StepsExecutionState::failed(*refusal));
+    EXPECT_EQ(target->executionDuration(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons,
+                         StepsStoreStepTestRefusalTest,
+                         testing::ValuesIn(StepsStoreStepTestRefusalTest::rows()),
+                         [](const testing::TestParamInfo<GateCase>& row) { return row.param.name; });
+
 class StepsStoreGateDetailTest : public StepsStoreWorld
 {};
+
+TEST_F(StepsStoreGateDetailTest, aTestAskedForWhileTheMonitorsOwnRuns_leavesItsStepsToThatRun)
+{
+    const auto session = loadSaved();
+    m_browser.holdStart = true;
+    m_store.startExecution(m_monitor, StepsExecutionMode::testStep(step(session, 1)->id()));
+    ASSERT_TRUE(waitUntil([&] { return !m_browser.calls.empty(); }));
+
+    m_store.startExecution(m_monitor, StepsExecutionMode::testStep(step(session, 1)->id()));
+    EXPECT_EQ(step(session, 0)->execution().kind(), StepsExecutionState::Kind::running);
+    EXPECT_EQ(step(session, 1)->execution().kind(), StepsExecutionState::Kind::unexecuted);
+    EXPECT_EQ(m_browser.calls.size(), 1u);
+}
 
 TEST_F(StepsStoreGateDetailTest, sessionErrors_blockUnlessTheyRejectedASave)
 {

@@ -184,8 +184,10 @@ StepsOpenPageCard::StepsOpenPageCard(Uuid monitorID,
     connect(m_url, &QLineEdit::textEdited, this, [this](const QString& url) {
         m_step->content().openPageSettings()->setUrl(fromQString(url));
     });
+    // While another run goes on, the store refuses the test and the step's result says why; the field is locked
+    // while this monitor's own steps run.
     connect(m_url, &QLineEdit::returnPressed, this, [this] {
-        if (!m_store.isBusy() && m_onTestStep) {
+        if (!isRunningSteps() && m_onTestStep) {
             m_onTestStep();
         }
     });
