@@ -7,9 +7,12 @@ import { atStage } from "./seams.js";
 export const OPERATIONS = 20;           // "operations" of Tavlen's config.json: captures per session
 const SESSION_MS = 300000;              // "sessionMs" of Tavlen's config.json: a session unused this long ends
 // Each command is answered within "commandMs" (30 s) of Tavlen's config.json, inside the 35 s Tavlen waits, so a
-// page that never finishes loading fails its own check and not the whole connection. The work of a start or a
-// capture gets 25 s of it; the rest is for closing the tab and answering.
+// page that never finishes loading fails its own check and not the whole connection. The work of a start gets 25 s
+// of it; the rest is for closing the tab and answering. A capture closes nothing and gets all of it: a long page at
+// device scale 2 (2560x30000 px) takes Chrome about 10 s on a calm machine and over 25 s on a busy one; the 5 s
+// left are for its image to reach Tavlen.
 const WORK_MS = 25000;
+const CAPTURE_MS = 30000;
 const DEFAULT_VIEWPORT = { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false };
 // A full-page capture taken right after the load event repeats the first viewport like tiles; about 150 ms after
 // the first paint it is right. Three times that, for slow machines.
@@ -40,7 +43,7 @@ const CANCELLED_IN_BAR = "The check was cancelled in Chrome's debugging bar.";
 const EXPIRED = "The browser session expired.";
 const STOPPED = "The browser session was stopped.";
 const NOT_LOADED = `The page did not finish loading within ${WORK_MS / 1000} seconds.`;
-const NOT_CAPTURED = `Chrome did not finish capturing the page within ${WORK_MS / 1000} seconds.`;
+const NOT_CAPTURED = `Chrome did not finish capturing the page within ${CAPTURE_MS / 1000} seconds.`;
 const NOT_PAINTED = "Chrome did not draw the page in Tavlen's temporary window. The next check opens a new window.";
 const CLOSE_REFUSED = "Chrome did not let Tavlen close its temporary tab (a tab may be being dragged). Tavlen " +
   "closes it as soon as Chrome allows; closing Tavlen's temporary Chrome window ends it too.";
@@ -334,7 +337,7 @@ export class BrowserSession {
     if (this.operationsRemaining <= 0) {
       throw new SessionError("operation_limit", "This browser session has no captures left. Start a new session.");
     }
-    return within(WORK_MS, this.capturing(), NOT_CAPTURED);
+    return within(CAPTURE_MS, this.capturing(), NOT_CAPTURED);
   }
 
   async capturing() {

@@ -176,5 +176,23 @@ TEST_F(ChromeEndsCheckTest, aCaptureWindowChromeNeverPaints_isReplaced_andATabOr
     EXPECT_EQ(later.readingCount, 1);
 }
 
+// A capture Chrome does not finish (a long page at scale 2 on a busy machine) fails its own check once the
+// extension's bound has passed, answered before the 35 s Tavlen waits for any answer, so the connection stays.
+TEST_F(ChromeEndsCheckTest, aCaptureChromeDoesNotFinish_failsItsCheckBeforeTavlensDeadline_keepingTheConnection)
+{
+    const std::string connection = client().connectionID().value();
+    const MonitorCheck check = runCheck(m_pages.url("/prices.html") + "?uncaptured=1");
+    ASSERT_TRUE(check.failure.has_value());
+    EXPECT_EQ(check.failure->message(), "Chrome did not finish capturing the page within 30 seconds.")
+        << m_chromium->extensionLog();
+    EXPECT_EQ(client().state().connectionError(), std::nullopt);
+    EXPECT_EQ(client().connectionID(), connection) << "the connection was dropped";
+    expectIdleAgain();
+
+    const MonitorCheck later = runCheck(m_pages.url("/prices.html"));
+    ASSERT_EQ(later.failure, std::nullopt) << later.failure->message();
+    EXPECT_EQ(later.readingCount, 1);
+}
+
 } // namespace
 } // namespace tavlen::test

@@ -6,6 +6,7 @@
 // - "refuseCloses=<n>": Chrome refuses the next n tab closes, as it does while the user holds a tab drag;
 // - "unpainted=1": the capture window is one Chrome never paints: the capture of the check's first pixel never
 //   comes;
+// - "uncaptured=1": the check's full-page capture never comes, as when Chrome takes too long over a long page;
 // - "closeNextTab=1": the next check's tab is closed by the user the moment after it was made, before it is
 //   the window's active one;
 // - "closeWindows=<n>": the user closes the capture window just as each of the next n tabs is made in it, so Chrome
@@ -14,6 +15,7 @@
 const removeTab = chrome.tabs.remove.bind(chrome.tabs);
 let refusals = 0;
 let unpainted = false;
+let uncaptured = false;
 let closeNextTab = false;
 let windowCloses = 0;
 
@@ -31,6 +33,11 @@ chrome.debugger.sendCommand = (target, method, params) => {
   if (unpainted && method === "Page.captureScreenshot" && params && params.clip && params.clip.width === 1) {
     unpainted = false;
     console.log("[tavlen-test-extension] seam: a capture that never comes");
+    return new Promise(() => {});
+  }
+  if (uncaptured && method === "Page.captureScreenshot" && params && params.clip && params.clip.width > 1) {
+    uncaptured = false;
+    console.log("[tavlen-test-extension] seam: a full capture that never comes");
     return new Promise(() => {});
   }
   return sendCommand(target, method, params);
@@ -82,6 +89,7 @@ export async function atStage(stage, session) {
   if (stage === "loading") {
     refusals = Number(asked.get("refuseCloses") || 0);
     unpainted = asked.get("unpainted") === "1";
+    uncaptured = asked.get("uncaptured") === "1";
     closeNextTab = asked.get("closeNextTab") === "1";
     windowCloses = Number(asked.get("closeWindows") || 0);
   }
