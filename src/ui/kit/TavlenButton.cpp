@@ -57,6 +57,7 @@ TavlenButtonState TavlenButton::currentState() const
     state.windowActive = isActiveWindow() || (isCheckable() && isChecked());
     state.contrast = m_contrast;
     state.role = m_role;
+    state.busy = isBusy();
     return state;
 }
 

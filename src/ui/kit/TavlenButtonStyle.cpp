@@ -59,7 +59,8 @@ TavlenButtonColors TavlenButtonColors::from(const QPalette& palette)
             kitColor(KitColor::red, palette),
             focusRingColor(palette),
             palette.color(QPalette::Active, QPalette::Window),
-            palette.color(QPalette::Active, QPalette::Base)};
+            palette.color(QPalette::Active, QPalette::Base),
+            secondaryColor(palette)};
 }
 
 TavlenButtonAppearance
@@ -81,6 +82,16 @@ tavlenButtonAppearance(TavlenButtonStyle style, const TavlenButtonState& state, 
 
     look.fillOpacity = fillOpacity(style.variant, state);
     look.fill = look.prominent ? colors.accent : withOpacity(colors.primary, look.fillOpacity);
+    if (!state.enabled && state.busy && colors.secondary.isValid()) {
+        // Progress is read, so it takes the secondary text colour, which reads on the window and the cards, and is
+        // deepened where the button's faint fill takes it below 4.5:1.
+        look.foreground = colors.secondary;
+        if (colors.window.isValid() && colors.card.isValid()) {
+            look.foreground = readableOn(look.foreground,
+                                         {composited(look.fill, colors.window), composited(look.fill, colors.card)},
+                                         readableLabel);
+        }
+    }
     if (state.enabled && !look.prominent && state.role == ButtonRole::destructive && colors.window.isValid() &&
         colors.card.isValid()) {
         // The red reads on the window, but the fill behind the label (darker still while hovered or pressed) takes

@@ -53,6 +53,8 @@ struct TavlenButtonState
     bool windowActive = true;
     Contrast contrast = Contrast::standard;
     ButtonRole role = ButtonRole::none;
+    // Showing progress ("Saving…"): the title is a status to read, not a control that cannot be used.
+    bool busy = false;
 };
 
 // The colours the look draws from, taken from a palette (or given directly by tests).
@@ -68,6 +70,8 @@ struct TavlenButtonColors
     // either; left invalid, it is the red as given.
     QColor window;
     QColor card;
+    // The title of a busy button that cannot be used; left invalid, it is drawn as disabled text.
+    QColor secondary;
 
     static TavlenButtonColors from(const QPalette& palette);
 };

@@ -15,7 +15,7 @@ namespace {
 using Variant = TavlenButtonStyle::Variant;
 using Size = TavlenButtonStyle::Size;
 
-const TavlenButtonColors colors{Qt::black, Qt::gray, Qt::white, Qt::blue, Qt::red, Qt::cyan, {}, {}};
+const TavlenButtonColors colors{Qt::black, Qt::gray, Qt::white, Qt::blue, Qt::red, Qt::cyan, {}, {}, Qt::darkGray};
 
 QColor at(QColor color, double opacity)
 {
@@ -59,6 +59,15 @@ TEST(TavlenButtonStyleTest, appearanceFollowsTheState)
          {.enabled = false, .pressed = true, .hovered = true, .focused = true},
          false,
          Qt::gray,
+         at(Qt::black, 0.05),
+         none,
+         none,
+         none},
+        {"a busy button that cannot be used shows its progress as secondary text, not disabled text",
+         Variant::standard,
+         {.enabled = false, .busy = true},
+         false,
+         Qt::darkGray,
          at(Qt::black, 0.05),
          none,
          none,

@@ -1,8 +1,11 @@
 #include "MonitorDetailHeader.h"
 
 #include "MonitorChangesDraft.h"
+#include "MonitorCheckStore.h"
 #include "MonitorStatusIndicator.h"
+#include "PixelContrast.h"
 #include "TavlenButton.h"
+#include "WidgetTestEnvironment.h"
 #include "WorkspaceViewFixture.h"
 
 #include <QAccessible>
@@ -11,6 +14,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace tavlen::ui::test {
 namespace {
@@ -169,6 +174,82 @@ TEST_F(MonitorDetailHeaderTest, whileACheckRunsTheStatusIsAProgressElementAndThe
     EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Cancelled for Prices"));
     EXPECT_EQ(box->valueInterface(), nullptr);
 }
+
+// The titles the controls show while something is under way, measured on their pixels the moment each shows, in
+// the light and the dark appearance.
+class MonitorControlsProgressTest : public MonitorDetailHeaderTest,
+                                    public ::testing::WithParamInterface<tavlen::test::WidgetTestAppearance>
+{
+protected:
+    void SetUp() override
+    {
+        tavlen::test::switchWidgetTestAppearance(GetParam());
+        MonitorDetailHeaderTest::SetUp();
+        // After the controls' own connections, so each measure sees the title they have just set.
+        const auto measure = [this] { measureProgressTitles(); };
+        QObject::connect(&m_store.state(), &StepsStoreState::cancellingMonitorIDChanged, m_header.get(), measure);
+        QObject::connect(&m_store.results(), &MonitorCheckStore::storingResultsChanged, m_header.get(), measure);
+        QObject::connect(&m_workspace, &MonitorWorkspaceState::changeActivityChanged, m_header.get(), measure);
+    }
+
+    void TearDown() override
+    {
+        MonitorDetailHeaderTest::TearDown();
+        tavlen::test::switchWidgetTestAppearance(tavlen::test::WidgetTestAppearance::light);
+    }
+
+    // The contrast of a progress title on the controls now, against the button under it, the first time each shows.
+    void measureProgressTitles()
+    {
+        for (const char* name : {"monitor-check-button", "monitor-discard-button", "monitor-save-button"}) {
+            TavlenButton* control = button(name);
+            if (control->isVisible() && control->text().endsWith(QChar(0x2026)) &&
+                !m_contrasts.contains(control->text())) {
+                const QImage pixels = m_header->grab(placeOf(control)).toImage();
+                m_contrasts[control->text()] = tavlen::test::inkContrast(pixels, pixels.rect());
+            }
+        }
+    }
+
+    std::map<QString, double> m_contrasts;
+};
+
+// "Stopping…", "Saving results…", "Saving…" and "Discarding changes…" say what is under way: they read as text
+// (4.5:1), not as the faint title of a button that cannot be used.
+TEST_P(MonitorControlsProgressTest, progressTitlesReadAsText)
+{
+    startHeldCheck();
+    QTest::mouseClick(button("monitor-check-button"), Qt::LeftButton);
+    settle();
+    advanceUntil([&] { return m_store.results().storingResults().empty(); });
+
+    m_workspace.changeDraft(m_monitor)->setName("Rates");
+    QCoreApplication::sendPostedEvents();
+    QTest::mouseClick(button("monitor-save-button"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !m_workspace.isBusy() && !m_workspace.hasUnsavedChanges(m_monitor); }));
+    m_workspace.changeDraft(m_monitor)->setName("Quotes");
+    QCoreApplication::sendPostedEvents();
+    QTest::mouseClick(button("monitor-discard-button"), Qt::LeftButton);
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = alert()) != nullptr; }));
+    press(question, QStringLiteral("Discard changes"));
+    ASSERT_TRUE(waitUntil([&] { return !m_workspace.isBusy() && !m_workspace.hasUnsavedChanges(m_monitor); }));
+
+    for (const QString& title : {QStringLiteral("Stopping\u2026"),
+                                 QStringLiteral("Saving results\u2026"),
+                                 QStringLiteral("Saving\u2026"),
+                                 QStringLiteral("Discarding changes\u2026")}) {
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_TRUE(m_contrasts.contains(title)) << "the title never showed";
+        EXPECT_GE(m_contrasts[title], 4.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances,
+                         MonitorControlsProgressTest,
+                         ::testing::Values(tavlen::test::WidgetTestAppearance::light,
+                                           tavlen::test::WidgetTestAppearance::dark),
+                         [](const auto& param) { return tavlen::test::appearanceName(param.param); });
 
 } // namespace
 } // namespace tavlen::ui::test
