@@ -47,13 +47,17 @@ void AppRig::relaunch(const std::function<void(TavlenAppEnvironment&)>& adjust)
 
 void AppRig::end()
 {
+    // Which wait did not end: the quit's decision (a question about unsaved changes nobody answered, say) or the
+    // steps store's last tasks.
+    const char* waiting = "the quit's decision and the services' stop";
     try {
         if (m_app->appDelegate().hasFinishedLaunching() && !m_app->browser().isStopping()) {
             waitBounded(m_app->appDelegate().prepareForTermination(), std::chrono::seconds(30));
         }
+        waiting = "the steps store's tasks";
         waitBounded(m_app->stepsStore().waitUntilIdle(true), std::chrono::seconds(30));
     } catch (const std::exception& error) {
-        ADD_FAILURE() << "the app did not end: " << error.what();
+        ADD_FAILURE() << "the app did not end: " << waiting << ": " << error.what();
     }
     m_app.reset();
     QCoreApplication::processEvents();

@@ -8,10 +8,13 @@
 #include "MainWindow.h"
 #include "ModelServer.h"
 #include "ModelSettings.h"
+#include "MonitorWorkspace.h"
 #include "SettingsView.h"
 #include "ShellCommands.h"
+#include "StepsNavigation.h"
 #include "StepsScreenshotView.h"
 #include "StepsStore.h"
+#include "SymbolLabel.h"
 #include "TavlenScenes.h"
 #include "TestPages.h"
 #include "VirtualTime.h"
@@ -27,6 +30,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -36,6 +40,8 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace tavlen::test {
@@ -60,6 +66,14 @@ std::chrono::microseconds processTime()
     return time(usage.ru_utime) + time(usage.ru_stime);
 }
 
+// Ends the scenario at its first failure that makes the rest pointless.
+struct ScenarioStopped : std::runtime_error
+{
+    ScenarioStopped()
+        : std::runtime_error("the scenario stopped at the failure above")
+    {}
+};
+
 // Tavlen as a new user meets it: the application over an empty home, the real host, Debian's Chromium with
 // Tavlen's extension, a model provider on 127.0.0.1, and the windows driven by their objects' names.
 class AppScenarioTest : public testing::Test
@@ -82,6 +96,9 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure() && m_rig) {
+            discardOnQuit();
+        }
         if (m_chromium) {
             if (HasFailure()) {
                 std::cerr << "The extension's log:\n"
@@ -93,6 +110,53 @@ protected:
         }
         m_scenes.reset();
         m_rig.reset();
+    }
+
+    // A scenario that failed part-way can leave edits unsaved: its end answers the quit's question as the user
+    // would, instead of leaving it open until the quit gives up.
+    void discardOnQuit()
+    {
+        StepsNavigation& navigation = m_rig->app().stepsNavigation();
+        const auto answer = [&navigation] {
+            if (navigation.promptMonitorID()) {
+                QTimer::singleShot(
+                    0, &navigation, [&navigation] { navigation.decide(StepsNavigation::Choice::discard); });
+            }
+        };
+        QObject::connect(&navigation, &StepsNavigation::promptMonitorIDChanged, &navigation, answer);
+        answer();
+    }
+
+    // Where the application stood, for a failure's message: Chrome as the browser client knows it, the steps
+    // store's run, and the status and failure lines of the Open page step.
+    std::string whereItStood()
+    {
+        std::ostringstream out;
+        const BrowserClient& client = m_rig->app().browser();
+        const BrowserClientState& browser = client.state();
+        out << "Chrome: " << browser.connectionState() << ", its status " << browser.status().state
+            << (browser.hasSelectedStatus() ? "" : " (not yet told)")
+            << (browser.checkingStatus() ? ", asking for its status" : "")
+            << (browser.working() ? ", a command running" : "") << (browser.executionID() ? ", a session owned" : "")
+            << (client.isIdle() ? ", idle" : ", not idle");
+        if (const auto error = browser.errorMessage()) {
+            out << ", error: " << *error;
+        }
+        const StepsStore& store = m_rig->app().stepsStore();
+        out << "; steps store " << (store.isBusy() ? "busy" : "idle") << (store.isNavigating() ? ", navigating" : "");
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            for (auto* label : window->findChildren<QLabel*>(QStringLiteral("steps-capture-status"))) {
+                if (label->isVisible()) {
+                    out << "; capture status: " << label->text().toStdString();
+                }
+            }
+            for (auto* label : window->findChildren<ui::SymbolLabel*>(QStringLiteral("steps-page-failure"))) {
+                if (label->isVisible()) {
+                    out << "; Open page failure: " << label->text().toStdString();
+                }
+            }
+        }
+        return out.str();
     }
 
     // Names the scenario's current step for the stalls it causes; the watchdog starts with the first step after
@@ -142,7 +206,8 @@ protected:
         };
         if (!waitUntil(look, bound)) {
             ADD_FAILURE() << "no visible " << name.toStdString() << " during " << m_phase << "; visible:\n"
-                          << visibleNames().toStdString();
+                          << visibleNames().toStdString() << "\n"
+                          << whereItStood();
             throw TimedOut();
         }
         return found;
@@ -199,12 +264,19 @@ protected:
         m_scenes->settings().hide();
     }
 
+    // Fails the scenario where it stands: what follows would only wait for what cannot come.
+    [[noreturn]] void stopScenario(const std::string& why)
+    {
+        ADD_FAILURE() << why << " during " << m_phase << "\n" << whereItStood();
+        throw ScenarioStopped();
+    }
+
     // Waits for condition, failing the scenario's current step when it does not come.
     void
     expectSoon(const std::function<bool()>& condition, const char* what, std::chrono::milliseconds bound = hangBound)
     {
         if (!waitUntil(condition, bound)) {
-            ADD_FAILURE() << what << " did not happen during " << m_phase;
+            ADD_FAILURE() << what << " did not happen during " << m_phase << "\n" << whereItStood();
             throw TimedOut();
         }
     }
@@ -286,7 +358,7 @@ protected:
             return false;
         };
         if (!waitUntil(look, hangBound)) {
-            ADD_FAILURE() << "no visible " << prefix.toStdString() << "… during " << m_phase;
+            ADD_FAILURE() << "no visible " << prefix.toStdString() << "… during " << m_phase << "\n" << whereItStood();
             throw TimedOut();
         }
         return found;
@@ -301,6 +373,7 @@ protected:
         click(use);
         BrowserClient& browser = m_rig->app().browser();
         expectSoon([&] { return browser.state().isConnected(); }, "the profile chosen");
+        m_profileChosen = std::chrono::steady_clock::now();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : use, Qt::Key_Escape);
     }
 
@@ -317,15 +390,42 @@ protected:
         EXPECT_EQ(title->text(), QStringLiteral("Kettle"));
     }
 
-    // The Open page step: its URL typed, Return tests it, and Chrome's capture shows in the card.
+    // The Open page step: its URL typed, Return tests it once the card no longer says Chrome is busy (its status
+    // comes a moment after the profile's choice), and Chrome's capture shows in the card. A test that did not
+    // start, or failed, fails the scenario at once with what the card says.
     void openPage()
     {
         phase("open the page");
         auto* url = shown<QLineEdit>(QStringLiteral("steps-page-url"));
+        QWidget* card = url->parentWidget();
+        while (card && !card->objectName().startsWith(u"steps-card-")) {
+            card = card->parentWidget();
+        }
+        auto* status = card ? card->findChild<QLabel*>(QStringLiteral("steps-capture-status")) : nullptr;
+        auto* failure = card ? card->findChild<ui::SymbolLabel*>(QStringLiteral("steps-page-failure")) : nullptr;
+        auto* size = card ? card->findChild<QLabel*>(QStringLiteral("steps-image-size")) : nullptr;
+        if (!status || !failure || !size) {
+            stopScenario("the Open page card's lines are not found");
+        }
+        if (status->isVisible()) {
+            // How long the card still says Chrome is busy after the profile's choice is a speed figure.
+            const std::string said = status->text().toStdString();
+            expectSoon([&] { return !status->isVisible(); }, "Chrome ready for the test");
+            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                     m_profileChosen);
+            std::cout << "The Open page card said \"" << said << "\" until " << after.count()
+                      << " ms after the profile's choice\n";
+        }
         QTest::mouseClick(url, Qt::LeftButton);
         QTest::keyClicks(url, QString::fromStdString(m_pages.url("/prices.html")));
         QTest::keyClick(url, Qt::Key_Return);
-        auto* size = shown<QLabel>(QStringLiteral("steps-image-size"));
+        if (!m_rig->app().stepsStore().isBusy() && !failure->isVisible()) {
+            stopScenario("Return started no test and said nothing");
+        }
+        expectSoon([&] { return size->isVisible() || failure->isVisible(); }, "the test's end");
+        if (failure->isVisible()) {
+            stopScenario("the test failed: " + failure->text().toStdString());
+        }
         expectSoon([&] { return !size->text().isEmpty(); }, "the capture shown");
         EXPECT_TRUE(size->text().startsWith(QStringLiteral("1280")) || size->text().startsWith(QStringLiteral("2560")))
             << size->text().toStdString();
@@ -487,7 +587,9 @@ protected:
         QWidget* row = shownWithPrefix<QWidget>(QStringLiteral("check-row-"));
         click(shownWithPrefix<QWidget>(QStringLiteral("expand-check-")));
         shown<QWidget>(QStringLiteral("check-usage-grid"));
-        EXPECT_TRUE(accessibleTexts(row).contains(QStringLiteral("49.9")));
+        // Each row loads its readings once it is shown.
+        expectSoon([&] { return accessibleTexts(row).contains(QStringLiteral("49.9")); },
+                   "the price in the check's row");
     }
 
     // The accessible names and descriptions of a widget and everything in it, and the texts of its labels.
@@ -582,6 +684,7 @@ protected:
     VirtualTime m_schedulerTime;
     TestPages m_pages;
     std::optional<MainThreadWatchdog> m_watchdog;
+    std::chrono::steady_clock::time_point m_profileChosen;
     std::string m_phase;
     std::unique_ptr<AppRig> m_rig;
     std::unique_ptr<TavlenScenes> m_scenes;
