@@ -48,6 +48,19 @@ void deliver(AppDelegate& delegate, const QString& message)
     }
 }
 
+// A start that the session manager restored and that goes no further: registering under the client ID it was
+// restored as, with the hint never to restart Tavlen, and leaving at once tells the session manager to drop it from
+// the session instead of waiting for it.
+void leaveRestoredSession(const QByteArray& sessionManagerAddress,
+                          const QGuiApplication& application,
+                          const std::string& program,
+                          const char* why)
+{
+    SessionManagerClient::connectTo(
+        sessionManagerAddress.toStdString(), application.sessionId().toStdString(), program);
+    qCInfo(appLog) << why;
+}
+
 } // namespace
 
 int runTavlen(int argc, char** argv)
@@ -80,20 +93,26 @@ int runTavlen(int argc, char** argv)
     const std::string bundleIdentifier = TavlenApp::bundleIdentifierOf(mainBundleDirectory());
     const std::string program = QCoreApplication::applicationFilePath().toStdString();
     // Tavlen asks never to be restored (SessionManagerClient), but a session saved by an earlier version may still
-    // start it: the login item is the one switch for starting at login. Registering and leaving at once tells the
-    // session manager to drop Tavlen from the session instead of waiting for it.
+    // start it: the login item is the one switch for starting at login.
     if (restored &&
         MainAppLoginItemService(MainAppLoginItemService::defaultEntryFile(bundleIdentifier), program).status() !=
             LoginItemStatus::enabled) {
-        SessionManagerClient::connectTo(
-            sessionManagerAddress.toStdString(), application.sessionId().toStdString(), program);
-        qCInfo(appLog) << "The session manager restored Tavlen, which does not start at login; it ends.";
+        leaveRestoredSession(sessionManagerAddress,
+                             application,
+                             program,
+                             "The session manager restored Tavlen, which does not start at login; it ends.");
         return 0;
     }
 
     SingleInstance instance(SingleInstance::defaultDirectory(bundleIdentifier));
     switch (instance.claim(line.forwardedMessage())) {
     case SingleInstance::Claim::forwarded:
+        if (restored) {
+            leaveRestoredSession(sessionManagerAddress,
+                                 application,
+                                 program,
+                                 "The session manager restored Tavlen, which already runs; this start ends.");
+        }
         return 0;
     case SingleInstance::Claim::failed:
         std::fprintf(

@@ -1,4 +1,6 @@
+#include "MainAppLoginItemService.h"
 #include "OutOfProcessFixture.h"
+#include "TavlenApp.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -166,6 +168,31 @@ TEST_F(SessionManagerTest, ALogoutCancelledWhileItsQuestionWaitsKeepsTavlenRunni
     EXPECT_TRUE(contains(tavlenLog.substr(paused), "Checks resumed")) << tavlenLog;
     EXPECT_EQ(firstLine("after-answer"), "running") << tavlenLog;
     EXPECT_EQ(firstLine("tavlen-status"), "0") << tavlenLog;
+    EXPECT_FALSE(hostRunsWithHome(m_home.path()));
+}
+
+// At login the login item started Tavlen before the session manager, which then restores a session an earlier
+// Tavlen was saved in. The restored start hands itself to the running Tavlen and, before it ends, registers under
+// the client ID it was saved with, asks never to be restarted and leaves, so xsm drops it instead of waiting for it,
+// as it does for a restored start with the login item off.
+TEST_F(SessionManagerTest, ARestoredStartHandedToTheRunningTavlenLeavesTheSession)
+{
+    MainAppLoginItemService(m_home / "config" / "autostart" / (TavlenApp::bundleIdentifierOf(builtBundle) + ".desktop"),
+                            builtBundle / "bin" / "tavlen")
+        .registerLoginItem();
+    ASSERT_TRUE(runSession("xsm-restore-while-running.sh", 300s)) << "the session did not end";
+    const std::string log = result("xsm.log");
+    const std::string restoredLog = result("restored.log");
+    const std::string id = firstLine("client-id");
+    EXPECT_TRUE(contains(log, "Restarting id '" + id + "'")) << log;
+    EXPECT_TRUE(contains(log, "received REGISTER CLIENT [Previous Id = " + id + "]")) << log << restoredLog;
+    EXPECT_TRUE(contains(log, "sent REGISTER CLIENT REPLY [Client Id = " + id + "]")) << log;
+    EXPECT_TRUE(contains(log, "Client Id = " + id + ", received SET PROPERTIES")) << log;
+    EXPECT_TRUE(contains(log, "Client Id = " + id + ", received CONNECTION CLOSED")) << log;
+    EXPECT_TRUE(contains(restoredLog, "which already runs; this start ends")) << restoredLog;
+    EXPECT_EQ(firstLine("restored-status"), "0") << restoredLog;
+    EXPECT_EQ(m_watcher.registeredItems().size(), 1) << "the restored start stayed";
+    EXPECT_EQ(firstLine("tavlen-status"), "0") << result("tavlen.log");
     EXPECT_FALSE(hostRunsWithHome(m_home.path()));
 }
 

@@ -16,12 +16,6 @@ results=$2
 
 state() { if ! tavlen_ended && main_window_shown; then echo running; else echo ended; fi; }
 
-# The tray items registered with the session bus's watcher, one a line.
-tray_items() {
-    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
-        grep -o "'[^']*'" | tr -d "'"
-}
 second_tray_item() { [ "$(tray_items | wc -l)" -ge 2 ]; }
 
 start_session || exit 1

@@ -31,6 +31,13 @@ geometry_of() {
         /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }
 
+# The tray items registered with the session bus's watcher, one a line.
+tray_items() {
+    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+        grep -o "'[^']*'" | tr -d "'"
+}
+
 window_shown() { xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
 main_window_shown() { window_shown '^Tavlen$'; }
 tavlen_registered() { grep -q 'received SAVE YOURSELF DONE' "$results/xsm.log" || tavlen_ended; }
