@@ -8,3 +8,5 @@ install(CODE "
 ")
 install(FILES "${PROJECT_SOURCE_DIR}/resources/org.tavlen.Tavlen.desktop"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" OPTIONAL)
+# Tavlen's icon in the hicolor theme, named as the desktop file and the login item name it (Icon=).
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/hicolor" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons")

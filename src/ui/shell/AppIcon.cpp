@@ -7,13 +7,11 @@
 
 namespace tavlen::ui {
 
-namespace {
-
 // The colour behind the icon is unknown (a StatusNotifierItem host or an XEmbed panel, a title bar, a window
 // switcher, light or dark whatever Tavlen's own palette is), so the icon carries its own contrast: the eye in white
 // on a dark rounded badge with a light rim. The badge stands out on a light background, the eye and the rim on a
 // dark one.
-QPixmap badgePixmap(int size)
+QPixmap appIconPixmap(int size)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -30,13 +28,11 @@ QPixmap badgePixmap(int size)
     return pixmap;
 }
 
-} // namespace
-
 QIcon appIcon()
 {
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
-        icon.addPixmap(badgePixmap(size));
+        icon.addPixmap(appIconPixmap(size));
     }
     return icon;
 }

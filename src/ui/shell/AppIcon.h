@@ -8,4 +8,7 @@ namespace tavlen::ui {
 // and title bars, drawn at the sizes desktops ask for.
 QIcon appIcon();
 
+// The icon drawn at one size, in pixels. The installed icon theme's files (resources/hicolor) are these pixels.
+QPixmap appIconPixmap(int size);
+
 } // namespace tavlen::ui

@@ -10,6 +10,7 @@
 #include "Formatting.h"
 #include "InkBaseline.h"
 #include "KitColors.h"
+#include "PixelDifference.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -177,24 +178,10 @@ TEST(ChartTextChartTest, barsDrawnOffTheMainThreadLookAsDrawnInPlace)
     EXPECT_NE(expected, withoutBars);
     // The image is blended onto the lane once more than bars drawn in place, so a channel may round a step or two
     // apart; where tens of faint bars stack in one pixel those steps add up to a few.
-    const auto largestDifference = [&](int from, int to) {
-        int largest = 0;
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = from; x < to; ++x) {
-                const QRgb a = drawn.pixel(x, y);
-                const QRgb b = expected.pixel(x, y);
-                largest = std::max({largest,
-                                    std::abs(qRed(a) - qRed(b)),
-                                    std::abs(qGreen(a) - qGreen(b)),
-                                    std::abs(qBlue(a) - qBlue(b)),
-                                    std::abs(qAlpha(a) - qAlpha(b))});
-            }
-        }
-        return largest;
-    };
     const int middle = static_cast<int>(unshown.plotRect().center().x());
-    EXPECT_LE(largestDifference(0, middle), 6);
-    EXPECT_LE(largestDifference(middle, drawn.width()), 2);
+    using tavlen::test::largestChannelDifference;
+    EXPECT_LE(largestChannelDifference(drawn, expected, QRect(0, 0, middle, drawn.height())), 6);
+    EXPECT_LE(largestChannelDifference(drawn, expected, QRect(middle, 0, drawn.width() - middle, drawn.height())), 2);
 }
 
 TEST(ChartTextTooltipTest, aRunWithoutBreaksWrapsInsideTheTooltip)
