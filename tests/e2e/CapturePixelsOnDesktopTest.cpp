@@ -122,12 +122,8 @@ TEST_P(CapturePixelsOnDesktopTest, capturesStayRight_withTheCaptureWindowCovered
     const std::string window = captureWindow();
 
     // The user brings it up, then goes back to their work: it stands shown behind their window.
-    m_desktop.pauseWatch();
-    ASSERT_TRUE(m_desktop.run({"wmctrl", "-i", "-a", window}));
-    ASSERT_TRUE(m_desktop.waitFor([&](const auto&, const auto& active) { return active == window; }, connectBound))
-        << "the capture window did not come up";
-    ASSERT_TRUE(m_desktop.run({"wmctrl", "-i", "-a", m_desktop.userWindow()}));
-    ASSERT_TRUE(m_desktop.watch(connectBound)) << "the user's window did not come back on top";
+    showBehindTheUsersWindow(window);
+    ASSERT_FALSE(HasFatalFailure());
     expectWideBands(1);
     expectHero(2);
 

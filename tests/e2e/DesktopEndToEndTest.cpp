@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace tavlen::test {
@@ -95,6 +96,20 @@ std::string DesktopEndToEndTest::captureWindow()
         connectBound))
         << "Chromium shows no window";
     return found;
+}
+
+void DesktopEndToEndTest::showBehindTheUsersWindow(const std::string& window)
+{
+    m_desktop.pauseWatch();
+    ASSERT_TRUE(m_desktop.run({"wmctrl", "-i", "-a", window}));
+    ASSERT_TRUE(m_desktop.waitFor([&](const auto&, const auto& active) { return active == window; }, connectBound))
+        << "the capture window did not come up";
+    ASSERT_TRUE(m_desktop.run({"wmctrl", "-i", "-a", m_desktop.userWindow()}));
+    ASSERT_TRUE(m_desktop.watch(connectBound)) << "the user's window did not come back on top";
+    const std::vector<HeadedDesktop::Window> stack = m_desktop.stack();
+    ASSERT_TRUE(std::any_of(stack.begin(), stack.end(), [&](const auto& shown) {
+        return shown.id == window && !shown.hidden;
+    })) << "the capture window is not shown";
 }
 
 } // namespace tavlen::test

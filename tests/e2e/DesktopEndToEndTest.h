@@ -34,6 +34,10 @@ protected:
     // The one window Chromium shows: the extension's capture window; waits for it.
     std::string captureWindow();
 
+    // The user brings the capture window up from its task button, then goes back to their work: it stands shown
+    // behind their window, which is on top and active again.
+    void showBehindTheUsersWindow(const std::string& window);
+
     HeadedDesktop m_desktop;
     ScopedEnvironment m_displayVariable{"DISPLAY", m_desktop.display().c_str()};
 
