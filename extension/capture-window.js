@@ -1,9 +1,10 @@
 // The one window the extension opens the pages it captures in, kept while Tavlen is connected. It never comes
 // between the user and their work: a window created unfocused is still mapped above the focused one by window
 // managers such as openbox, and stays there, so this one is created minimised, and nothing here restores, raises or
-// focuses it. In a minimised window Chrome paints a page only now and then, and a screenshot then sometimes never
-// comes (4 in 100): keepPainting keeps a session's page producing frames while its debugger is attached. What it
-// paints there is only as big as the window, which the session's capture works around. The window
+// focuses it; one the user left shown behind their own window is minimised again before a capture. In a minimised
+// window Chrome paints a page only now and then, and a screenshot then sometimes never comes (4 in 100):
+// keepPainting keeps a session's page producing frames while its debugger is attached. What it paints there is only
+// as big as the window, which the session's capture works around. The window
 // holds only Tavlen's tabs, and is found again only by the ids Chrome gave for it and its tabs (kept in session
 // storage, which outlives a restart of the service worker but not of Chrome), never by the page it shows; once the
 // user has a tab of their own in it, it is theirs: Tavlen takes its page out and opens a new window for the next
@@ -239,6 +240,25 @@ export function abandonCaptureWindow(tabId) {
     kept.pageTabId = null;
     await save();
   });
+}
+
+// Minimises the capture window again when the user brought it up and left it behind their own window, before a
+// capture of the tab, and says whether it did. Chrome paints such a window as a shown one that nobody sees, and a
+// capture there now and then came back with part of the page blank; the minimised window is the state whose
+// captures are measured whole. A window the user is working in (focused), one of theirs, or one already minimised
+// is left as it is; minimising one behind the user's never comes over their window nor takes its focus.
+export async function minimiseUnattendedWindow(tabId) {
+  await load();
+  const tab = await chrome.tabs.get(tabId);
+  if (tab.windowId !== kept.windowId) {
+    return false;
+  }
+  const window = await chrome.windows.get(tab.windowId);
+  if (window.focused || window.state === "minimized") {
+    return false;
+  }
+  await edit(() => chrome.windows.update(window.id, { state: "minimized" }));
+  return true;
 }
 
 // Keeps the session's page producing frames while its debugger is attached (it ends with the debugger): in a

@@ -1,7 +1,9 @@
 // One browser session: a temporary tab in the extension's capture window, driven through chrome.debugger at the
 // requested viewport and device scale factor, captured whole with captureBeyondViewport, with the page tree built in
 // the page.
-import { openCaptureTab, closeCaptureTab, abandonCaptureWindow, describeWindows, keepPainting } from "./capture-window.js";
+import {
+  openCaptureTab, closeCaptureTab, abandonCaptureWindow, describeWindows, keepPainting, minimiseUnattendedWindow,
+} from "./capture-window.js";
 import { atStage } from "./seams.js";
 
 export const OPERATIONS = 20;           // "operations" of Tavlen's config.json: captures per session
@@ -26,6 +28,8 @@ const WARM_UP_CAPTURE = {
 // That one pixel comes within a second, but for a window Chrome never paints (one that never appeared on the
 // screen): then the window is not used again, and the check says so instead of waiting out its whole time.
 const WARM_UP_MS = 10000;
+// How long a page may take to hear that its window was minimised; a capture goes on after it either way.
+const HIDING_MS = 2000;
 // How long lazy images switched to eager loading may take before the capture goes on without them.
 const LAZY_IMAGES_MS = 5000;
 // A command that failed because the tab or its debugger went is answered with the reason Chrome then gives in an
@@ -44,6 +48,7 @@ const EXPIRED = "The browser session expired.";
 const STOPPED = "The browser session was stopped.";
 const NOT_LOADED = `The page did not finish loading within ${WORK_MS / 1000} seconds.`;
 const NOT_CAPTURED = `Chrome did not finish capturing the page within ${CAPTURE_MS / 1000} seconds.`;
+const UNSTEADY_WIDTH = "Chrome changed the page's width while it was captured. The next check captures it again.";
 const NOT_PAINTED = "Chrome did not draw the page in Tavlen's temporary window. The next check opens a new window.";
 const CLOSE_REFUSED = "Chrome did not let Tavlen close its temporary tab (a tab may be being dragged). Tavlen " +
   "closes it as soon as Chrome allows; closing Tavlen's temporary Chrome window ends it too.";
@@ -350,6 +355,7 @@ export class BrowserSession {
       await this.step(this.command("Runtime.evaluate",
         { expression: "document.fonts.ready.then(() => true)", awaitPromise: true }));
       await this.step(atStage("settling", this));
+      await this.minimiseUnattended();
       const settled = await this.settle();
       const warmingAt = Date.now();
       await this.step(within(WARM_UP_MS, this.command("Page.captureScreenshot", WARM_UP_CAPTURE), NOT_PAINTED)
@@ -377,6 +383,12 @@ export class BrowserSession {
       const after = await this.step(this.command("Page.getLayoutMetrics"));
       if (Math.ceil(after.cssContentSize.width) !== width || Math.ceil(after.cssContentSize.height) !== height) {
         throw new SessionError("stale_snapshot", "The page changed while it was captured.");
+      }
+      // A page laid out at another width while it was captured leaves a strip of the image blank.
+      if (after.cssLayoutViewport.clientWidth !== metrics.cssLayoutViewport.clientWidth) {
+        log(`the layout viewport changed while it was captured: ${metrics.cssLayoutViewport.clientWidth} px, then ` +
+          `${after.cssLayoutViewport.clientWidth} px`);
+        throw new SessionError("unsupported_geometry", UNSTEADY_WIDTH);
       }
       const tab = await this.step(chrome.tabs.get(this.tabId));
       if (!/^https?:/i.test(tab.url || "")) {
@@ -414,6 +426,27 @@ export class BrowserSession {
       };
     } finally {
       this.busy = false;
+    }
+  }
+
+  // Minimises the capture window when the user left it shown behind their own window, and waits (bounded) until the
+  // page hears it, so that the capture is made as in the window minimised as it was made.
+  async minimiseUnattended() {
+    if (!await this.step(minimiseUnattendedWindow(this.tabId).catch((error) => {
+      log("the capture window could not be minimised:", String(error && error.message));
+      return false;
+    }))) {
+      return;
+    }
+    log("the capture window was shown behind another window: minimised it");
+    const deadline = Date.now() + HIDING_MS;
+    while (Date.now() < deadline) {
+      const { result } = await this.step(this.command("Runtime.evaluate",
+        { expression: "document.visibilityState", returnByValue: true }));
+      if (result.value === "hidden") {
+        return;
+      }
+      await this.step(delay(25));
     }
   }
 
