@@ -79,21 +79,21 @@ TEST_F(StepsOpenPageReturnTest, returnBeforeChromeHasToldItsStatus_saysWhyAndRet
     ASSERT_TRUE(statusRequest);
     ASSERT_EQ(statusRequest->request.command, BrowserCommand::status);
     ASSERT_TRUE(world.client().isConnected());
-    const QString busy = u"Chrome is busy or waiting for cleanup. Try again when it is idle."_qs;
-    ASSERT_TRUE(waitUntil([&] { return status->isVisible() && status->text() == busy; }));
+    const std::string busy = "Chrome is busy or waiting for cleanup. Try again when it is idle.";
+    ASSERT_TRUE(waitUntil([&] { return status->isVisible() && status->text().toStdString() == busy; }));
 
     url->setFocus();
     QTest::keyClick(url, Qt::Key_Return);
     EXPECT_FALSE(store.isBusy()) << "no test started";
     EXPECT_TRUE(failure->isVisible());
-    EXPECT_EQ(failure->text(), busy) << "the step's result says why";
+    EXPECT_EQ(failure->text().toStdString(), busy) << "the step's result says why";
 
     chrome->respond(statusRequest->executionID,
                     BrowserResponse{statusRequest->request.requestID, fakeStatus("idle"), true, {}, {}});
     ASSERT_TRUE(waitUntil([&] { return world.client().isIdle() && !status->isVisible(); }));
     // Chrome saw nothing but the status request it answered.
     EXPECT_TRUE(chrome->isQuiet()) << "the refused test sent nothing to Chrome";
-    EXPECT_EQ(failure->text(), busy) << "the refusal stays the step's result until the next test";
+    EXPECT_EQ(failure->text().toStdString(), busy) << "the refusal stays the step's result until the next test";
     chrome->setResponder(extension.responder());
     QTest::keyClick(url, Qt::Key_Return);
     EXPECT_TRUE(store.isBusy()) << "the test started";
