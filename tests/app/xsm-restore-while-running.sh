@@ -37,8 +37,12 @@ printf 'RestartStyleHint\nCARD8\n\t0\n\n0\n' >> "$HOME/.XSM-restore"
     wait $!
     echo $? > "$results/tavlen-status"
 ) &
-in_tray() { [ -n "$(tray_items)" ]; }
-wait_for 120 in_tray || exit 1
+up_or_ended() { [ -n "$(tray_items)" ] || tavlen_ended; }
+wait_for 120 up_or_ended || exit 1
+if tavlen_ended; then
+    echo "xsm: the login item's tavlen ended before its tray item showed" >&2
+    exit 1
+fi
 
 stdbuf -oL -eL xsm -session restore -verbose > "$results/xsm.log" 2>&1 &
 xsm=$!
