@@ -6,26 +6,69 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
 namespace tavlen::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The real tavlen on a 1366×768 screen managed by Debian's openbox, its windows read as the desktop sees them.
+// The desktop tavlen runs on: its window manager, its tray, its fonts, and tavlen's arguments.
+struct Desktop
+{
+    QString manager = QStringLiteral("openbox");
+    // A panel whose tray embeds its icons' windows (GNOME Flashback's, for one) instead of the D-Bus tray.
+    bool embeddingTray = false;
+    int fontDpi = 0; // the X default when 0
+    QStringList arguments{};
+};
+
+// The real tavlen on a 1366×768 screen managed by a window manager of Debian's (openbox unless told), its windows read
+// as the desktop sees them.
 class HeadedWindowsTest : public OutOfProcessFixture
 {
 protected:
-    void startOnSmallScreen()
+    void startOnSmallScreen(const Desktop& desktop = {})
     {
+        m_environment.insert(QStringLiteral("TAVLEN_SESSION_WM"), desktop.manager);
+        if (desktop.embeddingTray) {
+            // Qt uses the D-Bus tray wherever a watcher answers: a bus without the fixture's stand-in.
+            m_bareBus = std::make_unique<PrivateBus>();
+            m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bareBus->address());
+            m_environment.insert(QStringLiteral("TAVLEN_SESSION_TRAY"), QStringLiteral("xembed"));
+        }
+        if (desktop.fontDpi > 0) {
+            m_environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(desktop.fontDpi));
+        }
         startThroughXvfb({QStringLiteral("-s"), QStringLiteral("-screen 0 1366x768x24")},
-                         {QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/openbox-session.sh")},
-                         {builtProgram()},
+                         {QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/desktop-session.sh")},
+                         QStringList{builtProgram()} + desktop.arguments,
                          QProcess::ForwardedChannels);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                         .value_or(QString())
                         .contains(QStringLiteral("window id")))
-            << "openbox did not start";
+            << desktop.manager.toStdString() << " did not start";
+        // The manager sets the work area a moment after it announces itself.
+        ASSERT_TRUE(waitUntil([&] { return workArea().isValid(); }, 60s)) << "no work area";
+    }
+
+    // Waits until tavlen's tray icon is in the panel, which maps the icon's window as it embeds it: tavlen runs.
+    void awaitEmbeddedTrayIcon()
+    {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return run(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"),
+                            QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--pid"),
+                            QString::number(m_pid)})
+                    .has_value();
+            },
+            60s))
+            << "no tray icon in the panel";
     }
 
     // Numbers of an X property, as xprop prints them; empty when the property is not set.
@@ -64,10 +107,9 @@ protected:
         return found->split(QLatin1Char('\n')).value(0).trimmed();
     }
 
-    // A window with the frame openbox draws around it, on the screen; none before openbox has framed it.
-    std::optional<QRect> frameOf(const QString& id)
+    // A shown window without its frame, on the screen.
+    std::optional<QRect> clientOf(const QString& id)
     {
-        const std::vector<int> extents = numbers({QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
         const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).value_or(QString());
         const auto field = [&info](const char* name) {
             const auto match =
@@ -78,12 +120,34 @@ protected:
         const auto y = field("Absolute upper-left Y");
         const auto width = field("Width");
         const auto height = field("Height");
-        if (extents.size() != 4 || !x || !y || !width || !height || !info.contains(QStringLiteral("IsViewable"))) {
+        if (!x || !y || !width || !height || !info.contains(QStringLiteral("IsViewable"))) {
+            return std::nullopt;
+        }
+        return QRect(*x, *y, *width, *height);
+    }
+
+    // A window with the frame the window manager draws around it, on the screen; none before it has framed it.
+    std::optional<QRect> frameOf(const QString& id)
+    {
+        const std::vector<int> extents = numbers({QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+        const auto client = clientOf(id);
+        if (extents.size() != 4 || !client) {
             return std::nullopt;
         }
         // _NET_FRAME_EXTENTS: left, right, top, bottom.
-        return QRect(
-            *x - extents[0], *y - extents[2], *width + extents[0] + extents[1], *height + extents[2] + extents[3]);
+        return client->marginsAdded(QMargins(extents[0], extents[2], extents[1], extents[3]));
+    }
+
+    // The least (or largest) size a window asks for, as WM_NORMAL_HINTS says; none when it asks for none.
+    std::optional<QSize> sizeHint(const QString& id, const char* which)
+    {
+        const QString hints =
+            run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_NORMAL_HINTS")})
+                .value_or(QString());
+        const auto match =
+            QRegularExpression(QString::fromLatin1(which) + QStringLiteral(" size: (\\d+) by (\\d+)")).match(hints);
+        return match.hasMatch() ? std::optional(QSize(match.captured(1).toInt(), match.captured(2).toInt()))
+                                : std::nullopt;
     }
 
     bool hasIcon(const QString& id)
@@ -104,6 +168,60 @@ protected:
             60s);
     }
 
+    // Waits until the window has taken the size it asks for (a window of fixed size), give or take a pixel, with its
+    // frame wholly in the area; false (with the last frame seen) when it never does.
+    bool settledInside(const QString& id, const QRect& area, std::optional<QRect>& frame)
+    {
+        return waitUntil(
+            [&] {
+                const auto asked = sizeHint(id, "maximum");
+                const auto client = clientOf(id);
+                frame = frameOf(id);
+                // A manager may take a pixel off a window that would end exactly at the area's edge.
+                return asked && client && std::abs(client->width() - asked->width()) <= 1 &&
+                       std::abs(client->height() - asked->height()) <= 1 && frame && area.contains(*frame);
+            },
+            60s);
+    }
+
+    // The settings pane last chosen, as kept in the user defaults.
+    QString chosenSettingsPane()
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home / "config")) {
+            if (entry.path().filename() == "Tavlen.ini") {
+                const auto match = QRegularExpression(QStringLiteral("selectedSettingsPane=(\\w+)"))
+                                       .match(QString::fromStdString(firstLineMatching(entry.path())));
+                return match.captured(1);
+            }
+        }
+        return {};
+    }
+
+    static std::string firstLineMatching(const std::filesystem::path& path)
+    {
+        std::ifstream file(path);
+        for (std::string line; std::getline(file, line);) {
+            if (line.starts_with("selectedSettingsPane=")) {
+                return line;
+            }
+        }
+        return {};
+    }
+
+    // The whole screen is free; the main window shows wholly on it.
+    void expectMainWindowShownWholly(const QRect& screen, std::optional<QString>& main, std::optional<QRect>& frame)
+    {
+        ASSERT_EQ(screen, QRect(0, 0, 1366, 768));
+        ASSERT_TRUE(waitUntil([&] { return (main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
+            << "the main window did not show";
+        EXPECT_TRUE(framedInside(*main, screen, frame)) << "main window " << describe(frame);
+    }
+
+    void key(const QString& keys)
+    {
+        ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys})) << keys.toStdString();
+    }
+
     static std::string describe(const std::optional<QRect>& frame)
     {
         if (!frame) {
@@ -112,19 +230,18 @@ protected:
         return std::to_string(frame->x()) + "," + std::to_string(frame->y()) + " " + std::to_string(frame->width()) +
                "x" + std::to_string(frame->height());
     }
+
+    std::unique_ptr<PrivateBus> m_bareBus;
 };
 
 TEST_F(HeadedWindowsTest, TheMainWindowAndSettingsOpenWhollyOnASmallScreenWithTavlensIcon)
 {
     startOnSmallScreen();
     const QRect screen = workArea();
-    ASSERT_EQ(screen, QRect(0, 0, 1366, 768));
-
     std::optional<QString> main;
-    ASSERT_TRUE(waitUntil([&] { return (main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
-        << "the main window did not show";
     std::optional<QRect> mainFrame;
-    EXPECT_TRUE(framedInside(*main, screen, mainFrame)) << "main window " << describe(mainFrame);
+    expectMainWindowShownWholly(screen, main, mainFrame);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(hasIcon(*main));
 
     // A panel that comes after the window, as at a login where Tavlen starts before the panel: the window moves off it.
@@ -192,6 +309,159 @@ TEST_F(HeadedWindowsTest, TheMainWindowAndSettingsOpenWhollyOnASmallScreenWithTa
         << "Settings on AI models " << describe(settingsFrame);
     terminate();
 }
+
+// Larger desktop fonts (125 % and 150 % on a small laptop's screen) scale every window: each still fits the screen's
+// free area, Settings on every pane (a pane taller than the area scrolls inside it), and the main window can be made
+// no larger than the area either.
+class HeadedWindowsAtFontDpiTest : public HeadedWindowsTest, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(HeadedWindowsAtFontDpiTest, EveryWindowFitsTheScreensFreeArea)
+{
+    startOnSmallScreen({.fontDpi = GetParam()});
+    const QRect screen = workArea();
+    std::optional<QString> main;
+    std::optional<QRect> mainFrame;
+    expectMainWindowShownWholly(screen, main, mainFrame);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto minimum = sizeHint(*main, "minimum");
+    ASSERT_TRUE(minimum && mainFrame);
+    const QRect client = clientOf(*main).value_or(QRect());
+    EXPECT_LE(minimum->width() + mainFrame->width() - client.width(), screen.width());
+    EXPECT_LE(minimum->height() + mainFrame->height() - client.height(), screen.height())
+        << "the main window's least height " << minimum->height();
+
+    // Each pane of Settings, from the keyboard.
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *main}));
+    key(QStringLiteral("ctrl+comma"));
+    std::optional<QString> settings;
+    ASSERT_TRUE(waitUntil([&] { return (settings = window(QStringLiteral("Tavlen Settings"))).has_value(); }, 60s))
+        << "Settings did not show";
+    for (const QString& pane : {QStringLiteral("general"), QStringLiteral("models"), QStringLiteral("apiKeys")}) {
+        SCOPED_TRACE(pane.toStdString());
+        if (pane != QStringLiteral("general")) {
+            key(QStringLiteral("ctrl+Tab"));
+            ASSERT_TRUE(waitUntil([&] { return chosenSettingsPane() == pane; }, 60s))
+                << "at " << chosenSettingsPane().toStdString();
+        }
+        std::optional<QRect> frame;
+        EXPECT_TRUE(settledInside(*settings, screen, frame))
+            << "Settings " << describe(frame) << " around " << describe(clientOf(*settings)) << ", asking for "
+            << sizeHint(*settings, "maximum").value_or(QSize()).height();
+    }
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return !window(QStringLiteral("Tavlen Settings")); }, 60s));
+
+    // The new monitor sheet, over the main window.
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *main}));
+    key(QStringLiteral("ctrl+n"));
+    std::optional<QString> sheet;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window(QStringLiteral("New monitor"))).has_value(); }, 60s))
+        << "the new monitor sheet did not show";
+    std::optional<QRect> sheetFrame;
+    EXPECT_TRUE(framedInside(*sheet, screen, sheetFrame)) << "new monitor " << describe(sheetFrame);
+    terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(FontDpi,
+                         HeadedWindowsAtFontDpiTest,
+                         ::testing::Values(0, 120, 144),
+                         [](const ::testing::TestParamInfo<int>& row) {
+                             return row.param == 0 ? std::string("Default") : "Dpi" + std::to_string(row.param);
+                         });
+
+// A main window closed to the tray and opened again comes back at the size and place the user left it, also where
+// the tray embeds Tavlen's icon window in a panel (which Qt reports as a frame hundreds of pixels wide) and under a
+// window manager that reparents windows back to the root as they close.
+class HeadedWindowsUnderManagerTest : public HeadedWindowsTest, public ::testing::WithParamInterface<const char*>
+{};
+
+TEST_P(HeadedWindowsUnderManagerTest, TheMainWindowComesBackAsItWasLeft)
+{
+    // A login start: the tray's icon is in the panel before the window first shows.
+    startOnSmallScreen({.manager = QString::fromLatin1(GetParam()),
+                        .embeddingTray = true,
+                        .arguments = {QStringLiteral("--launched-at-login")}});
+    const QRect area = workArea();
+    ASSERT_EQ(area, QRect(0, 24, 1366, 744));
+    awaitEmbeddedTrayIcon();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto open = [&](std::optional<QString>& main) {
+        ASSERT_EQ(startAgain({}), 0);
+        ASSERT_TRUE(waitUntil([&] { return (main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
+            << "the main window did not show";
+    };
+    const auto close = [&](const QString& main) {
+        ASSERT_TRUE(run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), main}));
+        ASSERT_TRUE(waitUntil([&] { return !window(QStringLiteral("Tavlen")); }, 60s)) << "the main window stayed";
+    };
+
+    std::optional<QString> main;
+    open(main);
+    ASSERT_FALSE(HasFatalFailure());
+    std::optional<QRect> frame;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            frame = frameOf(*main);
+            return frame && area.contains(*frame) && clientOf(*main).value_or(QRect()).size() == QSize(960, 640);
+        },
+        60s))
+        << "first shown at " << describe(frame) << " around " << describe(clientOf(*main));
+    const auto reopensAt = [&](const std::optional<QRect>& left) {
+        close(*main);
+        ASSERT_FALSE(HasFatalFailure());
+        open(main);
+        ASSERT_FALSE(HasFatalFailure());
+        std::optional<QRect> back;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                back = frameOf(*main);
+                return back == left;
+            },
+            60s))
+            << "left at " << describe(left) << ", back at " << describe(back);
+    };
+    // Closed where Tavlen put it.
+    reopensAt(frame);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Where the user puts it, and how large.
+    ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowsize"), *main, QStringLiteral("1100"), QStringLiteral("600")}));
+    ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowmove"), *main, QStringLiteral("90"), QStringLiteral("70")}));
+    std::optional<QRect> left;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto client = clientOf(*main);
+            left = frameOf(*main);
+            return client && client->size() == QSize(1100, 600) && left && left->topLeft() != frame->topLeft() &&
+                   area.contains(*left);
+        },
+        60s))
+        << "the user's size and place were not taken: " << describe(left);
+    // Settled: the same frame read twice.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto before = frameOf(*main);
+            const bool same = before && before == left;
+            left = before;
+            return same;
+        },
+        60s));
+
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE("opened again, time " + std::to_string(time));
+        reopensAt(left);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager,
+                         HeadedWindowsUnderManagerTest,
+                         ::testing::Values("openbox", "metacity"),
+                         [](const ::testing::TestParamInfo<const char*>& row) { return std::string(row.param); });
 
 } // namespace
 } // namespace tavlen::test

@@ -33,6 +33,14 @@ std::optional<QMargins> frameMarginsOf(const QWidget& window)
     return margins;
 }
 
+// A window the desktop draws a frame around. A tray icon in a panel that embeds it is a frameless window of ours
+// too, and Qt reads its place in the panel as its frame: hundreds of pixels at its left.
+bool isFramedByTheDesktop(const QWidget& window)
+{
+    return window.windowType() == Qt::Window &&
+           !(window.windowFlags() & (Qt::FramelessWindowHint | Qt::BypassWindowManagerHint));
+}
+
 bool isPlacedByTheDesktop(const QWidget& window)
 {
     return window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
@@ -54,6 +62,12 @@ public:
         if (watched != &m_window || m_adjusting) {
             return false;
         }
+        // Moved or resized by the program while hidden (its events wait for the show): shown there instead.
+        const bool isGeometry = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+        if (isGeometry && !m_window.isVisible() && !event->spontaneous()) {
+            m_closedGeometry.reset();
+            return false;
+        }
         switch (event->type()) {
         case QEvent::Show:
             if (!event->spontaneous()) {
@@ -62,6 +76,11 @@ public:
             break;
         case QEvent::Hide:
             m_settling = false;
+            // Closed by the program (not minimised): where it comes back. Qt's idea of a hidden window's geometry
+            // is whatever the desktop last said of it, which some desktops change as they let the window go.
+            if (!event->spontaneous() && !isPlacedByTheDesktop(m_window)) {
+                m_closedGeometry = m_window.geometry();
+            }
             break;
         case QEvent::Resize:
             fit();
@@ -100,7 +119,7 @@ private:
             return *overs;
         }
         for (const QWidget* other : QApplication::topLevelWidgets()) {
-            if (other == &m_window || other->windowType() != Qt::Window) {
+            if (other == &m_window || !isFramedByTheDesktop(*other)) {
                 continue;
             }
             if (const auto others = frameMarginsOf(*other)) {
@@ -146,7 +165,8 @@ private:
             centre = available;
         }
         const QMargins frame = margins(over);
-        apply(placedWindowRect(frameWith(frame), available, centre), available, frame, true);
+        const QRect window = !over && m_closedGeometry ? *m_closedGeometry : m_window.geometry();
+        apply(placedWindowRect(window.marginsAdded(frame), available, centre), available, frame, true);
         m_shown = true;
         m_settling = true;
         followScreen(screen);
@@ -196,6 +216,7 @@ private:
     QWidget& m_window;
     std::function<QWidget*()> m_over;
     std::optional<QMargins> m_margins;
+    std::optional<QRect> m_closedGeometry;
     QPointer<QScreen> m_screen; // a screen unplugged is gone
     QMetaObject::Connection m_screenChanges;
     bool m_shown = false;
@@ -220,6 +241,15 @@ QRect placedWindowRect(const QRect& frame, const QRect& available, const std::op
     placed.moveTopLeft({placedStart(placed.x(), placed.width(), available.x(), available.width()),
                         placedStart(placed.y(), placed.height(), available.y(), available.height())});
     return placed;
+}
+
+QSize availableWindowSize(const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen) {
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    }
+    return screen->availableGeometry().size().shrunkBy(frameMarginsOf(window).value_or(typicalFrame));
 }
 
 void keepOnScreen(QWidget& window, std::function<QWidget*()> over)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 
 #include <functional>
 #include <optional>
@@ -14,9 +15,14 @@ namespace tavlen::ui {
 // that puts it wholly inside the area.
 QRect placedWindowRect(const QRect& frame, const QRect& available, const std::optional<QRect>& over = std::nullopt);
 
+// The largest size a top-level window may take with its frame inside its screen's free area: the frame the desktop
+// drew, or before it is framed a frame larger than desktops draw.
+QSize availableWindowSize(const QWidget& window);
+
 // Keeps a top-level window wholly on its screen from now on. Each time it is shown it is placed: centred on the
 // window `over` returns when that one is shown (a dialog's default is its parent's window), else centred on the
-// screen the first time and left where it was, moved back inside, the times after. A change of its size by the
+// screen the first time and the times after at the size and place it had when the program last hid it, moved
+// back inside. A change of its size by the
 // program, of its screen's free area, or a frame the desktop made larger than expected moves it back inside too;
 // where the user moves it stays theirs.
 void keepOnScreen(QWidget& window, std::function<QWidget*()> over = {});

@@ -2,6 +2,7 @@
 
 #include "AIModelSettingsView.h"
 #include "AddModelView.h"
+#include "AvailableAreaFollowing.h"
 #include "Icons.h"
 #include "KeepAwakeSettingsSection.h"
 #include "LoginItemSettings.h"
@@ -12,6 +13,7 @@
 #include "SettingsLabels.h"
 #include "SettingsText.h"
 #include "UpdateSettings.h"
+#include "WindowPlacement.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -33,9 +35,6 @@ QWidget* scrolling(QWidget* form)
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    // The window is always as tall as the form (windowSize): a scroll bar would only flash up, and stay empty, while
-    // the form grows a moment before the window does.
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(form);
     return scroll;
 }
@@ -66,7 +65,10 @@ SettingsView::SettingsView(Parts parts, QWidget* parent)
         }
     }
     m_tabs->setCurrentIndex(static_cast<int>(m_selection));
-    setFixedSize(windowSize(m_selection));
+    applyWindowSize();
+    // Measured again as it shows, when the form's fonts and texts are final, within the free area of the screen it
+    // shows on; and whenever that area changes.
+    followAvailableArea(*this, [this] { applyWindowSize(); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         setSelection(allSettingsPanes().at(static_cast<std::size_t>(index)));
     });
@@ -94,7 +96,20 @@ void SettingsView::setSelection(SettingsPane pane)
     writeSettingsPane(m_parts.defaults, pane);
     m_selection = pane;
     m_tabs->setCurrentIndex(static_cast<int>(pane));
-    setFixedSize(windowSize(pane));
+    applyWindowSize();
+}
+
+void SettingsView::applyWindowSize()
+{
+    const QSize wanted = windowSize(m_selection);
+    const QSize size = wanted.boundedTo(availableWindowSize(*this));
+    // The window is as tall as the form where the screen has room: a scroll bar there would only flash up, and
+    // stay empty, while the form grows a moment before the window does. Where it has not, the form scrolls.
+    if (auto* scroll = qobject_cast<QScrollArea*>(m_tabs->currentWidget())) {
+        scroll->setVerticalScrollBarPolicy(size.height() < wanted.height() ? Qt::ScrollBarAsNeeded
+                                                                           : Qt::ScrollBarAlwaysOff);
+    }
+    setFixedSize(size);
 }
 
 QSize SettingsView::windowSize(SettingsPane pane)
@@ -121,7 +136,7 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::LayoutRequest) {
         auto* scroll = qobject_cast<QScrollArea*>(m_tabs->currentWidget());
         if (scroll != nullptr && scroll->widget() == watched) {
-            setFixedSize(windowSize(m_selection));
+            applyWindowSize();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -133,8 +148,6 @@ void SettingsView::showEvent(QShowEvent* event)
     if (event->spontaneous()) {
         return;
     }
-    // The form's height known only now that its fonts and texts are final.
-    setFixedSize(windowSize(m_selection));
     for (ProviderKeySettings* credentials : m_parts.credentials) {
         credentials->appear();
     }

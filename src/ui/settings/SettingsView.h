@@ -21,7 +21,8 @@ class ProviderKeySettings;
 namespace tavlen::ui {
 
 // The settings window: General, AI models and API keys in tabs, reopening on the pane last chosen and sized by
-// it (taller where a pane's form needs more). Each time it comes on screen it reloads the configured models and
+// it (taller where a pane's form needs more, but never taller than the screen's free area: there the pane
+// scrolls). Each time it comes on screen it reloads the configured models and
 // rechecks the saved keys and the login item; when it goes away it drops typed keys, their errors and the model
 // discovery's state.
 class SettingsView : public QWidget
@@ -59,6 +60,8 @@ private:
     QWidget* makeKeysPane();
     // The pane's fixed size, taller when its form needs more.
     QSize windowSize(SettingsPane pane);
+    // Fixes the window at the chosen pane's size within the screen's free area.
+    void applyWindowSize();
 
     Parts m_parts;
     SettingsPane m_selection;

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "Accessibility.h"
+#include "AvailableAreaFollowing.h"
 #include "Icons.h"
 #include "ShellCommands.h"
 #include "ShellText.h"
@@ -8,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -34,6 +36,7 @@ MainWindow::MainWindow(ShellCommands& commands, QWidget* parent)
     resize(defaultSize);
     setAttribute(Qt::WA_DeleteOnClose, false);
     keepOnScreen(*this);
+    followAvailableArea(*this, [this] { boundMinimumSize(); });
 
     QMenu* file = menuBar()->addMenu(shell_text::fileMenu);
     file->addAction(&commands.newMonitor());
@@ -86,6 +89,21 @@ void MainWindow::setConnectionButton(QWidget* button)
     m_connectionButton = button;
     if (button) {
         m_toolbar->addWidget(button);
+    }
+}
+
+void MainWindow::boundMinimumSize()
+{
+    // Large desktop fonts on a small screen can make the content's least size larger than the screen's free area:
+    // the window may then be made smaller than its content wants rather than reach past the screen. Elsewhere the
+    // layout keeps the window's least size its content's, also as the content changes (no explicit one is set).
+    const QSize content = layout()->totalMinimumSize();
+    const QSize available = availableWindowSize(*this);
+    const bool tooLarge = content.width() > available.width() || content.height() > available.height();
+    setMinimumSize(tooLarge ? content.boundedTo(available) : QSize(0, 0));
+    if (!tooLarge) {
+        layout()->invalidate();
+        layout()->activate();
     }
 }
 

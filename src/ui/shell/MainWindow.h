@@ -39,6 +39,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The content's least size, no larger than the screen's free area.
+    void boundMinimumSize();
+
     QToolBar* m_toolbar = nullptr;
     QPointer<QWidget> m_connectionButton;
     QAction* m_connectionSlot = nullptr;

@@ -1,10 +1,8 @@
 #include "DeviceScaleRun.h"
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "ChildTestRun.h"
 
-#include <gtest/gtest.h>
+#include <QProcessEnvironment>
 
 namespace tavlen::test {
 
@@ -26,16 +24,10 @@ double expectedDeviceScale()
 
 void runAtDeviceScaleTwo(const QString& gtestFilter)
 {
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     environment.insert(QString::fromUtf8(expectedScaleVariable), QStringLiteral("2"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + gtestFilter});
-    ASSERT_TRUE(child.waitForFinished(240000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
+    runInChildProcess(environment, gtestFilter);
 }
 
 } // namespace tavlen::test

@@ -1,6 +1,7 @@
 #include "AIModelSettingsView.h"
 #include "AddModelView.h"
 #include "BoundedWait.h"
+#include "OffscreenScreenRun.h"
 #include "SettingsFixture.h"
 #include "TavlenButton.h"
 
@@ -10,6 +11,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -45,10 +48,30 @@ protected:
         return widget && widget->isVisible();
     }
 
+    // A model configured before the view reads them.
+    void addConfiguredModel(const char* identifier)
+    {
+        SQLiteModelRepository repository(m_database);
+        test::waitBounded(repository.add(ModelSelection{Provider::openAI, identifier, std::nullopt}));
+    }
+
     void open()
     {
         view().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    }
+
+    // Opened on the pane, as after a restart (measured before anything in it was ever shown), with the models
+    // and the keys read.
+    void openOnPane(SettingsPane pane)
+    {
+        defaults.setValue(QStringLiteral("selectedSettingsPane"), storedText(pane));
+        dropView();
+        open();
+        ASSERT_TRUE(waitUntil([&] { return !models.isLoading(); }));
+        for (const auto& credentials : this->credentials) {
+            ASSERT_TRUE(waitUntil([&] { return credentials->hasSavedKey().has_value() && !credentials->activity(); }));
+        }
     }
 
     void close()
@@ -58,8 +81,14 @@ protected:
     }
 };
 
+// On a laptop's 1366×768 screen, where every pane has room.
 TEST_F(SettingsViewTest, OpensOnThePaneLastChosenAndSizesByIt)
 {
+    if (!test::isOffscreenScreenRun()) {
+        test::runOnOffscreenScreen(
+            {1366, 768}, 96, QStringLiteral("SettingsViewTest.OpensOnThePaneLastChosenAndSizesByIt"));
+        return;
+    }
     open();
     EXPECT_EQ(view().selection(), SettingsPane::general);
     EXPECT_EQ(view().size(), QSize(640, 460));
@@ -81,19 +110,19 @@ TEST_F(SettingsViewTest, OpensOnThePaneLastChosenAndSizesByIt)
     EXPECT_EQ(defaults.value(QStringLiteral("selectedSettingsPane")).toString(), QStringLiteral("advanced"));
 }
 
-// The window has a fixed size per pane, so a pane taller than it would hide its last section behind a scroll bar.
+// The window has a fixed size per pane, so a pane taller than it would hide its last section behind a scroll bar
+// where the screen has room for the whole pane (a laptop's 1366×768).
 TEST_F(SettingsViewTest, EveryPaneShowsWhollyInItsWindowWithoutScrolling)
 {
+    if (!test::isOffscreenScreenRun()) {
+        test::runOnOffscreenScreen(
+            {1366, 768}, 96, QStringLiteral("SettingsViewTest.EveryPaneShowsWhollyInItsWindowWithoutScrolling"));
+        return;
+    }
     for (const SettingsPane pane : allSettingsPanes()) {
         SCOPED_TRACE(tabLabel(pane).toStdString());
-        // Opened on the pane, as after a restart: measured before anything in it was ever shown.
-        defaults.setValue(QStringLiteral("selectedSettingsPane"), storedText(pane));
-        dropView();
-        open();
-        ASSERT_TRUE(waitUntil([&] { return !models.isLoading(); }));
-        for (const auto& credentials : this->credentials) {
-            ASSERT_TRUE(waitUntil([&] { return credentials->hasSavedKey().has_value() && !credentials->activity(); }));
-        }
+        openOnPane(pane);
+        ASSERT_FALSE(HasFatalFailure());
         QCoreApplication::processEvents();
         QWidget* content = view().tabs().currentWidget();
         ASSERT_NE(content, nullptr);
@@ -108,6 +137,82 @@ TEST_F(SettingsViewTest, EveryPaneShowsWhollyInItsWindowWithoutScrolling)
             SCOPED_TRACE(scroll->objectName().toStdString());
             EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
             EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        }
+        close();
+    }
+}
+
+// Larger desktop fonts on a laptop's screen (125 % and 150 %) make the API keys taller than the screen's free area,
+// and the AI models pane too once it lists models: the window stays within the area and the pane scrolls to its
+// last section; Add model, below the models' own scrolling list, stays in the window.
+TEST_F(SettingsViewTest, APaneTallerThanTheScreensFreeAreaScrollsInAWindowThatFits)
+{
+    if (!test::isOffscreenScreenRun()) {
+        for (const int dpi : {120, 144}) {
+            SCOPED_TRACE(dpi);
+            test::runOnOffscreenScreen(
+                {1366, 768},
+                dpi,
+                QStringLiteral("SettingsViewTest.APaneTallerThanTheScreensFreeAreaScrollsInAWindowThatFits"));
+        }
+        return;
+    }
+    for (const char* identifier : {"gpt-4o",
+                                   "gpt-4o-mini",
+                                   "gpt-4.1",
+                                   "gpt-5",
+                                   "gpt-5-mini",
+                                   "o3",
+                                   "o4-mini",
+                                   "claude-sonnet-4",
+                                   "gemini-2.5-pro",
+                                   "llama3"}) {
+        addConfiguredModel(identifier);
+    }
+    for (const SettingsPane pane : allSettingsPanes()) {
+        SCOPED_TRACE(tabLabel(pane).toStdString());
+        openOnPane(pane);
+        ASSERT_FALSE(HasFatalFailure());
+        // An error under the last key grows the form while the window shows.
+        if (pane == SettingsPane::apiKeys) {
+            auto* field = find<QLineEdit>(keySection(Provider::gemini), QStringLiteral("api-key-field"));
+            ASSERT_NE(field, nullptr);
+            QTest::keyClicks(field, QStringLiteral("sk one"));
+            QTest::keyClick(field, Qt::Key_Return);
+            ASSERT_TRUE(shown(keySection(Provider::gemini), QStringLiteral("api-key-error")));
+        }
+        QCoreApplication::processEvents();
+        const QRect area = view().screen()->availableGeometry();
+        ASSERT_LT(area.height(), 768) << "the screen is not scaled as larger fonts scale it";
+        EXPECT_TRUE(area.contains(view().frameGeometry()))
+            << view().frameGeometry().height() << " high on " << area.height();
+
+        QWidget* content = view().tabs().currentWidget();
+        auto* scroll = qobject_cast<QScrollArea*>(content);
+        if (scroll == nullptr) {
+            scroll = content->findChild<QScrollArea*>();
+        }
+        ASSERT_NE(scroll, nullptr);
+        if (pane != SettingsPane::general) {
+            EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "not taller than the area: the test shows nothing";
+        }
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        // The bottom of the form's last section lies in what the scroll area shows.
+        QWidget* last = nullptr;
+        for (QWidget* child : scroll->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible() && (last == nullptr || child->geometry().bottom() > last->geometry().bottom())) {
+                last = child;
+            }
+        }
+        ASSERT_NE(last, nullptr);
+        const int bottom = last->mapTo(scroll->viewport(), QPoint(0, last->height() - 1)).y();
+        EXPECT_TRUE(bottom >= 0 && bottom < scroll->viewport()->height())
+            << last->objectName().toStdString() << " ends at " << bottom << " of " << scroll->viewport()->height();
+        auto* add = view().findChild<QWidget*>(QStringLiteral("models-add"));
+        if (pane == SettingsPane::models) {
+            ASSERT_TRUE(add != nullptr && add->isVisible());
+            EXPECT_TRUE(view().rect().contains(QRect(add->mapTo(&view(), QPoint(0, 0)), add->size())));
         }
         close();
     }
