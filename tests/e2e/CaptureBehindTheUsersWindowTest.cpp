@@ -11,9 +11,9 @@ namespace {
 
 // The capture window as a user leaves it after bringing it up from its task button: shown, behind their own
 // maximised window, on a small screen. Chromium then paints the page while nobody sees it, and now and then handed
-// back captures with parts of the page blank; the extension minimises it again before it captures. Every capture
-// here is compared with the whole page, densely, so a strip of wrong rows or columns anywhere fails it, and the
-// user's window stays on top and active throughout.
+// back captures with parts of the page blank; the extension minimises it again before it captures, and the user
+// brings it up again before each capture here. Every capture is compared with the whole page, densely, so a strip
+// of wrong rows or columns anywhere fails it, and the user's window stays on top and active throughout.
 class CaptureBehindTheUsersWindowTest : public DesktopEndToEndTest
 {
 protected:
@@ -45,12 +45,14 @@ TEST_F(CaptureBehindTheUsersWindowTest, everyCaptureIsThePage_withTheCaptureWind
     const int heroHeight = TestPages::fixedPageHeight;
     const int bandsHeight = int(TestPages::wideBandColours.size()) * TestPages::bandHeight;
     EXPECT_EQ(captureDiffers("/hero.html", 1, heroColourAt, heroHeight), "") << "with the capture window minimised";
-    showBehindTheUsersWindow(captureWindow());
-    ASSERT_FALSE(HasFatalFailure());
+    const std::string window = captureWindow();
 
     constexpr int captures = 30;
     int wrong = 0;
     for (int each = 1; each <= captures; ++each) {
+        // The user brings the window up again before each: a capture minimises it.
+        showBehindTheUsersWindow(window);
+        ASSERT_FALSE(HasFatalFailure());
         // Mostly scale 1, as most checks are; the short page now and then at scale 2 (the long one takes Chrome
         // most of the time a capture has on a busy machine at that scale).
         const bool hero = each % 2 == 1;
