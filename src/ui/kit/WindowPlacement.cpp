@@ -252,6 +252,22 @@ QSize availableWindowSize(const QWidget& window)
     return screen->availableGeometry().size().shrunkBy(frameMarginsOf(window).value_or(typicalFrame));
 }
 
+QSize availableWindowSizeInPlace(const QWidget& window)
+{
+    const QSize whole = availableWindowSize(window);
+    const QScreen* screen = window.screen();
+    if (!window.isVisible() || !screen) {
+        return whole;
+    }
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = frameMarginsOf(window).value_or(typicalFrame);
+    const QRect client = window.geometry();
+    const QSize room(available.right() + 1 - client.left() - frame.right(),
+                     available.bottom() + 1 - client.top() - frame.bottom());
+    // A window the desktop left partly outside keeps its size; keepOnScreen moves it.
+    return whole.boundedTo(room.expandedTo(window.size().boundedTo(whole)));
+}
+
 void keepOnScreen(QWidget& window, std::function<QWidget*()> over)
 {
     new ScreenKeeper(window, std::move(over));

@@ -19,6 +19,10 @@ QRect placedWindowRect(const QRect& frame, const QRect& available, const std::op
 // drew, or before it is framed a frame larger than desktops draw.
 QSize availableWindowSize(const QWidget& window);
 
+// The same for a shown window that grows without moving: the room from its top left corner to the free area's right
+// and bottom edges (never less than its size now). A hidden window is placed as it shows: availableWindowSize.
+QSize availableWindowSizeInPlace(const QWidget& window);
+
 // Keeps a top-level window wholly on its screen from now on. Each time it is shown it is placed: centred on the
 // window `over` returns when that one is shown (a dialog's default is its parent's window), else centred on the
 // screen the first time and the times after at the size and place it had when the program last hid it, moved

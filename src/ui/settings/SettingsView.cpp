@@ -65,10 +65,10 @@ SettingsView::SettingsView(Parts parts, QWidget* parent)
         }
     }
     m_tabs->setCurrentIndex(static_cast<int>(m_selection));
-    applyWindowSize();
+    applyWindowSize(false);
     // Measured again as it shows, when the form's fonts and texts are final, within the free area of the screen it
-    // shows on; and whenever that area changes.
-    followAvailableArea(*this, [this] { applyWindowSize(); });
+    // shows on (it is placed as it shows); and whenever that area changes.
+    followAvailableArea(*this, [this] { applyWindowSize(false); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         setSelection(allSettingsPanes().at(static_cast<std::size_t>(index)));
     });
@@ -96,13 +96,13 @@ void SettingsView::setSelection(SettingsPane pane)
     writeSettingsPane(m_parts.defaults, pane);
     m_selection = pane;
     m_tabs->setCurrentIndex(static_cast<int>(pane));
-    applyWindowSize();
+    applyWindowSize(true);
 }
 
-void SettingsView::applyWindowSize()
+void SettingsView::applyWindowSize(bool inPlace)
 {
     const QSize wanted = windowSize(m_selection);
-    const QSize size = wanted.boundedTo(availableWindowSize(*this));
+    const QSize size = wanted.boundedTo(inPlace ? availableWindowSizeInPlace(*this) : availableWindowSize(*this));
     // The window is as tall as the form where the screen has room: a scroll bar there would only flash up, and
     // stay empty, while the form grows a moment before the window does. Where it has not, the form scrolls.
     if (auto* scroll = qobject_cast<QScrollArea*>(m_tabs->currentWidget())) {
@@ -136,7 +136,7 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::LayoutRequest) {
         auto* scroll = qobject_cast<QScrollArea*>(m_tabs->currentWidget());
         if (scroll != nullptr && scroll->widget() == watched) {
-            applyWindowSize();
+            applyWindowSize(true);
         }
     }
     return QWidget::eventFilter(watched, event);

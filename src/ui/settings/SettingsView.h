@@ -22,7 +22,8 @@ namespace tavlen::ui {
 
 // The settings window: General, AI models and API keys in tabs, reopening on the pane last chosen and sized by
 // it (taller where a pane's form needs more, but never taller than the screen's free area: there the pane
-// scrolls). Each time it comes on screen it reloads the configured models and
+// scrolls). Choosing another pane resizes the window where it is, its tab bar staying under the pointer: a pane
+// taller than the room below scrolls. Each time it comes on screen it reloads the configured models and
 // rechecks the saved keys and the login item; when it goes away it drops typed keys, their errors and the model
 // discovery's state.
 class SettingsView : public QWidget
@@ -60,8 +61,9 @@ private:
     QWidget* makeKeysPane();
     // The pane's fixed size, taller when its form needs more.
     QSize windowSize(SettingsPane pane);
-    // Fixes the window at the chosen pane's size within the screen's free area.
-    void applyWindowSize();
+    // Fixes the window at the chosen pane's size within the screen's free area; in place, within the room below and
+    // right of where the window is, so that it does not move (a change of pane or of the pane's form).
+    void applyWindowSize(bool inPlace);
 
     Parts m_parts;
     SettingsPane m_selection;
