@@ -1,6 +1,12 @@
 #include "BoundedWait.h"
 #include "OutOfProcessFixture.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QRect>
 #include <QRegularExpression>
 
@@ -8,12 +14,232 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <sstream>
 
 namespace tavlen::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// What tavlen tells screen readers of its windows, read as they read it: over the accessibility bus of its session
+// (at-spi-bus-launcher's, which Qt's bridge joins), each object's name, role, state and extents on the screen.
+class AccessibleApp
+{
+public:
+    // A node of the tree: its object path, and its ancestors' paths from the root down.
+    struct Node
+    {
+        QString path;
+        std::vector<QString> ancestors;
+    };
+
+    AccessibleApp() = default;
+
+    // Connects to the accessibility bus the session bus offers, to read that process's windows once it is on it.
+    void connect(const QString& sessionBus, int pid)
+    {
+        m_pid = pid;
+        const QDBusConnection session =
+            QDBusConnection::connectToBus(sessionBus, QStringLiteral("tavlen-test-session"));
+        const QDBusMessage reply = session.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+                                                                               QStringLiteral("/org/a11y/bus"),
+                                                                               QStringLiteral("org.a11y.Bus"),
+                                                                               QStringLiteral("GetAddress")));
+        QDBusConnection::disconnectFromBus(QStringLiteral("tavlen-test-session"));
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            m_bus = QDBusConnection::connectToBus(reply.arguments().at(0).toString(),
+                                                  QStringLiteral("tavlen-test-accessibility"));
+        }
+    }
+
+    ~AccessibleApp() { QDBusConnection::disconnectFromBus(QStringLiteral("tavlen-test-accessibility")); }
+
+    AccessibleApp(const AccessibleApp&) = delete;
+    AccessibleApp& operator=(const AccessibleApp&) = delete;
+
+    // Finds tavlen's connection on the bus; false while it has not joined.
+    bool join()
+    {
+        if (!m_bus.isConnected()) {
+            return false;
+        }
+        for (const QString& name : m_bus.interface()->registeredServiceNames().value()) {
+            if (name.startsWith(QLatin1Char(':')) &&
+                static_cast<int>(m_bus.interface()->servicePid(name).value()) == m_pid) {
+                m_service = name;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The shown top-level window of that title.
+    std::optional<Node> window(const QString& title)
+    {
+        for (const QString& path : children(QStringLiteral("/org/a11y/atspi/accessible/root"))) {
+            if (name(path) == title && isShown(path)) {
+                return Node{path, {}};
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The first shown node under `from` (depth first, in the order of the children) that the test accepts.
+    std::optional<Node> find(const Node& from, const std::function<bool(const QString& path)>& accepts)
+    {
+        std::vector<Node> found;
+        collect(from, accepts, found, true);
+        return found.empty() ? std::nullopt : std::optional(found.front());
+    }
+
+    // Every shown node under `from` that the test accepts.
+    std::vector<Node> findAll(const Node& from, const std::function<bool(const QString& path)>& accepts)
+    {
+        std::vector<Node> found;
+        collect(from, accepts, found, false);
+        return found;
+    }
+
+    QString name(const QString& path) { return property(path, "org.a11y.atspi.Accessible", "Name").toString(); }
+
+    int childCount(const QString& path) { return property(path, "org.a11y.atspi.Accessible", "ChildCount").toInt(); }
+
+    QString role(const QString& path)
+    {
+        const QDBusMessage reply = call(path, "org.a11y.atspi.Accessible", "GetRoleName");
+        return reply.arguments().value(0).toString();
+    }
+
+    // Where the object is on the screen, as its toolkit lays it out (not cut by what holds it).
+    QRect extents(const QString& path)
+    {
+        const QDBusMessage reply = call(path, "org.a11y.atspi.Component", "GetExtents", {QVariant::fromValue(0U)});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return {};
+        }
+        const auto box = reply.arguments().at(0).value<QDBusArgument>();
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        box.beginStructure();
+        box >> x >> y >> width >> height;
+        box.endStructure();
+        return {x, y, width, height};
+    }
+
+    // Shown: not hidden, nor inside something hidden (a tab not chosen).
+    bool isShown(const QString& path)
+    {
+        constexpr unsigned visible = 30; // ATSPI_STATE_VISIBLE
+        constexpr unsigned showing = 25; // ATSPI_STATE_SHOWING
+        const QDBusMessage reply = call(path, "org.a11y.atspi.Accessible", "GetState");
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return false;
+        }
+        QList<unsigned> words;
+        const QVariant value = reply.arguments().at(0);
+        if (value.canConvert<QDBusArgument>()) {
+            value.value<QDBusArgument>() >> words;
+        } else {
+            words = value.value<QList<unsigned>>();
+        }
+        const auto has = [&words](unsigned state) {
+            return words.size() > static_cast<qsizetype>(state / 32) && (words[state / 32] >> (state % 32)) & 1U;
+        };
+        return has(visible) && has(showing);
+    }
+
+    double value(const QString& path, const char* which)
+    {
+        return property(path, "org.a11y.atspi.Value", which).toDouble();
+    }
+
+    // Moves a slider (a scroll bar) as a screen reader does.
+    void setValue(const QString& path, double value)
+    {
+        call(path,
+             "org.freedesktop.DBus.Properties",
+             "Set",
+             {QStringLiteral("org.a11y.atspi.Value"),
+              QStringLiteral("CurrentValue"),
+              QVariant::fromValue(QDBusVariant(value))});
+    }
+
+    // The object's first action: a button's press, a tab's choice.
+    void press(const QString& path) { call(path, "org.a11y.atspi.Action", "DoAction", {QVariant::fromValue(0)}); }
+
+private:
+    QDBusMessage
+    call(const QString& path, const char* interface, const char* method, const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            m_service, path, QString::fromLatin1(interface), QString::fromLatin1(method));
+        message.setArguments(arguments);
+        return m_bus.call(message, QDBus::Block, 10000);
+    }
+
+    QVariant property(const QString& path, const char* interface, const char* name)
+    {
+        const QDBusMessage reply = call(path,
+                                        "org.freedesktop.DBus.Properties",
+                                        "Get",
+                                        {QString::fromLatin1(interface), QString::fromLatin1(name)});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    std::vector<QString> children(const QString& path)
+    {
+        std::vector<QString> paths;
+        const QDBusMessage reply = call(path, "org.a11y.atspi.Accessible", "GetChildren");
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return paths;
+        }
+        const auto array = reply.arguments().at(0).value<QDBusArgument>();
+        array.beginArray();
+        while (!array.atEnd()) {
+            QString service;
+            QDBusObjectPath object;
+            array.beginStructure();
+            array >> service >> object;
+            array.endStructure();
+            paths.push_back(object.path());
+        }
+        array.endArray();
+        return paths;
+    }
+
+    bool collect(const Node& node,
+                 const std::function<bool(const QString& path)>& accepts,
+                 std::vector<Node>& found,
+                 bool first)
+    {
+        std::vector<QString> ancestors = node.ancestors;
+        ancestors.push_back(node.path);
+        for (const QString& child : children(node.path)) {
+            if (!isShown(child)) {
+                continue;
+            }
+            if (accepts(child)) {
+                found.push_back({child, ancestors});
+                if (first) {
+                    return true;
+                }
+            }
+            if (collect({child, ancestors}, accepts, found, first) && first) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int m_pid = 0;
+    QDBusConnection m_bus{QString()};
+    QString m_service;
+};
 
 // The desktop tavlen runs on: its window manager, its tray, its fonts, and tavlen's arguments.
 struct Desktop
@@ -365,6 +591,291 @@ TEST_P(HeadedWindowsAtFontDpiTest, EveryWindowFitsTheScreensFreeArea)
 
 INSTANTIATE_TEST_SUITE_P(FontDpi,
                          HeadedWindowsAtFontDpiTest,
+                         ::testing::Values(0, 120, 144),
+                         [](const ::testing::TestParamInfo<int>& row) {
+                             return row.param == 0 ? std::string("Default") : "Dpi" + std::to_string(row.param);
+                         });
+
+// Every pane of the main window and of Settings scrolls to its last control, with a panel along the screen's bottom:
+// each pane lies inside its window, which lies inside the free area, and so do its scroll bars. Read as a screen
+// reader reads the windows, and moved as it moves them (scroll bars to their ends, tabs chosen).
+class HeadedPanesAtFontDpiTest : public HeadedWindowsAtFontDpiTest
+{
+protected:
+    ~HeadedPanesAtFontDpiTest() override
+    {
+        for (QProcess* process : {&m_panel, &m_accessibilityBus}) {
+            process->terminate();
+            if (!process->waitForFinished(30000)) {
+                process->kill();
+                process->waitForFinished(30000);
+            }
+        }
+    }
+
+    // The session's accessibility bus, which Qt's bridge joins (as it does where a screen reader runs).
+    void startAccessibilityBus()
+    {
+        m_accessibilityBus.setProcessEnvironment(m_environment);
+        m_accessibilityBus.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+                                 {QStringLiteral("--launch-immediately")});
+        ASSERT_TRUE(m_accessibilityBus.waitForStarted(30000)) << "no at-spi-bus-launcher";
+        const QDBusConnection session =
+            QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("tavlen-test-launcher"));
+        const bool offered = waitUntil(
+            [&] { return session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value(); }, 60s);
+        QDBusConnection::disconnectFromBus(QStringLiteral("tavlen-test-launcher"));
+        ASSERT_TRUE(offered) << "no accessibility bus";
+        m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    }
+
+    // A panel along the screen's bottom edge, reserving its height as a dock does; waits for the manager's work area.
+    void addBottomPanel(int height)
+    {
+        auto environment = m_environment;
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
+        m_panel.setProcessEnvironment(environment);
+        m_panel.start(QStringLiteral("xmessage"),
+                      {QStringLiteral("-name"),
+                       QStringLiteral("tavlen-bottom-panel"),
+                       QStringLiteral("-geometry"),
+                       QStringLiteral("1366x%1+0+%2").arg(height).arg(768 - height),
+                       QStringLiteral("panel")});
+        std::optional<QString> panel;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto found = run(
+                    QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("^tavlen-bottom-panel$")});
+                panel = found ? std::optional(found->trimmed().split(QLatin1Char('\n')).value(0)) : std::nullopt;
+                return panel && !panel->isEmpty();
+            },
+            60s));
+        ASSERT_TRUE(run(QStringLiteral("xprop"),
+                        {QStringLiteral("-id"),
+                         *panel,
+                         QStringLiteral("-f"),
+                         QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                         QStringLiteral("32c"),
+                         QStringLiteral("-set"),
+                         QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                         QStringLiteral("0, 0, 0, %1, 0, 0, 0, 0, 0, 0, 0, 1365").arg(height)}));
+        ASSERT_TRUE(waitUntil([&] { return workArea() == QRect(0, 0, 1366, 768 - height); }, 60s))
+            << "no room made for the panel";
+    }
+
+    // Tavlen at the test's font resolution on the small screen with a panel along its bottom, its main window shown
+    // inside the free area and Tavlen on the accessibility bus.
+    void startAboveABottomPanel(AccessibleApp& app)
+    {
+        startAccessibilityBus();
+        ASSERT_FALSE(HasFatalFailure());
+        startOnSmallScreen({.fontDpi = GetParam()});
+        ASSERT_FALSE(HasFatalFailure());
+        addBottomPanel(40);
+        ASSERT_FALSE(HasFatalFailure());
+        m_area = workArea();
+        ASSERT_TRUE(waitUntil([&] { return (m_main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
+            << "the main window did not show";
+        std::optional<QRect> frame;
+        EXPECT_TRUE(framedInside(*m_main, m_area, frame)) << "main window " << describe(frame);
+        app.connect(m_bus.address(), m_pid);
+        ASSERT_TRUE(waitUntil([&] { return app.join(); }, 60s)) << "tavlen is not on the accessibility bus";
+        ASSERT_TRUE(
+            run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *m_main}));
+    }
+
+    // The tab widget of a window: what holds its tab bar.
+    static std::optional<AccessibleApp::Node> tabsOf(AccessibleApp& app, const AccessibleApp::Node& window)
+    {
+        const auto bar =
+            app.find(window, [&](const QString& path) { return app.role(path) == QStringLiteral("page tab list"); });
+        if (!bar || bar->ancestors.empty()) {
+            return std::nullopt;
+        }
+        return AccessibleApp::Node{bar->ancestors.back(),
+                                   std::vector<QString>(bar->ancestors.begin(), bar->ancestors.end() - 1)};
+    }
+
+    // Scrolls every scroll bar in the tabs' shown pane to its end, then expects the pane and its scroll bars inside
+    // the window (as the desktop has it), the window's frame inside the free area, and the pane's lowest control
+    // (and the one named, when asked) wholly inside the part of its scroll area that shows.
+    void expectScrolledToItsEnd(AccessibleApp& app,
+                                const AccessibleApp::Node& tabs,
+                                const QString& window,
+                                const QRect& area,
+                                const std::function<bool(const QString& name)>& last = {})
+    {
+        std::string seen;
+        const bool reached = waitUntil(
+            [&] {
+                std::ostringstream report;
+                const auto frame = frameOf(window);
+                const auto client = clientOf(window);
+                if (!frame || !client) {
+                    seen = "the window is not shown";
+                    return false;
+                }
+                report << "window " << describe(client) << " framed " << describe(frame) << " in " << describe(area)
+                       << "; ";
+                bool fits = area.contains(*frame);
+                // Wholly seen: inside the window, and inside everything that holds it (a scroll area's viewport among
+                // them), as each clips what it holds.
+                const auto shows = [&](const AccessibleApp::Node& control) {
+                    const QRect extents = app.extents(control.path);
+                    bool inside = extents.isValid() && client->contains(extents);
+                    for (const QString& holder : control.ancestors) {
+                        inside = app.extents(holder).contains(extents) && inside;
+                    }
+                    report << app.role(control.path).toStdString() << " \"" << app.name(control.path).toStdString()
+                           << "\" " << describe(extents) << (inside ? "" : " (cut off)") << "; ";
+                    return inside;
+                };
+                const QRect pane = app.extents(tabs.path);
+                report << "tabs " << describe(pane) << "; ";
+                fits = client->contains(pane) && fits;
+                for (const auto& bar : app.findAll(
+                         tabs, [&](const QString& path) { return app.role(path) == QStringLiteral("scroll bar"); })) {
+                    const QRect extents = app.extents(bar.path);
+                    if (extents.height() > extents.width()) {
+                        app.setValue(bar.path, app.value(bar.path, "MaximumValue"));
+                    }
+                    fits = shows(bar) && fits;
+                }
+                std::optional<AccessibleApp::Node> lowest;
+                int bottom = std::numeric_limits<int>::min();
+                for (const auto& leaf : app.findAll(tabs, [&](const QString& path) {
+                         return app.childCount(path) == 0 && app.role(path) != QStringLiteral("page tab");
+                     })) {
+                    const QRect extents = app.extents(leaf.path);
+                    if (extents.isValid() && extents.bottom() > bottom) {
+                        bottom = extents.bottom();
+                        lowest = leaf;
+                    }
+                }
+                fits = lowest && shows(*lowest) && fits;
+                if (last) {
+                    const auto named = app.find(tabs, [&](const QString& path) { return last(app.name(path)); });
+                    if (!named) {
+                        report << "no such control";
+                    }
+                    fits = named && shows(*named) && fits;
+                }
+                seen = report.str();
+                return fits;
+            },
+            60s);
+        EXPECT_TRUE(reached) << seen;
+    }
+
+    QProcess m_accessibilityBus;
+    QProcess m_panel;
+    std::optional<QString> m_main;
+    QRect m_area;
+};
+
+TEST_P(HeadedPanesAtFontDpiTest, EveryTabOfAMonitorScrollsToItsLastControl)
+{
+    AccessibleApp app;
+    startAboveABottomPanel(app);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString main = *m_main;
+    const QRect area = m_area;
+    // A monitor, made from the keyboard: its detail shows with its tabs.
+    key(QStringLiteral("ctrl+n"));
+    ASSERT_TRUE(waitUntil([&] { return window(QStringLiteral("New monitor")).has_value(); }, 60s))
+        << "the new monitor sheet did not show";
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("Prices")}));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return !window(QStringLiteral("New monitor")); }, 60s)) << "the sheet stayed";
+    std::optional<AccessibleApp::Node> mainNode;
+    std::optional<AccessibleApp::Node> detailTabs;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            mainNode = app.window(QStringLiteral("Tavlen"));
+            detailTabs = mainNode ? tabsOf(app, *mainNode) : std::nullopt;
+            return detailTabs && app.find(*detailTabs, [&](const QString& path) {
+                return app.name(path) == QStringLiteral("Add step");
+            });
+        },
+        60s))
+        << "no Steps tab with Add step";
+    std::vector<QString> tabNames;
+    for (const auto& tab :
+         app.findAll(*detailTabs, [&](const QString& path) { return app.role(path) == QStringLiteral("page tab"); })) {
+        tabNames.push_back(app.name(tab.path));
+    }
+    EXPECT_GE(tabNames.size(), 4U);
+    for (const QString& name : tabNames) {
+        SCOPED_TRACE(name.toStdString());
+        const auto tab = app.find(*detailTabs, [&](const QString& path) {
+            return app.role(path) == QStringLiteral("page tab") && app.name(path) == name;
+        });
+        ASSERT_TRUE(tab);
+        app.press(tab->path);
+        std::function<bool(const QString&)> last;
+        if (name == QStringLiteral("Steps")) {
+            last = [](const QString& control) { return control == QStringLiteral("Add step"); };
+        } else if (name == QStringLiteral("Schedule")) {
+            last = [](const QString& control) { return control.startsWith(QStringLiteral("Save changes to apply")); };
+        }
+        expectScrolledToItsEnd(app, *detailTabs, main, area, last);
+    }
+
+    terminate();
+}
+
+TEST_P(HeadedPanesAtFontDpiTest, SettingsKeepsItsTabBarInPlaceAndEveryPaneScrollsToItsLastControl)
+{
+    AccessibleApp app;
+    startAboveABottomPanel(app);
+    ASSERT_FALSE(HasFatalFailure());
+    const QRect area = m_area;
+    // Settings, each pane from the keyboard: the tab bar stays where it was, under the pointer.
+    key(QStringLiteral("ctrl+comma"));
+    std::optional<QString> settings;
+    ASSERT_TRUE(waitUntil([&] { return (settings = window(QStringLiteral("Tavlen Settings"))).has_value(); }, 60s))
+        << "Settings did not show";
+    std::optional<AccessibleApp::Node> settingsTabs;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto node = app.window(QStringLiteral("Tavlen Settings"));
+            settingsTabs = node ? tabsOf(app, *node) : std::nullopt;
+            return settingsTabs.has_value();
+        },
+        60s));
+    const auto tabBarPlace = [&] {
+        const auto bar = app.find(
+            *settingsTabs, [&](const QString& path) { return app.role(path) == QStringLiteral("page tab list"); });
+        return bar ? app.extents(bar->path) : QRect();
+    };
+    std::optional<QRect> tabBar;
+    QPoint windowTop;
+    for (const QString& pane : {QStringLiteral("general"), QStringLiteral("models"), QStringLiteral("apiKeys")}) {
+        SCOPED_TRACE(pane.toStdString());
+        if (pane != QStringLiteral("general")) {
+            key(QStringLiteral("ctrl+Tab"));
+            ASSERT_TRUE(waitUntil([&] { return chosenSettingsPane() == pane; }, 60s))
+                << "at " << chosenSettingsPane().toStdString();
+        }
+        std::optional<QRect> frame;
+        EXPECT_TRUE(settledInside(*settings, area, frame)) << "Settings " << describe(frame);
+        const QRect place = tabBarPlace();
+        const QPoint top = clientOf(*settings).value_or(QRect()).topLeft();
+        if (!tabBar) {
+            tabBar = place;
+            windowTop = top;
+        }
+        EXPECT_EQ(place, *tabBar) << describe(place) << ", first at " << describe(tabBar);
+        EXPECT_EQ(top, windowTop) << "the window moved from " << windowTop.y() << " to " << top.y();
+        expectScrolledToItsEnd(app, *settingsTabs, *settings, area);
+    }
+    terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(FontDpi,
+                         HeadedPanesAtFontDpiTest,
                          ::testing::Values(0, 120, 144),
                          [](const ::testing::TestParamInfo<int>& row) {
                              return row.param == 0 ? std::string("Default") : "Dpi" + std::to_string(row.param);
