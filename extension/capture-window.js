@@ -243,22 +243,27 @@ export function abandonCaptureWindow(tabId) {
 }
 
 // Minimises the capture window again when the user brought it up and left it behind their own window, before a
-// capture of the tab, and says whether it did. Chrome paints such a window as a shown one that nobody sees, and a
-// capture there now and then came back with part of the page blank; the minimised window is the state whose
-// captures are measured whole. A window the user is working in (focused), one of theirs, or one already minimised
-// is left as it is; minimising one behind the user's never comes over their window nor takes its focus.
+// capture of the tab, and says what it did: "minimised", "theirs" for a window that holds a tab of the user's, or
+// null. Chrome paints such a window as a shown one that nobody sees, and a capture there now and then came back with
+// part of the page blank; the minimised window is the state whose captures are measured whole. A window the user is
+// working in (focused), one already minimised, or one of theirs (not Tavlen's, or holding a tab they opened in it
+// since) is left as it is: the capture goes on there, as in any window Tavlen's tab is in, and the next check opens
+// a new window. Minimising one behind the user's never comes over their window nor takes its focus.
 export async function minimiseUnattendedWindow(tabId) {
   await load();
   const tab = await chrome.tabs.get(tabId);
   if (tab.windowId !== kept.windowId) {
-    return false;
+    return null;
   }
-  const window = await chrome.windows.get(tab.windowId);
+  const window = await chrome.windows.get(tab.windowId, { populate: true });
   if (window.focused || window.state === "minimized") {
-    return false;
+    return null;
+  }
+  if (!window.tabs.every(isTavlens)) {
+    return "theirs";
   }
   await edit(() => chrome.windows.update(window.id, { state: "minimized" }));
-  return true;
+  return "minimised";
 }
 
 // Keeps the session's page producing frames while its debugger is attached (it ends with the debugger): in a

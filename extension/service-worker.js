@@ -1,6 +1,6 @@
 // The extension's side of Tavlen's browser bridge: one native-messaging connection to TavlenBrowserHost,
 // hello, pongs, the three commands and cancel, and status messages when a session ends on its own.
-import { BrowserSession, SessionError, OPERATIONS } from "./session.js";
+import { BrowserSession, SessionError, OPERATIONS, commandTimes } from "./session.js";
 import { closeCaptureWindow } from "./capture-window.js";
 
 const HOST_NAME = "org.tavlen.browser_host"; // "hostName" of Tavlen's config.json
@@ -129,7 +129,7 @@ async function closeSession(closing) {
   finishedClosing(closing);
 }
 
-async function startSession(executionId, url, viewport) {
+async function startSession(executionId, url, viewport, times) {
   if (session) {
     throw new SessionError("busy", "Another browser session is active in this Chrome profile.");
   }
@@ -138,7 +138,7 @@ async function startSession(executionId, url, viewport) {
   session = starting;
   lastError = null;
   try {
-    await starting.open(url);
+    await starting.open(url, times);
   } catch (error) {
     // A session that ended on Chrome's side is being closed already, and reports when it is.
     if (!starting.endReason) {
@@ -148,14 +148,14 @@ async function startSession(executionId, url, viewport) {
   }
 }
 
-async function capture(sessionId) {
+async function capture(sessionId, times) {
   if (!session || session.id !== sessionId) {
     throw new SessionError("no_session", "The browser session has ended. Start a new session.");
   }
   if (session.endReason) {
     throw session.endError();
   }
-  const snapshot = await session.capture();
+  const snapshot = await session.capture(times);
   if (snapshot.imageBase64.length > MAXIMUM_SNAPSHOT_CHARACTERS) {
     throw new SessionError("snapshot_too_large",
       "The captured page is too large to send. Capture a shorter page or use a smaller device scale factor.");
@@ -166,7 +166,8 @@ async function capture(sessionId) {
 async function handleRequest(target, message) {
   const request = message.request || {};
   const executionId = message.executionId ?? null;
-  log(`request ${request.command}`);
+  const times = commandTimes(message.wait);
+  log(`request ${request.command}, sent ${Date.now() - times.askedAt} ms ago`);
   let outcome;
   try {
     switch (request.command) {
@@ -174,11 +175,11 @@ async function handleRequest(target, message) {
         outcome = { ok: true };
         break;
       case "start":
-        await startSession(executionId, request.url, request.viewport);
+        await startSession(executionId, request.url, request.viewport, times);
         outcome = { ok: true };
         break;
       case "capturePage":
-        outcome = { ok: true, snapshot: await capture(request.sessionId) };
+        outcome = { ok: true, snapshot: await capture(request.sessionId, times) };
         break;
       default:
         throw new SessionError("unsupported_command", `Unknown command ${String(request.command)}.`);
@@ -194,8 +195,10 @@ async function handleRequest(target, message) {
   if (outcome.error) {
     response.error = outcome.error;
   }
+  const answeringAt = Date.now();
   respond(target, executionId, response);
-  log(`answered ${request.command}: ${outcome.ok ? "ok" : outcome.error.code}`);
+  log(`answered ${request.command}: ${outcome.ok ? "ok" : outcome.error.code}, ${answeringAt - times.askedAt} ms ` +
+    `after it was sent, posted at ${answeringAt} (${Date.now() - answeringAt} ms)`);
 }
 
 async function handleCancel(target, message) {

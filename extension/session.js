@@ -8,13 +8,23 @@ import { atStage } from "./seams.js";
 
 export const OPERATIONS = 20;           // "operations" of Tavlen's config.json: captures per session
 const SESSION_MS = 300000;              // "sessionMs" of Tavlen's config.json: a session unused this long ends
-// Each command is answered within "commandMs" (30 s) of Tavlen's config.json, inside the 35 s Tavlen waits, so a
-// page that never finishes loading fails its own check and not the whole connection. The work of a start gets 25 s
-// of it; the rest is for closing the tab and answering. A capture closes nothing and gets all of it: a long page at
-// device scale 2 (2560x30000 px) takes Chrome about 10 s on a calm machine and over 25 s on a busy one; the 5 s
-// left are for its image to reach Tavlen.
+// Every command is answered inside the wait Tavlen sends with it (35 s), counted from when Tavlen sent it, so a page
+// that never finishes loading or capturing fails its own check and not the whole connection. The wait is counted
+// from then, not from when the service worker got to the command: a busy worker or machine can hold a command back
+// for many seconds (13 s were seen at load 20-28). An older Tavlen sends no wait; it waits 35 s all the same.
+const TAVLEN_WAIT_MS = 35000;
+// The work of a start gets at most 25 s, and ends 10 s before the wait does: the rest is for closing the tab and
+// answering.
 const WORK_MS = 25000;
-const CAPTURE_MS = 30000;
+const START_ANSWER_MS = 10000;
+// A capture closes nothing and works until this long before the wait ends: its answer carries the image, up to 16 MB
+// of text for a long page at device scale 2 (2560x30000 px), which reached Tavlen 1.6 s after Chrome's capture ended
+// at load 3 (see the README; AnswerMeasurement in the end-to-end tests measures it beside busy loops). A long page
+// at scale 2 takes Chrome about 10 s on a calm machine and over 25 s on a busy one.
+const CAPTURE_ANSWER_MS = 5000;
+// A page laid out at another width while it was captured is captured again, this many times in all, while the wait
+// leaves time for another capture as long as the last.
+const CAPTURE_ATTEMPTS = 3;
 const DEFAULT_VIEWPORT = { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false };
 // A full-page capture taken right after the load event repeats the first viewport like tiles; about 150 ms after
 // the first paint it is right. Three times that, for slow machines.
@@ -46,9 +56,12 @@ const WINDOW_CLOSED = "Tavlen's temporary Chrome window was closed.";
 const CANCELLED_IN_BAR = "The check was cancelled in Chrome's debugging bar.";
 const EXPIRED = "The browser session expired.";
 const STOPPED = "The browser session was stopped.";
-const NOT_LOADED = `The page did not finish loading within ${WORK_MS / 1000} seconds.`;
-const NOT_CAPTURED = `Chrome did not finish capturing the page within ${CAPTURE_MS / 1000} seconds.`;
-const UNSTEADY_WIDTH = "Chrome changed the page's width while it was captured. The next check captures it again.";
+const notLoaded = (seconds) => `The page did not finish loading within ${seconds} seconds.`;
+const notCaptured = (seconds) => `Chrome did not finish capturing the page within ${seconds} seconds.`;
+const tooBusyToCapture = (seconds) => `Chrome was too busy to start capturing the page within ${seconds} seconds.`;
+const unsteadyWidth = (times) => times > 1
+  ? `Chrome changed the page's width each of the ${times} times it was captured.`
+  : "Chrome changed the page's width while it was captured, too late in the check to capture it again.";
 const NOT_PAINTED = "Chrome did not draw the page in Tavlen's temporary window. The next check opens a new window.";
 const CLOSE_REFUSED = "Chrome did not let Tavlen close its temporary tab (a tab may be being dragged). Tavlen " +
   "closes it as soon as Chrome allows; closing Tavlen's temporary Chrome window ends it too.";
@@ -117,13 +130,30 @@ function delay(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-// The work, or a failure with the message once ms have passed; the work itself is left to fail on its own.
+// The work, or a failure with message() once ms have passed; the work itself is left to fail on its own.
 function within(ms, work, message) {
   let timer;
   const expired = new Promise((resolve, reject) => {
-    timer = setTimeout(() => reject(new SessionError("timed_out", message)), ms);
+    timer = setTimeout(() => reject(new SessionError("timed_out", message())), Math.max(0, ms));
   });
   return Promise.race([work, expired]).finally(() => clearTimeout(timer));
+}
+
+// When Tavlen asked for a command and when it stops waiting for the answer, on this worker's clock. Tavlen sends when
+// it sent the command by the wall clock, which both share; the time since is bounded by the wait, so a clock set
+// back or forward meanwhile costs at most the wait of one command. Without a wait (an older Tavlen) the command
+// counts from now.
+export function commandTimes(wait, now = Date.now()) {
+  if (wait && Number.isSafeInteger(wait.sentAt) && Number.isSafeInteger(wait.ms) && wait.ms >= 0) {
+    const askedAt = now - Math.min(Math.max(now - wait.sentAt, 0), wait.ms);
+    return { askedAt, answerBy: askedAt + wait.ms };
+  }
+  return { askedAt: now, answerBy: now + TAVLEN_WAIT_MS };
+}
+
+// Whole seconds since Tavlen asked, for a sentence.
+function secondsSince(times) {
+  return Math.floor((Date.now() - times.askedAt) / 1000);
 }
 
 function refusedByDrag(error) {
@@ -294,9 +324,10 @@ export class BrowserSession {
 
   // Opens the page in a new tab of the capture window at the viewport and waits for its load event, within the
   // command's bound.
-  open(url) {
+  open(url, times) {
     this.url = url;
-    return within(WORK_MS, this.opening(url), NOT_LOADED);
+    const bound = Math.min(times.askedAt + WORK_MS, times.answerBy - START_ANSWER_MS) - Date.now();
+    return within(bound, this.opening(url), () => notLoaded(secondsSince(times)));
   }
 
   async opening(url) {
@@ -337,15 +368,20 @@ export class BrowserSession {
     this.busy = false;
   }
 
-  capture() {
+  capture(times) {
     this.throwIfOver();
     if (this.operationsRemaining <= 0) {
       throw new SessionError("operation_limit", "This browser session has no captures left. Start a new session.");
     }
-    return within(CAPTURE_MS, this.capturing(), NOT_CAPTURED);
+    const workUntil = times.answerBy - CAPTURE_ANSWER_MS;
+    if (Date.now() >= workUntil) {
+      log(`capture asked for ${Date.now() - times.askedAt} ms ago: no time left to capture`);
+      throw new SessionError("timed_out", tooBusyToCapture(secondsSince(times)));
+    }
+    return within(workUntil - Date.now(), this.capturing(workUntil), () => notCaptured(secondsSince(times)));
   }
 
-  async capturing() {
+  async capturing(workUntil) {
     this.busy = true;
     const started = Date.now();
     try {
@@ -367,28 +403,44 @@ export class BrowserSession {
           throw error;
         }));
       const settledAt = Date.now();
-      const metrics = await this.step(this.command("Page.getLayoutMetrics"));
-      const content = metrics.cssContentSize;
-      const width = Math.ceil(content.width);
-      const height = Math.ceil(content.height);
-      await this.step(atStage("capturing", this));
-      const shot = await this.step(this.command("Page.captureScreenshot", {
-        format: "png", captureBeyondViewport: true, fromSurface: true,
-        clip: { x: 0, y: 0, width, height, scale: 1 },
-      }));
-      const capturedAt = new Date().toISOString();
-      const shotAt = Date.now();
-      const [injection] = await this.step(
-        chrome.scripting.executeScript({ target: { tabId: this.tabId }, files: ["page-tree.js"] }));
-      const after = await this.step(this.command("Page.getLayoutMetrics"));
-      if (Math.ceil(after.cssContentSize.width) !== width || Math.ceil(after.cssContentSize.height) !== height) {
-        throw new SessionError("stale_snapshot", "The page changed while it was captured.");
-      }
-      // A page laid out at another width while it was captured leaves a strip of the image blank.
-      if (after.cssLayoutViewport.clientWidth !== metrics.cssLayoutViewport.clientWidth) {
-        log(`the layout viewport changed while it was captured: ${metrics.cssLayoutViewport.clientWidth} px, then ` +
-          `${after.cssLayoutViewport.clientWidth} px`);
-        throw new SessionError("unsupported_geometry", UNSTEADY_WIDTH);
+      let attemptAt = settledAt;
+      let metrics;
+      let width;
+      let height;
+      let shot;
+      let capturedAt;
+      let shotAt;
+      let injection;
+      for (let attempt = 1; ; ++attempt) {
+        metrics = await this.step(this.command("Page.getLayoutMetrics"));
+        const content = metrics.cssContentSize;
+        width = Math.ceil(content.width);
+        height = Math.ceil(content.height);
+        await this.step(atStage("capturing", this));
+        shot = await this.step(this.command("Page.captureScreenshot", {
+          format: "png", captureBeyondViewport: true, fromSurface: true,
+          clip: { x: 0, y: 0, width, height, scale: 1 },
+        }));
+        capturedAt = new Date().toISOString();
+        shotAt = Date.now();
+        [injection] = await this.step(
+          chrome.scripting.executeScript({ target: { tabId: this.tabId }, files: ["page-tree.js"] }));
+        const after = await this.step(this.command("Page.getLayoutMetrics"));
+        if (Math.ceil(after.cssContentSize.width) !== width || Math.ceil(after.cssContentSize.height) !== height) {
+          throw new SessionError("stale_snapshot", "The page changed while it was captured.");
+        }
+        // A page laid out at another width while it was captured leaves a strip of the image blank: it is captured
+        // again, while the wait leaves time for a capture as long as this one.
+        if (after.cssLayoutViewport.clientWidth === metrics.cssLayoutViewport.clientWidth) {
+          break;
+        }
+        const took = Date.now() - attemptAt;
+        log(`the layout viewport changed while it was captured (attempt ${attempt}, ${took} ms): ` +
+          `${metrics.cssLayoutViewport.clientWidth} px, then ${after.cssLayoutViewport.clientWidth} px`);
+        if (attempt >= CAPTURE_ATTEMPTS || Date.now() + took >= workUntil) {
+          throw new SessionError("unsupported_geometry", unsteadyWidth(attempt));
+        }
+        attemptAt = Date.now();
       }
       const tab = await this.step(chrome.tabs.get(this.tabId));
       if (!/^https?:/i.test(tab.url || "")) {
@@ -400,7 +452,7 @@ export class BrowserSession {
       const tree = injection.result;
       tree.snapshotId = snapshotId;
       log(`capture: ${Date.now() - started} ms in all: settle ${settled} ms, first pixel ${settledAt - warmingAt} ms, ` +
-        `screenshot ${shotAt - settledAt} ms, ` +
+        `screenshot ${shotAt - attemptAt} ms, ` +
         `page tree ${Date.now() - shotAt} ms (${tree.nodes.length} nodes), image ${image.width}x${image.height}, ` +
         `${shot.data.length} base64 characters`);
       return {
@@ -431,11 +483,19 @@ export class BrowserSession {
 
   // Minimises the capture window when the user left it shown behind their own window, and waits (bounded) until the
   // page hears it, so that the capture is made as in the window minimised as it was made.
+  // Either failure is only logged and the capture goes on in the window as it is: shown behind the user's window,
+  // a capture came back with part of the page blank in 2 of 128 (on Xfce's compositor, after minutes there), where
+  // failing would fail every check on a desktop that does not minimise windows.
   async minimiseUnattended() {
-    if (!await this.step(minimiseUnattendedWindow(this.tabId).catch((error) => {
-      log("the capture window could not be minimised:", String(error && error.message));
-      return false;
-    }))) {
+    const done = await this.step(minimiseUnattendedWindow(this.tabId).catch((error) => {
+      log("the capture window could not be minimised: it is captured shown behind another window:",
+        String(error && error.message));
+      return null;
+    }));
+    if (done === "theirs") {
+      log("the capture window holds a tab of the user's: it is theirs and left as it is");
+    }
+    if (done !== "minimised") {
       return;
     }
     log("the capture window was shown behind another window: minimised it");
@@ -448,6 +508,9 @@ export class BrowserSession {
       }
       await this.step(delay(25));
     }
+    const { state } = await this.step(chrome.tabs.get(this.tabId).then((tab) => chrome.windows.get(tab.windowId)));
+    log(`the capture window's page was still visible ${HIDING_MS} ms after it was minimised (the window is ` +
+      `${state}): it is captured as it is`);
   }
 
   // Waits until SETTLE_MS after the page's first paint. A hidden page records no paint timing: there the wait

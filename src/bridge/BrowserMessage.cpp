@@ -43,6 +43,9 @@ void encodeFields(nlohmann::json& object, const BrowserMessage::Payload& payload
                        wire::putOrNull(object, "executionId", m.executionID);
                        object["sequence"] = m.sequence;
                        object["request"] = m.request.encode();
+                       if (m.wait) {
+                           object["wait"] = {{"sentAt", m.wait->sentAt}, {"ms", m.wait->milliseconds}};
+                       }
                    },
                    [&](const BrowserMessage::Cancel& m) {
                        object["executionId"] = m.executionID;
@@ -83,11 +86,18 @@ BrowserMessage::Payload decodeFields(Kind kind, const wire::Members& o, WireSnap
         return M::Ping{wire::requiredString(o, "connectionId")};
     case Kind::pong:
         return M::Pong{wire::requiredString(o, "connectionId")};
-    case Kind::request:
-        return M::Request{wire::requiredString(o, "connectionId"),
-                          wire::optionalString(o, "executionId"),
-                          wire::requiredInteger(o, "sequence"),
-                          BrowserRequest::decode(wire::requiredObject(o, "request"))};
+    case Kind::request: {
+        M::Request request{wire::requiredString(o, "connectionId"),
+                           wire::optionalString(o, "executionId"),
+                           wire::requiredInteger(o, "sequence"),
+                           BrowserRequest::decode(wire::requiredObject(o, "request"))};
+        if (const auto wait = wire::optionalObject(o, "wait")) {
+            const wire::Members waitMembers(wire::requireObject(*wait, "\"wait\""));
+            request.wait =
+                M::AnswerWait{wire::requiredInteger(waitMembers, "sentAt"), wire::requiredInteger(waitMembers, "ms")};
+        }
+        return request;
+    }
     case Kind::cancel:
         return M::Cancel{wire::requiredString(o, "connectionId"),
                          wire::requiredString(o, "executionId"),
@@ -180,7 +190,7 @@ bool operator==(const BrowserMessage::Pong& a, const BrowserMessage::Pong& b)
 bool operator==(const BrowserMessage::Request& a, const BrowserMessage::Request& b)
 {
     return wire::sameText(a.connectionID, b.connectionID) && wire::sameText(a.executionID, b.executionID) &&
-           a.sequence == b.sequence && a.request == b.request;
+           a.sequence == b.sequence && a.request == b.request && a.wait == b.wait;
 }
 
 bool operator==(const BrowserMessage::Cancel& a, const BrowserMessage::Cancel& b)

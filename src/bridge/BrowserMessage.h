@@ -75,12 +75,23 @@ struct BrowserMessage
         friend bool operator==(const Pong& a, const Pong& b);
     };
 
+    // How long Tavlen waits for a request's answer, from when it sent it by the wall clock (milliseconds since
+    // 1970): the extension bounds its work by it, so that its answer comes in time however late it got to it.
+    struct AnswerWait
+    {
+        std::int64_t sentAt = 0;
+        std::int64_t milliseconds = 0;
+
+        friend bool operator==(const AnswerWait& a, const AnswerWait& b) = default;
+    };
+
     struct Request
     {
         std::string connectionID;
         std::optional<std::string> executionID;
         std::int64_t sequence = 0;
         BrowserRequest request;
+        std::optional<AnswerWait> wait{}; // absent from an older Tavlen
 
         friend bool operator==(const Request& a, const Request& b);
     };

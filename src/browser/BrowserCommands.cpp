@@ -64,8 +64,11 @@ QCoro::Task<BrowserResponse> BrowserCommands::sendRequest(BrowserRequest request
         throw BridgeFailure(bridge_text::chromeDisconnected);
     }
     const std::int64_t sequence = peer->sequence + 1;
+    // The extension bounds its work by what is left of the wait when it gets to the request, however late that is.
+    const BrowserMessage::AnswerWait wait{
+        m_time.date().milliseconds(), std::chrono::duration_cast<std::chrono::milliseconds>(commandDeadline).count()};
     std::string bytes =
-        m_connections.encode(BrowserMessage{BrowserMessage::Request{peer->id, executionID, sequence, request}});
+        m_connections.encode(BrowserMessage{BrowserMessage::Request{peer->id, executionID, sequence, request, wait}});
     peer->sequence = sequence;
     auto answer = awaitResponse(
         std::move(bytes), request.requestID, request.command, peer, std::move(executionID), request.sessionID);

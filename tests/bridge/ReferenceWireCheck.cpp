@@ -377,11 +377,16 @@ BrowserMessage decodeMessage(const json& value, std::int64_t protocolVersion)
         return {M::Ping{requiredString(o, "connectionId")}};
     case Kind::pong:
         return {M::Pong{requiredString(o, "connectionId")}};
-    case Kind::request:
-        return {M::Request{requiredString(o, "connectionId"),
+    case Kind::request: {
+        M::Request request{requiredString(o, "connectionId"),
                            optionalString(o, "executionId"),
                            requiredInteger(o, "sequence"),
-                           decodeRequest(requiredObject(o, "request"))}};
+                           decodeRequest(requiredObject(o, "request"))};
+        if (const auto* wait = optionalObject(o, "wait")) {
+            request.wait = M::AnswerWait{requiredInteger(*wait, "sentAt"), requiredInteger(*wait, "ms")};
+        }
+        return {std::move(request)};
+    }
     case Kind::cancel:
         return {M::Cancel{requiredString(o, "connectionId"),
                           requiredString(o, "executionId"),

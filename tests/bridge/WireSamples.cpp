@@ -135,6 +135,8 @@ std::vector<NamedMessage> sampleMessages()
         {"start request with viewport", M{M::Request{connectionID, executionID, 2, start}}},
         {"start request without viewport", M{M::Request{connectionID, executionID, 3, startWithoutViewport}}},
         {"capture request", M{M::Request{connectionID, executionID, 4, capture}}},
+        {"capture request with its wait",
+         M{M::Request{connectionID, executionID, 4, capture, M::AnswerWait{1765000000000, 35000}}}},
         {"cancel", M{M::Cancel{connectionID, executionID, 5, "D1C2B3A4-5E6F-4A7B-8C9D-0E1F2A3B4C5D"}}},
         {"idle response without execution", M{M::Response{connectionID, std::nullopt, idle}}},
         {"failed response", M{M::Response{connectionID, executionID, failed}}},

@@ -10,7 +10,12 @@
 // - "closeNextTab=1": the next check's tab is closed by the user the moment after it was made, before it is
 //   the window's active one;
 // - "closeWindows=<n>": the user closes the capture window just as each of the next n tabs is made in it, so Chrome
-//   answers that no such window exists.
+//   answers that no such window exists;
+// - "busyBeforeCapture=<ms>": the service worker is busy for that long as the check's capture command arrives,
+//   before it starts on it, as on a loaded machine;
+// - "unsteadyWidth=<n>": Chrome lays the page out at another width while each of its next n captures is taken;
+// - "unminimisable=1": the window manager ignores Chrome's minimising of the capture window;
+// - "usersTab=1": as the check's capture begins, the user opens a tab of their own in its window.
 
 const removeTab = chrome.tabs.remove.bind(chrome.tabs);
 let refusals = 0;
@@ -18,6 +23,51 @@ let unpainted = false;
 let uncaptured = false;
 let closeNextTab = false;
 let windowCloses = 0;
+let busyBeforeCapture = 0;
+let unsteadyWidths = 0;
+let narrowedRead = false;
+let unminimisable = false;
+let usersTab = false;
+
+function log(...parts) {
+  console.log("[tavlen-test-extension] seam:", ...parts);
+}
+
+// The connection's messages reach the service worker's listener through this: a capture command can find the worker
+// busy.
+const connectNative = chrome.runtime.connectNative.bind(chrome.runtime);
+chrome.runtime.connectNative = (...args) => {
+  const port = connectNative(...args);
+  return {
+    name: port.name,
+    postMessage: (message) => port.postMessage(message),
+    disconnect: () => port.disconnect(),
+    onDisconnect: port.onDisconnect,
+    onMessage: {
+      addListener: (listener) => port.onMessage.addListener((message, ...rest) => {
+        if (busyBeforeCapture > 0 && message.type === "request" && message.request &&
+            message.request.command === "capturePage") {
+          const until = Date.now() + busyBeforeCapture;
+          log(`the service worker is busy for ${busyBeforeCapture} ms as the capture command arrives`);
+          busyBeforeCapture = 0;
+          while (Date.now() < until) {
+            // busy
+          }
+        }
+        listener(message, ...rest);
+      }),
+    },
+  };
+};
+
+const updateWindow = chrome.windows.update.bind(chrome.windows);
+chrome.windows.update = async (windowId, properties) => {
+  if (unminimisable && properties && properties.state === "minimized") {
+    log("the window manager ignored minimising the capture window");
+    return chrome.windows.get(windowId);
+  }
+  return updateWindow(windowId, properties);
+};
 
 chrome.tabs.remove = (...tabs) => {
   if (refusals > 0) {
@@ -39,6 +89,14 @@ chrome.debugger.sendCommand = (target, method, params) => {
     uncaptured = false;
     console.log("[tavlen-test-extension] seam: a full capture that never comes");
     return new Promise(() => {});
+  }
+  if (narrowedRead && method === "Page.getLayoutMetrics") {
+    narrowedRead = false;
+    return sendCommand(target, method, params).then((metrics) => {
+      log("the page was laid out 16 px narrower while it was captured");
+      metrics.cssLayoutViewport.clientWidth -= 16;
+      return metrics;
+    });
   }
   return sendCommand(target, method, params);
 };
@@ -92,6 +150,21 @@ export async function atStage(stage, session) {
     uncaptured = asked.get("uncaptured") === "1";
     closeNextTab = asked.get("closeNextTab") === "1";
     windowCloses = Number(asked.get("closeWindows") || 0);
+    busyBeforeCapture = Number(asked.get("busyBeforeCapture") || 0);
+    unsteadyWidths = Number(asked.get("unsteadyWidth") || 0);
+    unminimisable = asked.get("unminimisable") === "1";
+    usersTab = asked.get("usersTab") === "1";
+  }
+  if (stage === "settling" && usersTab) {
+    usersTab = false;
+    const tab = await chrome.tabs.get(session.tabId);
+    await createTab({ windowId: tab.windowId, url: "about:blank", active: false });
+    log("the user opened a tab of their own in the capture window");
+  }
+  if (stage === "capturing" && unsteadyWidths > 0) {
+    // The capture's first read of the layout came before this stage; its read after the screenshot sees the change.
+    unsteadyWidths -= 1;
+    narrowedRead = true;
   }
   const [at, how] = (asked.get("end") || "").split("-");
   if (at !== stage || !endings[how]) {
