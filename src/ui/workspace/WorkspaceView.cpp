@@ -84,7 +84,6 @@ WorkspaceView::WorkspaceView(MonitorWorkspace& workspace,
 {
     setObjectName(QStringLiteral("workspace"));
     setWindowTitle(text::appTitle);
-    setMinimumSize(minimumWindowSize);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -132,6 +131,11 @@ WorkspaceView::WorkspaceView(MonitorWorkspace& workspace,
 }
 
 WorkspaceView::~WorkspaceView() = default;
+
+QSize WorkspaceView::minimumSizeHint() const
+{
+    return minimumWindowSize;
+}
 
 ContentUnavailableView* WorkspaceView::placeholder() const
 {

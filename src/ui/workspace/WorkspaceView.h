@@ -52,6 +52,11 @@ public:
                   QWidget* parent = nullptr);
     ~WorkspaceView() override;
 
+    // The window's least room for the workspace: a hint rather than a bound, so that a window kept inside a smaller
+    // free area (large desktop fonts on a laptop's screen) squeezes the workspace, whose panes then scroll, instead of
+    // the workspace reaching past the window's bottom edge.
+    QSize minimumSizeHint() const override;
+
     MonitorDetailTab selectedTab() const { return m_selectedTab; }
 
     MonitorSidebarList* list() const { return m_list; }
