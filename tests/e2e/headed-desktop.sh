@@ -44,42 +44,68 @@ until_true() {
     done
 }
 
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: by default the server resets whenever its last client leaves, as each probe below does before the
+# first window is up; a client connecting meanwhile was refused ("Failed to open the display").
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 until_true test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
+# The user's window is up before the manager starts, as windows are when a manager is restarted in a session: the
+# manager takes it over as it starts. Mapped while the manager was starting, it was lost: openbox reads the map
+# request into a queue of its own during its start and then sleeps until another event comes, which on an idle
+# display never does (about 2 in 100 starts beside other desktops starting).
+: >"$work/user-ends.log"
+start_user_window() {
+    xmessage -name tavlen-user-window -geometry 640x480+40+40 "The user's work" >"$work/user.log" 2>&1 &
+    user_pid=$!
+}
+# A user's window that ended before it was shown, or before the manager listed it, is started again, and said so
+# if it still fails.
+user_window_runs() {
+    if ! kill -0 "$user_pid" 2>/dev/null; then
+        echo "the user's window ended: $(cat "$work/user.log")" >>"$work/user-ends.log"
+        start_user_window
+    fi
+}
+user_window_failure() {
+    local ends
+    ends=$(wc -l <"$work/user-ends.log")
+    echo "started $((ends + 1)) times$([ "$ends" -gt 0 ] && echo ", last $(tail -n 1 "$work/user-ends.log")");" \
+        "$(kill -0 "$user_pid" 2>/dev/null && echo "xmessage runs;") top-level windows:" \
+        "$(xwininfo -root -children 2>/dev/null | grep -c '^ *0x')"
+}
+user_window_shown() {
+    user_window_runs
+    xwininfo -name tavlen-user-window 2>/dev/null | grep -q "Map State: IsViewable"
+}
+start_user_window
+until_true user_window_shown || fail "the user's window did not show: $(user_window_failure)"
+
+# The manager's own settings and log, not those of the user running the tests, nor shared with the desktops of
+# other tests running beside this one.
+mkdir -p "$work/config" "$work/cache"
 case "$manager" in
-openbox) openbox --sm-disable >"$work/manager.log" 2>&1 & ;;
-xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/manager.log" 2>&1 & ;;
+openbox) XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox --sm-disable >"$work/manager.log" 2>&1 & ;;
+xfwm4) XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" xfwm4 --compositor=off --sm-client-disable \
+    >"$work/manager.log" 2>&1 & ;;
 # Xfce's default: with its compositor, Chrome cannot tell that a window behind another is covered.
-xfwm4-compositor) xfwm4 --compositor=on --sm-client-disable >"$work/manager.log" 2>&1 & ;;
+xfwm4-compositor) XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" xfwm4 --compositor=on \
+    --sm-client-disable >"$work/manager.log" 2>&1 & ;;
 *) fail "no such window manager: $manager" ;;
 esac
 manager_pid=$!
 until_true sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 2>/dev/null ||
     fail "$manager did not start: $(cat "$work/manager.log")"
 
-start_user_window() {
-    xmessage -name tavlen-user-window -geometry 640x480+40+40 "The user's work" >"$work/user.log" 2>&1 &
-    user_pid=$!
-}
-start_user_window
 # xfwm4 sets the stacking list only once it has two windows; the client list is set from the first.
 clients() { xprop -root _NET_CLIENT_LIST_STACKING _NET_CLIENT_LIST 2>/dev/null | sed -n '1{/# /!d};s/.*# //p' | head -n 1 | tr -d ','; }
-# A user's window that ended before the manager listed it is started again, and said so if it still fails.
 user_window_listed() {
-    if ! kill -0 "$user_pid" 2>/dev/null; then
-        echo "the user's window ended: $(cat "$work/user.log")" >>"$work/user-ends.log"
-        start_user_window
-    fi
+    user_window_runs
     [ -n "$(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p')" ]
 }
 until_true user_window_listed ||
-    fail "the user's window did not appear: started $(($(wc -l <"$work/user-ends.log" 2>/dev/null || echo 0) + 1))" \
-        "times, last $(tail -n 1 "$work/user-ends.log" 2>/dev/null);" \
-        "$(kill -0 "$user_pid" 2>/dev/null && echo "xmessage runs;") top-level windows:" \
-        "$(xwininfo -root -children 2>/dev/null | grep -c '^ *0x');" \
+    fail "the user's window did not appear: $(user_window_failure);" \
         "$manager: $(kill -0 "$manager_pid" 2>/dev/null && echo runs || echo ended) $(cat "$work/manager.log")"
 user=$(clients)
 wmctrl -i -r "$user" -b add,maximized_vert,maximized_horz
