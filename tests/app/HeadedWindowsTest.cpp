@@ -698,9 +698,10 @@ protected:
                                    std::vector<QString>(bar->ancestors.begin(), bar->ancestors.end() - 1)};
     }
 
-    // Scrolls every scroll bar in the tabs' shown pane to its end, then expects the pane and its scroll bars inside
-    // the window (as the desktop has it), the window's frame inside the free area, and the pane's lowest control
-    // (and the one named, when asked) wholly inside the part of its scroll area that shows.
+    // Scrolls every scroll bar in the tabs' shown pane to its end, then expects the window's frame inside the free
+    // area, the pane and its scroll bars inside the window, and the pane's lowest control (and the one named, when
+    // asked) wholly inside the part of its scroll area that shows. Extents are compared only with extents, which Qt
+    // gives in its own (scaled) pixels; the frame only with the work area, in the screen's.
     void expectScrolledToItsEnd(AccessibleApp& app,
                                 const AccessibleApp::Node& tabs,
                                 const QString& window,
@@ -712,19 +713,19 @@ protected:
             [&] {
                 std::ostringstream report;
                 const auto frame = frameOf(window);
-                const auto client = clientOf(window);
-                if (!frame || !client) {
+                if (!frame || tabs.ancestors.empty()) {
                     seen = "the window is not shown";
                     return false;
                 }
-                report << "window " << describe(client) << " framed " << describe(frame) << " in " << describe(area)
+                const QRect inWindow = app.extents(tabs.ancestors.front());
+                report << "window " << describe(inWindow) << " framed " << describe(frame) << " in " << describe(area)
                        << "; ";
                 bool fits = area.contains(*frame);
-                // Wholly seen: inside the window, and inside everything that holds it (a scroll area's viewport among
-                // them), as each clips what it holds.
+                // Wholly seen: inside everything that holds it, the window first and a scroll area's viewport among
+                // them, as each clips what it holds.
                 const auto shows = [&](const AccessibleApp::Node& control) {
                     const QRect extents = app.extents(control.path);
-                    bool inside = extents.isValid() && client->contains(extents);
+                    bool inside = extents.isValid();
                     for (const QString& holder : control.ancestors) {
                         inside = app.extents(holder).contains(extents) && inside;
                     }
@@ -734,7 +735,7 @@ protected:
                 };
                 const QRect pane = app.extents(tabs.path);
                 report << "tabs " << describe(pane) << "; ";
-                fits = client->contains(pane) && fits;
+                fits = inWindow.contains(pane) && fits;
                 for (const auto& bar : app.findAll(
                          tabs, [&](const QString& path) { return app.role(path) == QStringLiteral("scroll bar"); })) {
                     const QRect extents = app.extents(bar.path);
@@ -966,6 +967,127 @@ TEST_P(HeadedWindowsUnderManagerTest, TheMainWindowComesBackAsItWasLeft)
         reopensAt(left);
         ASSERT_FALSE(HasFatalFailure());
     }
+    terminate();
+}
+
+// Each close keeps the size and place the main window has at that close, used at the next open only. Closed
+// maximised it comes back maximised, and a restore brings back the size and place it had before; closed minimised
+// (from the taskbar) it comes back shown, not minimised, where it was. Before each of these closes the user moves it
+// somewhere new, so that a place kept by an earlier close shows.
+TEST_P(HeadedWindowsUnderManagerTest, EachCloseKeepsItsOwnPlaceAlsoMaximisedOrMinimised)
+{
+    startOnSmallScreen({.manager = QString::fromLatin1(GetParam())});
+    const QRect area = workArea();
+    std::optional<QString> main;
+    ASSERT_TRUE(waitUntil([&] { return (main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
+        << "the main window did not show";
+    const auto closeAndOpen = [&] {
+        // Withdrawn, whether it was shown or minimised: the manager no longer keeps a state for it.
+        ASSERT_TRUE(run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), *main}));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QString state =
+                    run(QStringLiteral("xprop"), {QStringLiteral("-id"), *main, QStringLiteral("WM_STATE")})
+                        .value_or(QStringLiteral("window state: Normal"));
+                return !state.contains(QStringLiteral("Normal")) && !state.contains(QStringLiteral("Iconic"));
+            },
+            60s))
+            << "the main window stayed";
+        ASSERT_EQ(startAgain({}), 0);
+        ASSERT_TRUE(waitUntil([&] { return (main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
+            << "the main window did not show";
+    };
+    const auto hasState = [&](const char* state) {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-id"), *main, QStringLiteral("_NET_WM_STATE")})
+            .value_or(QString())
+            .contains(QString::fromLatin1(state));
+    };
+    const auto maximised = [&] {
+        return hasState("_NET_WM_STATE_MAXIMIZED_VERT") && hasState("_NET_WM_STATE_MAXIMIZED_HORZ") &&
+               frameOf(*main) == area;
+    };
+    // Sized and moved as the user would: the frame it settles at, read the same twice.
+    const auto placeByUser = [&](const QSize& size, const QPoint& at) {
+        const auto before = frameOf(*main);
+        std::optional<QRect> settled;
+        const bool placed =
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowsize"), *main, QString::number(size.width()), QString::number(size.height())}) &&
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowmove"), *main, QString::number(at.x()), QString::number(at.y())}) &&
+            waitUntil(
+                [&] {
+                    const auto last = settled;
+                    settled = frameOf(*main);
+                    return clientOf(*main).value_or(QRect()).size() == size && settled && settled != before &&
+                           area.contains(*settled) && settled == last;
+                },
+                60s);
+        return placed ? settled : std::nullopt;
+    };
+    const auto comesBackAt = [&](const std::optional<QRect>& left) {
+        std::optional<QRect> back;
+        if (waitUntil(
+                [&] {
+                    back = frameOf(*main);
+                    return back == left;
+                },
+                60s)) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "left at " << describe(left) << ", back at " << describe(back);
+    };
+
+    // A first close, where Tavlen placed it.
+    std::optional<QRect> first;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto last = first;
+            first = frameOf(*main);
+            return first && first == last;
+        },
+        60s));
+    closeAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(comesBackAt(first));
+
+    // Maximised.
+    const auto normal = placeByUser({1000, 560}, {120, 90});
+    ASSERT_TRUE(normal) << "the user's size and place were not taken";
+    ASSERT_TRUE(run(QStringLiteral("wmctrl"),
+                    {QStringLiteral("-i"),
+                     QStringLiteral("-r"),
+                     *main,
+                     QStringLiteral("-b"),
+                     QStringLiteral("add,maximized_vert,maximized_horz")}));
+    ASSERT_TRUE(waitUntil(maximised, 60s)) << "not maximised: " << describe(frameOf(*main));
+    closeAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(waitUntil(maximised, 60s)) << "came back at " << describe(frameOf(*main));
+    ASSERT_TRUE(run(QStringLiteral("wmctrl"),
+                    {QStringLiteral("-i"),
+                     QStringLiteral("-r"),
+                     *main,
+                     QStringLiteral("-b"),
+                     QStringLiteral("remove,maximized_vert,maximized_horz")}));
+    EXPECT_TRUE(comesBackAt(normal)) << "restored from maximised";
+
+    // Moved.
+    const auto moved = placeByUser({900, 500}, {300, 150});
+    ASSERT_TRUE(moved) << "the user's size and place were not taken";
+    closeAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(comesBackAt(moved));
+
+    // Minimised.
+    const auto beforeMinimised = placeByUser({1000, 600}, {200, 60});
+    ASSERT_TRUE(beforeMinimised) << "the user's size and place were not taken";
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), *main}));
+    ASSERT_TRUE(waitUntil([&] { return hasState("_NET_WM_STATE_HIDDEN"); }, 60s)) << "not minimised";
+    closeAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(comesBackAt(beforeMinimised));
+    EXPECT_FALSE(hasState("_NET_WM_STATE_HIDDEN"));
     terminate();
 }
 
