@@ -13,6 +13,8 @@
 #include "TavlenButton.h"
 #include "TextStyles.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -124,7 +126,8 @@ void BrowserConnectionControls::refresh()
     rebuildRows(now);
     m_error->setVisible(now.errorMessage.has_value());
     m_error->setText(now.errorMessage ? toQString(*now.errorMessage) : QString());
-    m_guidance->setText(guidanceText(browserConnectionGuidance(now, m_chromeInstalled), m_extensionFolder));
+    m_guidance->setText(
+        guidanceText(browserConnectionGuidance(now, m_chromeInstalled, m_extensionsAddressCopied), m_extensionFolder));
     m_install->setVisible(showsInstallButton(now));
     m_install->setEnabled(!m_isOpeningLink);
     m_linkErrorLabel->setVisible(m_linkError.has_value());
@@ -175,27 +178,32 @@ void BrowserConnectionControls::installExtension()
     m_isOpeningLink = true;
     refresh();
     startDetached([launcher = m_launcher, folder = m_extensionFolder, self = QPointer(this)]() -> QCoro::Task<void> {
-        const QUrl address(shell_text::extensionsAddress);
         std::optional<QString> error;
+        bool copied = false;
         if (const std::optional<QString> chrome = launcher->chromeProgram()) {
-            if (!co_await launcher->openInChrome(*chrome, address)) {
-                error = shell_text::chromeFailed(address.toString());
+            // Chrome opens no chrome:// address given to it by another program, only one typed or pasted into its
+            // address bar: the address goes on the clipboard and the guidance says where to paste it.
+            QGuiApplication::clipboard()->setText(shell_text::extensionsAddress);
+            copied = true;
+            if (!co_await launcher->openChrome(*chrome)) {
+                error = shell_text::chromeFailed(shell_text::extensionsAddress);
             }
         } else {
-            // Only Chrome opens its extensions page; another browser given that address shows nothing.
+            // Only Chrome has the extensions page; another browser given that address shows nothing.
             error = shell_text::chromeNotInstalled;
         }
         launcher->showFolder(folder);
         if (self) {
-            self->finishOpening(std::move(error));
+            self->finishOpening(std::move(error), copied);
         }
     });
 }
 
-void BrowserConnectionControls::finishOpening(std::optional<QString> error)
+void BrowserConnectionControls::finishOpening(std::optional<QString> error, bool addressCopied)
 {
     m_isOpeningLink = false;
     m_linkError = std::move(error);
+    m_extensionsAddressCopied = addressCopied;
     refresh();
 }
 

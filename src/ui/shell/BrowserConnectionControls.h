@@ -21,7 +21,8 @@ class TavlenButton;
 
 // The connection popover's content: the status title, the connected profiles with the choice of one, the
 // client's errors, guidance for the situation, and the way to install Tavlen's extension. Follows the client's
-// state live; its own state is only the opening of Chrome. Made anew for each showing, it looks for Chrome once.
+// state live; its own state is only the opening of Chrome and whether it copied the extensions page's address. Made
+// anew for each showing, it looks for Chrome once.
 class BrowserConnectionControls : public QWidget
 {
     Q_OBJECT
@@ -50,7 +51,7 @@ private:
     void refresh();
     void rebuildRows(const BrowserConnectionFacts& facts);
     void installExtension();
-    void finishOpening(std::optional<QString> error);
+    void finishOpening(std::optional<QString> error, bool addressCopied);
 
     BrowserConnection& m_connection;
     std::shared_ptr<ChromeLauncher> m_launcher;
@@ -58,6 +59,8 @@ private:
     bool m_chromeInstalled;
     bool m_isOpeningLink = false;
     std::optional<QString> m_linkError;
+    // The extensions page's address is on the clipboard since the last install, for the guidance to say so.
+    bool m_extensionsAddressCopied = false;
     // The client's facts shown now, and whether contentChanged is queued.
     std::optional<BrowserConnectionFacts> m_shownFacts;
     bool m_contentChangeQueued = false;

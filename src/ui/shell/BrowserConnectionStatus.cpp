@@ -84,7 +84,8 @@ QString connectionTooltip(BrowserConnectionStatus status, const std::optional<st
     return lines.join(QLatin1Char('\n'));
 }
 
-BrowserConnectionGuidance browserConnectionGuidance(const BrowserConnectionFacts& facts, bool chromeInstalled)
+BrowserConnectionGuidance
+browserConnectionGuidance(const BrowserConnectionFacts& facts, bool chromeInstalled, bool extensionsAddressCopied)
 {
     if (facts.hasSelectedProfile()) {
         return BrowserConnectionGuidance::keepChromeOpen;
@@ -94,6 +95,9 @@ BrowserConnectionGuidance browserConnectionGuidance(const BrowserConnectionFacts
     }
     if (!showsInstallButton(facts)) {
         return BrowserConnectionGuidance::awaitExtension;
+    }
+    if (extensionsAddressCopied) {
+        return BrowserConnectionGuidance::pasteExtensionsAddress;
     }
     return chromeInstalled ? BrowserConnectionGuidance::installExtension : BrowserConnectionGuidance::installChrome;
 }
@@ -109,6 +113,8 @@ QString guidanceText(BrowserConnectionGuidance guidance, const QString& extensio
         return shell_text::awaitExtensionGuidance;
     case BrowserConnectionGuidance::installChrome:
         return shell_text::installChromeGuidance(extensionFolder);
+    case BrowserConnectionGuidance::pasteExtensionsAddress:
+        return shell_text::pasteExtensionsAddressGuidance(extensionFolder);
     case BrowserConnectionGuidance::installExtension:
         break;
     }

@@ -55,14 +55,16 @@ QString connectionTooltip(BrowserConnectionStatus status, const std::optional<st
 // One instruction per situation, naming only the controls that situation shows.
 enum class BrowserConnectionGuidance
 {
-    keepChromeOpen,   // a listed profile is selected
-    chooseProfile,    // profiles are listed, none selected
-    awaitExtension,   // nothing is listed while the client sets up (no install button yet)
-    installExtension, // nothing is listed, Chrome is installed
-    installChrome,    // nothing is listed and no Chrome program is found
+    keepChromeOpen,         // a listed profile is selected
+    chooseProfile,          // profiles are listed, none selected
+    awaitExtension,         // nothing is listed while the client sets up (no install button yet)
+    installExtension,       // nothing is listed, Chrome is installed
+    installChrome,          // nothing is listed and no Chrome program is found
+    pasteExtensionsAddress, // nothing is listed and Install Chrome extension copied the extensions page's address
 };
 
-BrowserConnectionGuidance browserConnectionGuidance(const BrowserConnectionFacts& facts, bool chromeInstalled);
+BrowserConnectionGuidance
+browserConnectionGuidance(const BrowserConnectionFacts& facts, bool chromeInstalled, bool extensionsAddressCopied);
 // The guidance's sentence; installing names the folder to load unpacked.
 QString guidanceText(BrowserConnectionGuidance guidance, const QString& extensionFolder);
 

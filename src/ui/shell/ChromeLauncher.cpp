@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace tavlen::ui {
 
@@ -17,10 +18,10 @@ std::optional<QString> SystemChromeLauncher::chromeProgram() const
     return std::nullopt;
 }
 
-QCoro::Task<bool> SystemChromeLauncher::openInChrome(QString program, QUrl address)
+QCoro::Task<bool> SystemChromeLauncher::openChrome(QString program)
 {
-    // Starting a program is quick; Chrome hands the address to a running instance itself.
-    co_return QProcess::startDetached(program, {address.toString()});
+    // Starting a program is quick; a Chrome that already runs is told by the new one to open a window.
+    co_return QProcess::startDetached(program, {});
 }
 
 void SystemChromeLauncher::showFolder(const QString& folder)

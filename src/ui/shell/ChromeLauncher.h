@@ -2,14 +2,12 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <QUrl>
 
 #include <optional>
 
 namespace tavlen::ui {
 
-// How the connection popover reaches Chrome and the desktop: finding Chrome, opening an address in it, and
-// showing a folder.
+// How the connection popover reaches Chrome and the desktop: finding Chrome, opening it, and showing a folder.
 class ChromeLauncher
 {
 public:
@@ -17,8 +15,9 @@ public:
 
     // The Chrome program when one is installed.
     virtual std::optional<QString> chromeProgram() const = 0;
-    // Starts program on the address; false when it could not be started.
-    virtual QCoro::Task<bool> openInChrome(QString program, QUrl address) = 0;
+    // Starts program, which opens a window (a running Chrome opens a new one of its own); false when it could not
+    // be started. Chrome opens no chrome:// address given on its command line, so none is given.
+    virtual QCoro::Task<bool> openChrome(QString program) = 0;
     virtual void showFolder(const QString& folder) = 0;
 };
 
@@ -27,7 +26,7 @@ class SystemChromeLauncher final : public ChromeLauncher
 {
 public:
     std::optional<QString> chromeProgram() const override;
-    QCoro::Task<bool> openInChrome(QString program, QUrl address) override;
+    QCoro::Task<bool> openChrome(QString program) override;
     void showFolder(const QString& folder) override;
 };
 

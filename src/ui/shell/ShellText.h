@@ -47,12 +47,24 @@ inline const QString awaitExtensionGuidance =
     QStringLiteral("Open Chrome. If needed, install the Tavlen extension in the profile you want to use. When it "
                    "appears here, choose Use this profile.");
 
-// Tavlen's extension has no store listing: it is loaded unpacked from the bundle.
+// Tavlen's extension has no store listing: it is loaded unpacked from the bundle. Chrome opens its extensions page
+// only from its own address bar, so the guidance names the address and the way there.
 inline QString installExtensionGuidance(const QString& folder)
 {
     return QStringLiteral("Open Chrome. If needed, install the Tavlen extension in the profile you want to use: "
-                          "choose Install Chrome extension, turn on Developer mode, choose Load unpacked and select "
-                          "the folder %1. When it appears here, choose Use this profile.")
+                          "choose Install Chrome extension to copy the address chrome://extensions, paste it into "
+                          "Chrome's address bar and press Enter, turn on Developer mode, choose Load unpacked and "
+                          "select the folder %1. When it appears here, choose Use this profile.")
+        .arg(folder);
+}
+
+// Once Install Chrome extension has put the address on the clipboard.
+inline QString pasteExtensionsAddressGuidance(const QString& folder)
+{
+    return QStringLiteral("The address chrome://extensions was copied. In Chrome, in the profile you want to use, "
+                          "paste it into the address bar and press Enter, turn on Developer mode, choose Load "
+                          "unpacked and select the folder %1. When the extension appears here, choose Use this "
+                          "profile.")
         .arg(folder);
 }
 
@@ -71,7 +83,7 @@ inline const QString chromeNotInstalled =
 inline const QString installExtension = QStringLiteral("Install Chrome extension");
 inline const QString useThisProfile = QStringLiteral("Use this profile");
 inline const QString selectedProfile = QStringLiteral("Selected");
-// Where the extension is loaded from in Chrome.
+// Where the extension is loaded from in Chrome; only typed or pasted into Chrome's address bar does it open.
 inline const QString extensionsAddress = QStringLiteral("chrome://extensions");
 
 inline QString chromeFailed(const QString& address)

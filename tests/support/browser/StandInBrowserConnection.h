@@ -32,7 +32,7 @@ public:
 };
 
 // Chrome and the desktop as the test has them: Chrome found or not, openings recorded and answered as told.
-// An opening in Chrome waits for chromeOutcome when the test set one.
+// An opening of Chrome waits for chromeOutcome when the test set one.
 class StandInChromeLauncher final : public ui::ChromeLauncher
 {
 public:
@@ -42,9 +42,9 @@ public:
         return chrome;
     }
 
-    QCoro::Task<bool> openInChrome(QString program, QUrl address) override
+    QCoro::Task<bool> openChrome(QString program) override
     {
-        openedInChrome.emplace_back(std::move(program), std::move(address));
+        openedChrome.push_back(std::move(program));
         if (chromeOutcome) {
             co_return co_await chromeOutcome->wait();
         }
@@ -56,7 +56,7 @@ public:
     std::optional<QString> chrome;
     mutable int chromeLookups = 0;
     std::optional<Completion<bool>> chromeOutcome;
-    std::vector<std::pair<QString, QUrl>> openedInChrome;
+    std::vector<QString> openedChrome;
     std::vector<QString> shownFolders;
 };
 

@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -168,8 +170,9 @@ TEST(BrowserConnectionButtonTest, EachStateShowsOneInstructionAndOnlyTheButtonsI
          std::nullopt,
          {QStringLiteral("Waiting for Chrome..."),
           QStringLiteral("Open Chrome. If needed, install the Tavlen extension in the profile you want to use: "
-                         "choose Install Chrome extension, turn on Developer mode, choose Load unpacked and select "
-                         "the folder %1. When it appears here, choose Use this profile.")
+                         "choose Install Chrome extension to copy the address chrome://extensions, paste it into "
+                         "Chrome's address bar and press Enter, turn on Developer mode, choose Load unpacked and "
+                         "select the folder %1. When it appears here, choose Use this profile.")
               .arg(folder)},
          {QStringLiteral("Install Chrome extension")}},
         {"no Chrome",
@@ -361,7 +364,9 @@ TEST(BrowserConnectionButtonTest, ChromeIsLookedUpOncePerShowingAndOneClientStep
     EXPECT_EQ(view.launcher->chromeLookups, 2) << "looked up again for the next showing";
 }
 
-TEST(BrowserConnectionButtonTest, InstallingOpensChromeAtTheExtensionsPageAndShowsTheFolder)
+// Chrome opens no chrome:// address handed to it by another program: the click opens Chrome and puts the address on
+// the clipboard, and the popover says where to paste it, never that the page opened.
+TEST(BrowserConnectionButtonTest, InstallingOpensChromeCopiesTheExtensionsAddressAndShowsTheFolder)
 {
     struct Row
     {
@@ -369,23 +374,41 @@ TEST(BrowserConnectionButtonTest, InstallingOpensChromeAtTheExtensionsPageAndSho
         std::optional<QString> chrome;
         bool opens;
         QString error;
+        QString guidance;
+        QString clipboard;
     };
 
-    // Without Chrome nothing can open its extensions page: the folder opens and the popover says what to do.
+    const QString users = QStringLiteral("what the user had copied");
+    const QString paste =
+        QStringLiteral("The address chrome://extensions was copied. In Chrome, in the profile you want to use, paste "
+                       "it into the address bar and press Enter, turn on Developer mode, choose Load unpacked and "
+                       "select the folder %1. When the extension appears here, choose Use this profile.")
+            .arg(folder);
+    // Without Chrome nothing can open its extensions page: the folder opens, the popover says what to do and the
+    // user's clipboard is left alone.
     const Row rows[] = {
-        {"Chrome opens", QStringLiteral("/usr/bin/chromium"), true, {}},
+        {"Chrome opens", QStringLiteral("/usr/bin/chromium"), true, {}, paste, QStringLiteral("chrome://extensions")},
         {"Chrome fails",
          QStringLiteral("/usr/bin/google-chrome"),
          false,
-         QStringLiteral("Could not open Google Chrome. Open Chrome and visit chrome://extensions.")},
+         QStringLiteral("Could not open Google Chrome. Open Chrome and visit chrome://extensions."),
+         paste,
+         QStringLiteral("chrome://extensions")},
         {"no Chrome",
          std::nullopt,
          false,
          QStringLiteral("Google Chrome is not installed, so its extensions page could not open. Install Google "
-                        "Chrome, open chrome://extensions in it and load the extension folder that opened.")},
+                        "Chrome, open chrome://extensions in it and load the extension folder that opened."),
+         QStringLiteral("Install Google Chrome, then open chrome://extensions in the profile you want to use, turn "
+                        "on Developer mode, choose Load unpacked and select the folder %1. When it appears here, "
+                        "choose Use this profile. Until Chrome is installed, Install Chrome extension opens only "
+                        "the extension folder.")
+             .arg(folder),
+         users},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        QGuiApplication::clipboard()->setText(users);
         test::StandInBrowserConnection connection;
         auto launcher = std::make_shared<test::StandInChromeLauncher>();
         launcher->chrome = row.chrome;
@@ -393,21 +416,29 @@ TEST(BrowserConnectionButtonTest, InstallingOpensChromeAtTheExtensionsPageAndSho
         ButtonInWindow view(connection, launcher);
         view.open();
         auto* install = view.find<TavlenButton>(QStringLiteral("chrome-connection-install"));
+        const QString guidance = QStringLiteral("chrome-connection-guidance");
+        const QString standing = view.text(guidance);
         QTest::mouseClick(install, Qt::LeftButton);
         if (row.chrome) {
-            // Disabled until Chrome has started or failed to.
+            // Disabled until Chrome has started or failed to; the guidance changes only then.
             EXPECT_FALSE(install->isEnabled());
-            ASSERT_EQ(launcher->openedInChrome.size(), 1u);
-            EXPECT_EQ(launcher->openedInChrome[0].first, *row.chrome);
-            EXPECT_EQ(launcher->openedInChrome[0].second, QUrl(QStringLiteral("chrome://extensions")));
+            EXPECT_EQ(view.text(guidance), standing);
+            EXPECT_EQ(launcher->openedChrome, std::vector<QString>{*row.chrome});
             launcher->chromeOutcome->resume(row.opens);
         } else {
-            EXPECT_TRUE(launcher->openedInChrome.empty());
+            EXPECT_TRUE(launcher->openedChrome.empty());
         }
         ASSERT_TRUE(waitUntil([&] { return install->isEnabled(); }));
         EXPECT_EQ(launcher->shownFolders, std::vector<QString>{folder});
         EXPECT_EQ(view.shown(QStringLiteral("chrome-connection-link-error")), !row.error.isEmpty());
-        EXPECT_EQ(view.text(QStringLiteral("chrome-connection-link-error")), row.error);
+        EXPECT_EQ(view.text(QStringLiteral("chrome-connection-link-error")).toStdString(), row.error.toStdString());
+        EXPECT_EQ(view.text(guidance).toStdString(), row.guidance.toStdString());
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), row.clipboard.toStdString());
+        // The popover grows to the new sentence: all of it shows.
+        auto* label = view.find<QLabel>(guidance);
+        EXPECT_TRUE(waitUntil([&] { return label->visibleRegion() == QRegion(label->rect()); }))
+            << "guidance shows " << label->visibleRegion().boundingRect().height() << " of " << label->height()
+            << " px";
     }
 }
 

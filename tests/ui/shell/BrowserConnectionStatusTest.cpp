@@ -71,8 +71,13 @@ TEST(BrowserConnectionStatusTest, StatusGuidanceAndInstallFollowTheClient)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(browserConnectionStatus(row.facts), row.status);
-        EXPECT_EQ(browserConnectionGuidance(row.facts, true), row.guidance);
-        EXPECT_EQ(browserConnectionGuidance(row.facts, false), row.guidanceWithoutChrome);
+        EXPECT_EQ(browserConnectionGuidance(row.facts, true, false), row.guidance);
+        EXPECT_EQ(browserConnectionGuidance(row.facts, false, false), row.guidanceWithoutChrome);
+        // Once the extensions page's address is copied, the way from there shows wherever the install button does.
+        EXPECT_EQ(browserConnectionGuidance(row.facts, true, true),
+                  row.install ? Guidance::pasteExtensionsAddress : row.guidance);
+        EXPECT_EQ(browserConnectionGuidance(row.facts, false, true),
+                  row.install ? Guidance::pasteExtensionsAddress : row.guidanceWithoutChrome);
         EXPECT_EQ(showsInstallButton(row.facts), row.install);
     }
 }
@@ -119,8 +124,13 @@ TEST(BrowserConnectionStatusTest, EachGuidanceIsOneInstruction)
          "choose Use this profile."},
         {BrowserConnectionGuidance::installExtension,
          "Open Chrome. If needed, install the Tavlen extension in the profile you want to use: choose Install Chrome "
-         "extension, turn on Developer mode, choose Load unpacked and select the folder "
-         "/opt/tavlen/Resources/extension. When it appears here, choose Use this profile."},
+         "extension to copy the address chrome://extensions, paste it into Chrome's address bar and press Enter, turn "
+         "on Developer mode, choose Load unpacked and select the folder /opt/tavlen/Resources/extension. When it "
+         "appears here, choose Use this profile."},
+        {BrowserConnectionGuidance::pasteExtensionsAddress,
+         "The address chrome://extensions was copied. In Chrome, in the profile you want to use, paste it into the "
+         "address bar and press Enter, turn on Developer mode, choose Load unpacked and select the folder "
+         "/opt/tavlen/Resources/extension. When the extension appears here, choose Use this profile."},
         {BrowserConnectionGuidance::installChrome,
          "Install Google Chrome, then open chrome://extensions in the profile you want to use, turn on Developer "
          "mode, choose Load unpacked and select the folder /opt/tavlen/Resources/extension. When it appears here, "
@@ -129,7 +139,7 @@ TEST(BrowserConnectionStatusTest, EachGuidanceIsOneInstruction)
     };
     for (const auto& [guidance, text] : texts) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(guidanceText(guidance, folder), QString::fromUtf8(text));
+        EXPECT_EQ(guidanceText(guidance, folder).toStdString(), text);
     }
 }
 
