@@ -2,6 +2,7 @@
 
 #include "AppLog.h"
 #include "CommandLine.h"
+#include "FieldWheelGuard.h"
 #include "KitStyle.h"
 #include "LoginItemStatus.h"
 #include "MainAppLoginItemService.h"
@@ -79,6 +80,7 @@ int runTavlen(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("org.tavlen.Tavlen"));
     QApplication::setQuitOnLastWindowClosed(false);
     ui::applyKitStyle();
+    ui::guardFieldsFromWheel();
 
     const auto parsed = CommandLine::parse(argumentsAfterProgram());
     if (const auto* usage = std::get_if<std::string>(&parsed)) {

@@ -1,3 +1,4 @@
+#include "FieldWheelGuard.h"
 #include "OpenSSLSetup.h"
 #include "WidgetTestEnvironment.h"
 
@@ -15,7 +16,8 @@ extern "C" const char* __lsan_default_suppressions()
 }
 
 // Every widget test program runs with a QApplication on the offscreen platform, the Fusion style with the light
-// palette, locale en_US and a pinned zone, so pixels and texts never depend on the machine's settings.
+// palette, locale en_US and a pinned zone, so pixels and texts never depend on the machine's settings; the wheel
+// passes over unfocused fields as in the application.
 int main(int argc, char** argv)
 {
     tavlen::prepareOpenSSL();
@@ -26,5 +28,6 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     tavlen::test::applyWidgetTestLook(tavlen::test::WidgetTestAppearance::light);
+    tavlen::ui::guardFieldsFromWheel();
     return RUN_ALL_TESTS();
 }

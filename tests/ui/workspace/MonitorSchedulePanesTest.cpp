@@ -11,6 +11,7 @@
 #include "SQLiteScheduleRepository.h"
 #include "ScheduleEditorFields.h"
 #include "ScriptedMonitorRepository.h"
+#include "SpontaneousWheel.h"
 #include "StepsExecutionMode.h"
 #include "StepsStoreWorld.h"
 #include "SymbolLabel.h"
@@ -208,6 +209,32 @@ TEST_F(MonitorPanesTest, anInvalidScheduleSaveFocusesTheFieldInTheMiddleOfThePan
     const QRect inViewport(amount->mapTo(pane->viewport(), QPoint(0, 0)), amount->size());
     EXPECT_TRUE(pane->viewport()->rect().contains(inViewport)) << "scrolled into view";
     EXPECT_TRUE(m_workspace.hasUnsavedChanges(m_monitor));
+}
+
+// Scrolling the pane with the pointer passing over its pickers leaves the schedule as it was.
+TEST_F(MonitorPanesTest, theWheelOverTheIntervalScrollsThePaneAndLeavesTheSchedule)
+{
+    ScheduleDraft every = m_draft->schedule();
+    every.scheduleMode = ScheduleMode::every;
+    every.intervalPreset = IntervalPreset::fifteenMinutes;
+    m_draft->setSchedule(every);
+    const auto pane = schedule();
+    auto* interval = find<QComboBox>(pane.get(), "intervalPreset");
+    ASSERT_TRUE(interval && interval->isVisible());
+    const QString shown = interval->currentText();
+    const bool unsaved = m_workspace.hasUnsavedChanges(m_monitor);
+    QScrollBar* bar = pane->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the pane scrolls";
+    pane->ensureWidgetVisible(interval);
+    const int scrolled = bar->value();
+
+    test::turnWheelOver(interval, 1);
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(interval->currentText().toStdString(), shown.toStdString());
+    EXPECT_EQ(m_draft->schedule().intervalPreset, IntervalPreset::fifteenMinutes);
+    EXPECT_EQ(m_workspace.hasUnsavedChanges(m_monitor), unsaved);
+    EXPECT_NE(bar->value(), scrolled) << "the pane moved";
 }
 
 TEST_F(MonitorPanesTest, anAmountThatIsNoIntervalIsToldAsItIsTypedAndOnceAfterASave)

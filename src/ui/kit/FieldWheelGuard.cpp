@@ -1,0 +1,67 @@
+#include "FieldWheelGuard.h"
+
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QWidget>
+
+namespace tavlen::ui {
+
+namespace {
+
+bool isWheelValueField(const QObject* object)
+{
+    if (qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object)) {
+        return true;
+    }
+    return qobject_cast<const QAbstractSlider*>(object) && !qobject_cast<const QScrollBar*>(object);
+}
+
+class FieldWheelGuard final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Polish:
+            if (isWheelValueField(watched)) {
+                auto* field = static_cast<QWidget*>(watched);
+                if (field->focusPolicy() == Qt::WheelFocus) {
+                    field->setFocusPolicy(Qt::StrongFocus);
+                }
+            }
+            break;
+        case QEvent::Wheel:
+            // Left ignored, a spontaneous wheel event goes on to the field's parents, up to the pane that scrolls.
+            if (isWheelValueField(watched) && !static_cast<QWidget*>(watched)->hasFocus()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void guardFieldsFromWheel()
+{
+    static QPointer<FieldWheelGuard> guard;
+    if (guard || !QCoreApplication::instance()) {
+        return;
+    }
+    guard = new FieldWheelGuard(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(guard);
+}
+
+} // namespace tavlen::ui

@@ -1,0 +1,138 @@
+#include "FieldWheelGuard.h"
+
+#include "SpontaneousWheel.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace tavlen::ui::test {
+namespace {
+
+struct FieldCase
+{
+    std::string name;
+    std::function<QWidget*()> make;
+    // The field's value as text, to compare before and after the wheel.
+    std::function<QString(QWidget*)> value;
+};
+
+void PrintTo(const FieldCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const FieldCase fieldCases[] = {
+    {"comboBox",
+     [] {
+         auto* box = new QComboBox;
+         box->addItems({u"Every 1 minute"_qs, u"Every 5 minutes"_qs, u"Every hour"_qs, u"Every 24 hours"_qs});
+         return box;
+     },
+     [](QWidget* field) { return static_cast<QComboBox*>(field)->currentText(); }},
+    {"spinBox",
+     [] {
+         auto* box = new QSpinBox;
+         box->setRange(0, 60);
+         box->setValue(30);
+         return box;
+     },
+     [](QWidget* field) { return static_cast<QSpinBox*>(field)->text(); }},
+    {"timeField",
+     [] { return new QTimeEdit(QTime(9, 30)); },
+     [](QWidget* field) { return static_cast<QTimeEdit*>(field)->time().toString(); }},
+    {"dateField",
+     [] { return new QDateEdit(QDate(2026, 3, 14)); },
+     [](QWidget* field) { return static_cast<QDateEdit*>(field)->date().toString(Qt::ISODate); }},
+    {"slider",
+     [] {
+         auto* slider = new QSlider(Qt::Horizontal);
+         slider->setRange(0, 100);
+         slider->setValue(50);
+         return slider;
+     },
+     [](QWidget* field) { return QString::number(static_cast<QSlider*>(field)->value()); }},
+};
+
+// A pane that scrolls, as the Schedule and Settings panes do: a text field that holds the keyboard, a long stretch,
+// the field under test and another long stretch, the field shown in the middle of the viewport.
+class FieldWheelGuardTest : public testing::TestWithParam<FieldCase>
+{
+protected:
+    void SetUp() override
+    {
+        guardFieldsFromWheel();
+        pane = std::make_unique<QScrollArea>();
+        pane->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        text = new QLineEdit(content);
+        layout->addWidget(text);
+        layout->addSpacing(600);
+        field = GetParam().make();
+        layout->addWidget(field);
+        layout->addSpacing(600);
+        pane->setWidget(content);
+        pane->resize(320, 240);
+        pane->show();
+        pane->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+        text->setFocus();
+        pane->ensureWidgetVisible(field, 0, (pane->viewport()->height() - field->height()) / 2);
+        ASSERT_TRUE(pane->viewport()->rect().contains(field->mapTo(pane->viewport(), field->rect().center())));
+    }
+
+    int paneScroll() const { return pane->verticalScrollBar()->value(); }
+
+    std::unique_ptr<QScrollArea> pane;
+    QLineEdit* text = nullptr;
+    QWidget* field = nullptr;
+};
+
+TEST_P(FieldWheelGuardTest, theWheelOverAFieldWithoutFocus_scrollsThePaneAndLeavesTheValue)
+{
+    const QString before = GetParam().value(field);
+    const int scrolled = paneScroll();
+
+    tavlen::test::turnWheelOver(field, 2);
+
+    EXPECT_EQ(GetParam().value(field).toStdString(), before.toStdString());
+    EXPECT_GT(paneScroll(), scrolled) << "the pane moved";
+    EXPECT_FALSE(field->hasFocus()) << "the wheel gave the field no focus";
+    EXPECT_TRUE(text->hasFocus());
+}
+
+TEST_P(FieldWheelGuardTest, theWheelOverTheFocusedField_changesItsValueAndLeavesThePane)
+{
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    const QString before = GetParam().value(field);
+    const int scrolled = paneScroll();
+
+    tavlen::test::turnWheelOver(field, 1);
+
+    EXPECT_NE(GetParam().value(field).toStdString(), before.toStdString());
+    EXPECT_EQ(paneScroll(), scrolled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields,
+                         FieldWheelGuardTest,
+                         testing::ValuesIn(fieldCases),
+                         [](const testing::TestParamInfo<FieldCase>& row) { return row.param.name; });
+
+} // namespace
+} // namespace tavlen::ui::test
