@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace tavlen::test {
 namespace {
@@ -23,6 +25,9 @@ namespace {
 // The name under which desktops look the icon up, in the hicolor theme's folder of each size.
 const std::string iconName = "org.tavlen.Tavlen";
 constexpr int pngSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The applications menu's main categories, each a menu of its own.
+const std::string mainCategoryNames =
+    ";AudioVideo;Audio;Video;Development;Education;Game;Graphics;Network;Office;Science;Settings;System;Utility;";
 
 std::string contentsOf(const std::filesystem::path& path)
 {
@@ -86,8 +91,13 @@ TEST(InstallTest, installsTheIconThatTheDesktopFileAndTheLoginItemName)
                    QStringLiteral(TAVLEN_BUILD_DIR),
                    QStringLiteral("--prefix"),
                    QString::fromStdString(prefix.path().string())});
-    // Bounds a hang: the bundle copied is large in a sanitised build.
-    ASSERT_TRUE(install.waitForFinished(300000)) << "cmake --install did not end";
+    // Bounds a hang: the bundle copied is large in a sanitised build. Shorter than ctest's bound on the whole test,
+    // so that a hang is told here, with what the install had done, before ctest ends the test without a word.
+    constexpr auto installBound = std::chrono::seconds(TAVLEN_FOLDER_TEST_TIMEOUT_SECONDS) - std::chrono::seconds(60);
+    static_assert(installBound >= std::chrono::seconds(60), "ctest's bound leaves the install too little time");
+    ASSERT_TRUE(install.waitForFinished(static_cast<int>(std::chrono::milliseconds(installBound).count())))
+        << "cmake --install did not end in " << installBound.count() << " s; its output so far:\n"
+        << install.readAll().toStdString();
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
     const auto hicolor = prefix / "share" / "icons" / "hicolor";
@@ -114,6 +124,25 @@ TEST(InstallTest, installsTheIconThatTheDesktopFileAndTheLoginItemName)
     const auto desktopFile = prefix / "share" / "applications" / (iconName + ".desktop");
     ASSERT_TRUE(std::filesystem::is_regular_file(desktopFile));
     EXPECT_EQ(entryValue(contentsOf(desktopFile), "Icon"), iconName);
+    // Each main category is a menu of its own in the applications menu: with two, Tavlen is listed twice.
+    const auto categories = entryValue(contentsOf(desktopFile), "Categories");
+    ASSERT_TRUE(categories);
+    std::vector<std::string> mainCategories;
+    std::istringstream listed(*categories);
+    for (std::string category; std::getline(listed, category, ';');) {
+        if (!category.empty() && mainCategoryNames.find(";" + category + ";") != std::string::npos) {
+            mainCategories.push_back(category);
+        }
+    }
+    EXPECT_EQ(mainCategories.size(), 1u) << "Categories=" << *categories;
+    // What desktops' menus would warn of or hint at in it (nothing is printed for an entry without fault).
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(QStringLiteral("desktop-file-validate"), {QString::fromStdString(desktopFile.string())});
+    ASSERT_TRUE(validate.waitForFinished(60000))
+        << "desktop-file-validate did not run (scripts/setup installs desktop-file-utils)";
+    EXPECT_EQ(validate.exitCode(), 0);
+    EXPECT_EQ(validate.readAll().toStdString(), "");
     EXPECT_EQ(entryValue(MainAppLoginItemService::entryText(prefix / "bin" / "tavlen"), "Icon"), iconName);
 }
 
