@@ -67,6 +67,7 @@ void StepsExecutions::startExecution(const Uuid& monitorID, const StepsExecution
     m_state.setActiveMonitorID(monitorID);
     m_state.setActiveOrigin(isStepTest ? StepsExecutionOrigin::step : StepsExecutionOrigin::monitor);
     m_state.setCancellingMonitorID(std::nullopt);
+    m_state.setTestRefusal(std::nullopt);
     if (!isStepTest) {
         draft->resetExecution(0);
     }
@@ -272,14 +273,11 @@ void StepsExecutions::tellRefusal(const Uuid& monitorID,
                                   const Uuid& stepID,
                                   const std::string& reason)
 {
-    // A run of this monitor's own steps owns their results until it settles.
-    if (!session || !session->draft() || m_gate.isRunningSteps(monitorID)) {
+    // A run of this monitor's own steps shows its progress on them until it settles.
+    if (!session || !session->draft() || !session->draft()->step(stepID) || m_gate.isRunningSteps(monitorID)) {
         return;
     }
-    if (const std::shared_ptr<Step> step = session->draft()->step(stepID)) {
-        step->setExecution(StepsExecutionState::failed(reason));
-        step->setExecutionDuration(std::nullopt);
-    }
+    m_state.setTestRefusal(StepsTestRefusal{monitorID, stepID, reason});
 }
 
 void StepsExecutions::installEditHook(StepsDraft& draft, const Uuid& monitorID)

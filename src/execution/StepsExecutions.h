@@ -40,7 +40,8 @@ public:
 
     // Starts a step test or a manual check of the session's draft, or does nothing; whether it started shows in
     // the state's operationID. A step blocked by its inputs makes the editor show validation instead. A step test
-    // that cannot start says why as the step's failed result, unless a run of the monitor's steps owns them.
+    // that cannot start says why in the state's testRefusal and leaves the step's result as it was; none is told
+    // while a run of the monitor's own steps shows its progress.
     void startExecution(const Uuid& monitorID, const StepsExecutionMode& mode);
     // Starts a scheduled check when the gate lets it; whether it started.
     bool startScheduledCheck(const QueuedCheck& check,
@@ -68,7 +69,7 @@ private:
     QCoro::Task<void> failBeforeRunning(const Execution& execution, std::exception_ptr error, bool cancelled);
     // Keeps the started execution's task in the state, to cancel and await it.
     void keepRunning(TaskHandle<void> task);
-    // Shows why a test of the step did not start as its result.
+    // Tells why a test of the step did not start.
     void tellRefusal(const Uuid& monitorID,
                      const std::shared_ptr<StepsSession>& session,
                      const Uuid& stepID,

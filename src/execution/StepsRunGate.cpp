@@ -209,6 +209,14 @@ std::optional<std::string> StepsRunGate::executionRefusal(const Uuid& monitorID)
     return std::nullopt;
 }
 
+std::optional<std::string> StepsRunGate::stepTestRefusal(const Uuid& monitorID, const Uuid& stepID) const
+{
+    if (auto refusal = executionRefusal(monitorID)) {
+        return refusal;
+    }
+    return executionBlocker(monitorID, stepID, false);
+}
+
 std::optional<std::string> StepsRunGate::sessionReason(const Uuid& monitorID) const
 {
     const std::shared_ptr<StepsSession> session = m_state.session(monitorID);

@@ -51,6 +51,8 @@ public:
     // being deleted, its steps are not ready to run (loading, unavailable, saving, a storage error), a navigation
     // decides, or another execution or result write runs.
     std::optional<std::string> executionRefusal(const Uuid& monitorID) const;
+    // Why a test of the step cannot start now: the execution's refusal, else the test's blocker.
+    std::optional<std::string> stepTestRefusal(const Uuid& monitorID, const Uuid& stepID) const;
     // Whether the scheduler may start any check now.
     bool canStartScheduledCheck() const;
     // Whether a scheduled check of this monitor may start now.

@@ -2,6 +2,10 @@
 
 #include "MainThread.h"
 #include "ModelSettings.h"
+#include "StepsBrowser.h"
+#include "StepsDraft.h"
+#include "StepsScreenshotCapturing.h"
+#include "StepsSession.h"
 
 #include <QPointer>
 
@@ -23,13 +27,75 @@ StepsStore::StepsStore(StepsRepository& repository,
     , m_editing(*m_state, repository, m_gate, m_control, defaultCapture)
     , m_executions(*m_state, repository, m_executor, m_gate, m_control, m_settlement, defaultCapture)
     , m_retention(*m_state, *m_results, *m_executor, m_gate, m_control)
-{}
+{
+    QObject::connect(
+        m_state.get(), &StepsStoreState::testRefusalChanged, m_state.get(), [this] { followTestRefusal(); });
+}
 
 StepsStore::~StepsStore()
 {
+    m_refusalWatch.reset();
     // Cancels the tasks the state owns before the parts they use go; each ends at its next wait without
     // touching the store.
     m_state.reset();
+}
+
+void StepsStore::followTestRefusal()
+{
+    m_refusalWatch.reset();
+    const std::optional<StepsTestRefusal>& refusal = m_state->testRefusal();
+    if (!refusal) {
+        return;
+    }
+    m_refusalWatch = std::make_unique<QObject>();
+    QObject* watch = m_refusalWatch.get();
+    const auto check = [this] { dropPassedTestRefusal(); };
+    const StepsStoreState& state = *m_state;
+    for (auto signal : {&StepsStoreState::operationIDChanged,
+                        &StepsStoreState::isNavigatingChanged,
+                        &StepsStoreState::deletingMonitorsChanged,
+                        &StepsStoreState::modelsChanged}) {
+        QObject::connect(&state, signal, watch, check);
+    }
+    QObject::connect(m_results.get(), &MonitorCheckStore::storingResultsChanged, watch, check);
+    QObject::connect(&m_gate.captureService().browser().changes(), &StepsBrowserChanges::changed, watch, check);
+    // A session replaced is followed anew.
+    QObject::connect(&state, &StepsStoreState::sessionsChanged, watch, [this] {
+        dropPassedTestRefusal();
+        if (m_state->testRefusal()) {
+            followTestRefusal();
+        }
+    });
+    if (const std::shared_ptr<StepsSession> session = m_state->session(refusal->monitorID)) {
+        for (auto signal : {&StepsSession::isLoadingChanged,
+                            &StepsSession::isSavingChanged,
+                            &StepsSession::errorChanged,
+                            &StepsSession::needsReconciliationChanged,
+                            &StepsSession::draftChanged}) {
+            QObject::connect(session.get(), signal, watch, check);
+        }
+        // Edits change the step's own blockers.
+        if (const std::shared_ptr<StepsDraft> draft = session->draft()) {
+            QObject::connect(draft.get(), &StepsDraft::revisionChanged, watch, check);
+        }
+    }
+}
+
+void StepsStore::dropPassedTestRefusal()
+{
+    const std::optional<StepsTestRefusal>& refusal = m_state->testRefusal();
+    if (refusal && m_gate.stepTestRefusal(refusal->monitorID, refusal->stepID) != refusal->reason) {
+        m_state->setTestRefusal(std::nullopt);
+    }
+}
+
+std::optional<std::string> StepsStore::testRefusal(const Uuid& monitorID, const Uuid& stepID) const
+{
+    const std::optional<StepsTestRefusal>& refusal = m_state->testRefusal();
+    if (!refusal || refusal->monitorID != monitorID || refusal->stepID != stepID) {
+        return std::nullopt;
+    }
+    return refusal->reason;
 }
 
 void StepsStore::setModels(std::optional<StepsStoreState::ConfiguredModels> models)

@@ -93,6 +93,8 @@ public:
     std::optional<StepsExecutionProgress> executionProgress(const Uuid& monitorID) const;
     std::optional<std::string> executionBlocker(const Uuid& monitorID, const Uuid& stepID, bool includeAll) const;
     std::optional<std::string> unavailableReason(const Uuid& monitorID) const;
+    // Why the user's latest test of the step was refused, while that reason holds.
+    std::optional<std::string> testRefusal(const Uuid& monitorID, const Uuid& stepID) const;
 
     // Loading and saving (StepsEditing) and waiting (StepsExecutionControl).
     QCoro::Task<void> loadSteps(Uuid monitorID, bool force = false) override;
@@ -133,6 +135,11 @@ public:
     QCoro::Task<ChartSnapshot> loadSnapshot(Uuid monitorID, ChartRange range, std::stop_token token = {}) override;
 
 private:
+    // Follows what may end the cause of the state's testRefusal, and clears it once the test would no longer be
+    // refused for that reason.
+    void followTestRefusal();
+    void dropPassedTestRefusal();
+
     // The state first: the parts below hold it, and the tasks it owns are cancelled when it goes.
     std::unique_ptr<StepsStoreState> m_state;
     std::shared_ptr<StepsExecutor> m_executor;
@@ -143,6 +150,8 @@ private:
     StepsEditing m_editing;
     StepsExecutions m_executions;
     StepsMonitorRetention m_retention;
+    // The connections of followTestRefusal.
+    std::unique_ptr<QObject> m_refusalWatch;
 };
 
 } // namespace tavlen

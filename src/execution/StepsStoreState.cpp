@@ -165,6 +165,14 @@ void StepsStoreState::setIsNavigating(bool isNavigating)
     }
 }
 
+void StepsStoreState::setTestRefusal(std::optional<StepsTestRefusal> refusal)
+{
+    Q_ASSERT(isMainThread());
+    if (assignIfChanged(m_testRefusal, std::move(refusal))) {
+        Q_EMIT testRefusalChanged();
+    }
+}
+
 void StepsStoreState::notifyExecutionSettled() const
 {
     if (onExecutionSettled) {

@@ -24,6 +24,17 @@ namespace tavlen {
 class StepsDraft;
 class StepsSession;
 
+// A step test the user asked for that could not start, and why. It is no result of the step: the step keeps its
+// last real one.
+struct StepsTestRefusal
+{
+    Uuid monitorID;
+    Uuid stepID;
+    std::string reason;
+
+    friend bool operator==(const StepsTestRefusal&, const StepsTestRefusal&) = default;
+};
+
 // What the steps store knows, shared by its run gate, editing, executions and monitor retention: the observed
 // properties (each setter of a whole value notifies only when it changes; sessions, models and the active draft
 // notify on every assignment, and so do per-monitor updates of the latest executions) and the running tasks.
@@ -80,6 +91,9 @@ public:
 
     bool isNavigating() const { return m_isNavigating; }
 
+    // The latest refused step test while its reason still holds; a started execution clears it.
+    const std::optional<StepsTestRefusal>& testRefusal() const { return m_testRefusal; }
+
     void setSessions(Sessions sessions);
     void setSession(const Uuid& monitorID, std::shared_ptr<StepsSession> session);
     void advanceSavedStepsRevision();
@@ -100,6 +114,7 @@ public:
     void setRetainedMonitorIDs(std::optional<std::set<Uuid>> monitorIDs);
     void setOperationID(std::optional<Uuid> operationID);
     void setIsNavigating(bool isNavigating);
+    void setTestRefusal(std::optional<StepsTestRefusal> refusal);
     // Calls onExecutionSettled when it is installed.
     void notifyExecutionSettled() const;
 
@@ -129,6 +144,7 @@ Q_SIGNALS:
     void retainedMonitorIDsChanged();
     void operationIDChanged();
     void isNavigatingChanged();
+    void testRefusalChanged();
 
 private:
     Sessions m_sessions;
@@ -145,6 +161,7 @@ private:
     std::optional<std::set<Uuid>> m_retainedMonitorIDs;
     std::optional<Uuid> m_operationID;
     bool m_isNavigating = false;
+    std::optional<StepsTestRefusal> m_testRefusal;
 };
 
 } // namespace tavlen

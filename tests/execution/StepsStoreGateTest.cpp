@@ -169,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(Reasons,
                          testing::ValuesIn(gateCases),
                          [](const testing::TestParamInfo<GateCase>& row) { return row.param.name; });
 
-// A test of the workflow's last step is refused for what keeps any run from starting, and says why as that step's
-// result; where only a check is held back (its stored results, saved steps, check storage, the workspace's own
-// reason) the test runs.
+// A test of the workflow's last step is refused for what keeps any run from starting, and says why beside the step,
+// whose last result stays as it was; where only a check is held back (its stored results, saved steps, check
+// storage, the workspace's own reason) the test runs. The reason goes once its cause has passed.
 class StepsStoreStepTestRefusalTest : public StepsStoreGateTest
 {
 public:
@@ -188,6 +188,33 @@ public:
         return found != differing.end() ? found->second : row.reason;
     }
 
+    // How the rows' causes end, where a user waits for them to.
+    static const std::function<void(StepsStoreStepTestRefusalTest&)>* causeEnd(const GateCase& row)
+    {
+        static const std::map<std::string, std::function<void(StepsStoreStepTestRefusalTest&)>> ends = {
+            {"monitorBeingDeleted", [](auto& t) { t.store().endDeletingMonitor(t.monitor()); }},
+            {"stepsStillLoading", [](auto& t) { t.session()->setIsLoading(false); }},
+            {"saving", [](auto& t) { t.session()->setIsSaving(false); }},
+            {"needsReconciliation", [](auto& t) { t.session()->setNeedsReconciliation(false); }},
+            {"navigating", [](auto& t) { t.store().setIsNavigating(false); }},
+            {"anotherMonitorsCheckRuns",
+             [](auto& t) {
+                 t.browser().holdStart = false;
+                 t.store().cancelExecution(*t.state().activeMonitorID());
+                 t.settle();
+             }},
+            {"chromeBusy",
+             [](auto& t) {
+                 t.browser().idle = true;
+                 t.browser().notifyChanged();
+             }},
+        };
+        const auto found = ends.find(row.name);
+        return found != ends.end() ? &found->second : nullptr;
+    }
+
+    std::shared_ptr<StepsSession> session() { return state().session(m_monitor); }
+
     // The rows with steps to test.
     static std::vector<GateCase> rows()
     {
@@ -199,9 +226,24 @@ public:
         }
         return withSteps;
     }
+
+    // The rows whose test is refused.
+    static std::vector<GateCase> refusedRows()
+    {
+        std::vector<GateCase> refused;
+        for (const GateCase& row : rows()) {
+            if (expectedRefusal(row)) {
+                refused.push_back(row);
+            }
+        }
+        return refused;
+    }
 };
 
-TEST_P(StepsStoreStepTestRefusalTest, aRefusedStepTest_asksNothingOfChromeAndShowsWhyAsTheStepsResult)
+class StepsStoreSucceededStepRefusalTest : public StepsStoreStepTestRefusalTest
+{};
+
+TEST_P(StepsStoreStepTestRefusalTest, aRefusedStepTest_asksNothingOfChromeKeepsTheStepsResultAndSaysWhyWhileItHolds)
 {
     GetParam().arrange(*this);
     const auto session = state().session(m_monitor);
@@ -225,13 +267,48 @@ TEST_P(StepsStoreStepTestRefusalTest, aRefusedStepTest_asksNothingOfChromeAndSho
     }
     EXPECT_NE(state().activeMonitorID(), m_monitor) << "no test started";
     EXPECT_EQ(m_browser.calls.size(), calls) << "nothing was asked of Chrome";
-    EXPECT_EQ(target->execution(), StepsExecutionState::failed(*refusal));
-    EXPECT_EQ(target->executionDuration(), std::nullopt);
+    EXPECT_EQ(target->execution(), StepsExecutionState::unexecuted()) << "the refusal is no result of the step";
+    EXPECT_EQ(m_store.testRefusal(m_monitor, target->id()), refusal);
+    EXPECT_EQ(m_store.testRefusal(m_monitor, session->draft()->steps().front()->id()), std::nullopt);
+}
+
+// The step that had succeeded keeps its result and counts as done, so a later test does not run it again; the
+// reason goes as its cause passes.
+TEST_P(StepsStoreSucceededStepRefusalTest, aSucceededStep_keepsItsResultThroughARefusedTest)
+{
+    const std::optional<std::string> refusal = expectedRefusal(GetParam());
+    GetParam().arrange(*this);
+    const auto session = state().session(m_monitor);
+    ASSERT_TRUE(session && session->draft());
+    const std::shared_ptr<Step> target = session->draft()->steps().back();
+    const StepsExecutionState done = StepsExecutionState::succeeded({Reading{Uuid::random(), "Price"}});
+    target->setExecution(done);
+    target->setExecutionDuration(std::chrono::milliseconds(1200));
+
+    m_store.startExecution(m_monitor, StepsExecutionMode::testStep(target->id()));
+    EXPECT_EQ(target->execution(), done);
+    EXPECT_EQ(target->executionDuration(), std::chrono::milliseconds(1200));
+    EXPECT_EQ(m_store.testRefusal(m_monitor, target->id()), refusal);
+
+    const auto* end = causeEnd(GetParam());
+    if (!end) {
+        return;
+    }
+    (*end)(*this);
+    ASSERT_TRUE(waitUntil([&] { return !m_store.testRefusal(m_monitor, target->id()); }))
+        << "the reason stayed: " << m_store.testRefusal(m_monitor, target->id()).value_or("");
+    EXPECT_EQ(state().testRefusal(), std::nullopt);
+    EXPECT_EQ(target->execution(), done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons,
                          StepsStoreStepTestRefusalTest,
                          testing::ValuesIn(StepsStoreStepTestRefusalTest::rows()),
+                         [](const testing::TestParamInfo<GateCase>& row) { return row.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(Reasons,
+                         StepsStoreSucceededStepRefusalTest,
+                         testing::ValuesIn(StepsStoreStepTestRefusalTest::refusedRows()),
                          [](const testing::TestParamInfo<GateCase>& row) { return row.param.name; });
 
 class StepsStoreGateDetailTest : public StepsStoreWorld

@@ -108,6 +108,12 @@ StepsCardView::StepsCardView(Uuid monitorID,
         m_fields =
             new StepsReadFields(*m_step->content().readSettings(), StepsFieldEnvironment{m_step, m_validation}, this);
         m_layout->addWidget(m_fields);
+        m_refusal = new QLabel(this);
+        m_refusal->setFont(textStyleFont(TextStyle::caption));
+        m_refusal->setWordWrap(true);
+        setTextColor(m_refusal, &secondaryColor);
+        setIdentifier(m_refusal, QStringLiteral("steps-test-refusal"));
+        m_layout->addWidget(m_refusal);
         m_results = new StepsReadingResults(true, this);
         m_layout->addWidget(m_results);
         connect(m_step.get(), &Step::executionChanged, this, [this] {
@@ -271,6 +277,10 @@ void StepsCardView::refresh()
         m_moveUp->setAccessibleName(text::moveStepPrefix() + number + text::upSuffix());
         m_moveDown->setAccessibleName(text::moveStepPrefix() + number + text::downSuffix());
         m_delete->setAccessibleName(text::deleteStep() + QStringLiteral(" ") + number);
+        const std::optional<std::string> refusal =
+            running ? std::nullopt : m_store.testRefusal(m_monitorID, m_step->id());
+        m_refusal->setVisible(refusal.has_value());
+        m_refusal->setText(refusal ? toQString(*refusal) : QString());
     }
     refreshSelection();
 }

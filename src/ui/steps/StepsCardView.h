@@ -141,6 +141,8 @@ private:
     TavlenButton* m_delete = nullptr;
     StepsCropPreview* m_crop = nullptr;
     StepsTestControl* m_testControl = nullptr;
+    // Why the user's test of this Read step was refused, while that holds; the results stay as they were.
+    QLabel* m_refusal = nullptr;
     StepsReadingResults* m_results = nullptr;
     StepsReadFields* m_fields = nullptr;
     StepsOpenPageCard* m_openPageCard = nullptr;

@@ -184,7 +184,7 @@ StepsOpenPageCard::StepsOpenPageCard(Uuid monitorID,
     connect(m_url, &QLineEdit::textEdited, this, [this](const QString& url) {
         m_step->content().openPageSettings()->setUrl(fromQString(url));
     });
-    // While another run goes on, the store refuses the test and the step's result says why; the field is locked
+    // While another run goes on, the store refuses the test and the status line says why; the field is locked
     // while this monitor's own steps run.
     connect(m_url, &QLineEdit::returnPressed, this, [this] {
         if (!isRunningSteps() && m_onTestStep) {
@@ -267,8 +267,11 @@ void StepsOpenPageCard::refresh()
     }
     m_url->setEnabled(!running);
 
-    const std::optional<QString> status = openPageStatusText(
-        settings.phase(), running, m_store.isBusy(), m_store.gate().captureService().unavailableReason());
+    const std::optional<QString> status = openPageStatusText(settings.phase(),
+                                                             running,
+                                                             m_store.testRefusal(m_monitorID, m_step->id()),
+                                                             m_store.isBusy(),
+                                                             m_store.gate().captureService().unavailableReason());
     m_status->setVisible(status.has_value());
     m_status->setText(status.value_or(QString()));
 

@@ -11,6 +11,7 @@ namespace tavlen::ui {
 
 std::optional<QString> openPageStatusText(std::optional<StepsCapturePhase> phase,
                                           bool isRunningSteps,
+                                          const std::optional<std::string>& testRefusal,
                                           bool isBusy,
                                           const std::optional<std::string>& captureUnavailableReason)
 {
@@ -19,6 +20,9 @@ std::optional<QString> openPageStatusText(std::optional<StepsCapturePhase> phase
     }
     if (isRunningSteps) {
         return std::nullopt;
+    }
+    if (testRefusal) {
+        return toQString(*testRefusal);
     }
     if (isBusy) {
         return text::stepsAreExecuting();

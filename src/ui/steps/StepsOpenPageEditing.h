@@ -19,9 +19,11 @@ class StepsOpenPageSettings;
 namespace tavlen::ui {
 
 // The Open page card's status line: the capture's phase while one runs; otherwise nothing while this monitor's
-// steps run, "Steps are executing." while anything else runs, else why a capture cannot start, if it cannot.
+// steps run, why the step's test the user asked for was refused while that holds, "Steps are executing." while
+// anything else runs, else why a capture cannot start, if it cannot.
 std::optional<QString> openPageStatusText(std::optional<StepsCapturePhase> phase,
                                           bool isRunningSteps,
+                                          const std::optional<std::string>& testRefusal,
                                           bool isBusy,
                                           const std::optional<std::string>& captureUnavailableReason);
 

@@ -15,6 +15,7 @@ void observeStepsRunState(StepsStore& store, QObject* context, std::function<voi
     QObject::connect(&state, &StepsStoreState::deletingMonitorsChanged, context, changed);
     QObject::connect(&state, &StepsStoreState::isNavigatingChanged, context, changed);
     QObject::connect(&state, &StepsStoreState::modelsChanged, context, changed);
+    QObject::connect(&state, &StepsStoreState::testRefusalChanged, context, changed);
     QObject::connect(&store.results(), &MonitorCheckStore::storingResultsChanged, context, changed);
     QObject::connect(&store.results(), &MonitorCheckStore::pendingResultsChanged, context, changed);
     // Chrome connecting, going or changing its status changes why an Open page step cannot run.

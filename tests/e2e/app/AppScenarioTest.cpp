@@ -419,8 +419,10 @@ protected:
         QTest::mouseClick(url, Qt::LeftButton);
         QTest::keyClicks(url, QString::fromStdString(m_pages.url("/prices.html")));
         QTest::keyClick(url, Qt::Key_Return);
+        // A refused test says why on the status line.
         if (!m_rig->app().stepsStore().isBusy() && !failure->isVisible()) {
-            stopScenario("Return started no test and said nothing");
+            stopScenario(status->isVisible() ? "Return started no test: " + status->text().toStdString()
+                                             : "Return started no test and said nothing");
         }
         expectSoon([&] { return size->isVisible() || failure->isVisible(); }, "the test's end");
         if (failure->isVisible()) {

@@ -1,4 +1,5 @@
 #include "BrowserClientHarness.h"
+#include "ExecutionText.h"
 #include "SQLiteStepsRepository.h"
 #include "ScriptedStepsReader.h"
 #include "StepsCaptureService.h"
@@ -68,6 +69,8 @@ protected:
     QLabel* status = nullptr;
     SymbolLabel* failure = nullptr;
     QLabel* size = nullptr;
+
+    std::shared_ptr<Step> firstStep() const { return store.state().session(monitor)->draft()->steps().front(); }
 };
 
 TEST_F(StepsOpenPageReturnTest, returnBeforeChromeHasToldItsStatus_saysWhyAndReturnOnceItIsIdleCaptures)
@@ -85,15 +88,18 @@ TEST_F(StepsOpenPageReturnTest, returnBeforeChromeHasToldItsStatus_saysWhyAndRet
     url->setFocus();
     QTest::keyClick(url, Qt::Key_Return);
     EXPECT_FALSE(store.isBusy()) << "no test started";
-    EXPECT_TRUE(failure->isVisible());
-    EXPECT_EQ(failure->text().toStdString(), busy) << "the step's result says why";
+    EXPECT_EQ(status->text().toStdString(), busy) << "the status line says why";
+    EXPECT_FALSE(failure->isVisible()) << "the refusal is no result of the step: " << failure->text().toStdString();
+    EXPECT_EQ(store.testRefusal(monitor, firstStep()->id()), busy);
 
     chrome->respond(statusRequest->executionID,
                     BrowserResponse{statusRequest->request.requestID, fakeStatus("idle"), true, {}, {}});
+    // Once Chrome is idle, nothing says the test was refused any more.
     ASSERT_TRUE(waitUntil([&] { return world.client().isIdle() && !status->isVisible(); }));
+    EXPECT_EQ(store.testRefusal(monitor, firstStep()->id()), std::nullopt);
+    EXPECT_FALSE(failure->isVisible());
     // Chrome saw nothing but the status request it answered.
     EXPECT_TRUE(chrome->isQuiet()) << "the refused test sent nothing to Chrome";
-    EXPECT_EQ(failure->text().toStdString(), busy) << "the refusal stays the step's result until the next test";
     chrome->setResponder(extension.responder());
     QTest::keyClick(url, Qt::Key_Return);
     EXPECT_TRUE(store.isBusy()) << "the test started";
@@ -107,6 +113,40 @@ TEST_F(StepsOpenPageReturnTest, returnBeforeChromeHasToldItsStatus_saysWhyAndRet
     EXPECT_EQ(screenshot->url(), "https://a.test/");
     EXPECT_EQ(screenshot->image().width, 320u);
     EXPECT_EQ(screenshot->image().height, 200u);
+}
+
+TEST_F(StepsOpenPageReturnTest, aTestRefusedAfterACapture_saysWhyUntilItsCauseEndsAndTheCaptureStaysDone)
+{
+    chrome->setResponder(extension.responder());
+    waitBounded(world.client().selectProfile("profile-a"));
+    ASSERT_TRUE(waitUntil([&] { return world.client().isIdle() && !status->isVisible(); }));
+    url->setFocus();
+    QTest::keyClick(url, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !store.isBusy(); }));
+    const std::shared_ptr<Step> page = firstStep();
+    ASSERT_EQ(page->execution().kind(), StepsExecutionState::Kind::succeeded) << page->execution().message();
+    const auto screenshot = page->content().openPageSettings()->screenshot();
+    const auto duration = page->executionDuration();
+
+    // A test asked for while a navigation decides (the unsaved-changes question is open) is refused. The editor is
+    // disabled then, so the test asks the store as the card's Return and play button do.
+    store.setIsNavigating(true);
+    store.startExecution(monitor, StepsExecutionMode::testStep(page->id()));
+    const std::string navigating(execution_text::finishNavigation);
+    EXPECT_FALSE(store.isBusy()) << "no test started";
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text().toStdString(), navigating) << "the status line says why";
+    EXPECT_FALSE(failure->isVisible()) << failure->text().toStdString();
+    EXPECT_EQ(page->execution().kind(), StepsExecutionState::Kind::succeeded) << "the capture still counts as done";
+    EXPECT_EQ(page->executionDuration(), duration);
+    EXPECT_EQ(page->content().openPageSettings()->screenshot(), screenshot);
+    EXPECT_TRUE(size->isVisible());
+
+    store.setIsNavigating(false);
+    ASSERT_TRUE(waitUntil([&] { return !status->isVisible(); })) << status->text().toStdString();
+    EXPECT_FALSE(failure->isVisible());
+    EXPECT_EQ(page->execution().kind(), StepsExecutionState::Kind::succeeded);
+    EXPECT_EQ(page->content().openPageSettings()->screenshot(), screenshot);
 }
 
 } // namespace
