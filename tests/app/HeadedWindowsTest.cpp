@@ -982,14 +982,15 @@ TEST_P(HeadedWindowsUnderManagerTest, EachCloseKeepsItsOwnPlaceAlsoMaximisedOrMi
     ASSERT_TRUE(waitUntil([&] { return (main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
         << "the main window did not show";
     const auto closeAndOpen = [&] {
-        // Withdrawn, whether it was shown or minimised: the manager no longer keeps a state for it.
+        // Withdrawn, whether it was shown or minimised: the manager no longer lists it.
         ASSERT_TRUE(run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), *main}));
+        const QString id = QStringLiteral("0x") + QString::number(main->toULong(), 16);
         ASSERT_TRUE(waitUntil(
             [&] {
-                const QString state =
-                    run(QStringLiteral("xprop"), {QStringLiteral("-id"), *main, QStringLiteral("WM_STATE")})
-                        .value_or(QStringLiteral("window state: Normal"));
-                return !state.contains(QStringLiteral("Normal")) && !state.contains(QStringLiteral("Iconic"));
+                return !run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")})
+                            .value_or(id)
+                            .split(QRegularExpression(QStringLiteral("[#,\\s]+")))
+                            .contains(id);
             },
             60s))
             << "the main window stayed";
@@ -1073,7 +1074,7 @@ TEST_P(HeadedWindowsUnderManagerTest, EachCloseKeepsItsOwnPlaceAlsoMaximisedOrMi
     EXPECT_TRUE(comesBackAt(normal)) << "restored from maximised";
 
     // Moved.
-    const auto moved = placeByUser({900, 500}, {300, 150});
+    const auto moved = placeByUser({1050, 580}, {260, 130});
     ASSERT_TRUE(moved) << "the user's size and place were not taken";
     closeAndOpen();
     ASSERT_FALSE(HasFatalFailure());

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace tavlen::ui {
 
@@ -76,10 +77,12 @@ public:
             break;
         case QEvent::Hide:
             m_settling = false;
-            // Closed by the program (not minimised): where it comes back. Qt's idea of a hidden window's geometry
-            // is whatever the desktop last said of it, which some desktops change as they let the window go.
-            if (!event->spontaneous() && !isPlacedByTheDesktop(m_window)) {
-                m_closedGeometry = m_window.geometry();
+            // Closed by the program (a minimise is the desktop's hide): where it comes back, at each close. Qt's
+            // idea of a hidden window's geometry is whatever the desktop last said of it, which some desktops
+            // change as they let the window go. Closed maximised or minimised, its normal geometry is kept: a
+            // minimised window's own, a maximised one's from before it was maximised.
+            if (!event->spontaneous()) {
+                m_closedGeometry = m_window.normalGeometry();
             }
             break;
         case QEvent::Resize:
@@ -143,6 +146,12 @@ private:
 
     void place()
     {
+        // Kept for this show only: a show after a hide the program did not make has nothing kept.
+        const std::optional<QRect> closed = std::exchange(m_closedGeometry, std::nullopt);
+        if (closed && m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            restoreNormalGeometry(*closed);
+            return;
+        }
         if (isPlacedByTheDesktop(m_window)) {
             return;
         }
@@ -165,7 +174,7 @@ private:
             centre = available;
         }
         const QMargins frame = margins(over);
-        const QRect window = !over && m_closedGeometry ? *m_closedGeometry : m_window.geometry();
+        const QRect window = !over && closed ? *closed : m_window.geometry();
         apply(placedWindowRect(window.marginsAdded(frame), available, centre), available, frame, true);
         m_shown = true;
         m_settling = true;
@@ -189,6 +198,19 @@ private:
         if (placed != current) {
             apply(placed, available, frame, false);
         }
+    }
+
+    // Shown maximised (or full screen) again: the desktop places it, and a restore brings it back to the normal
+    // geometry it had. The desktop takes that from the geometry the window is mapped with, which Qt left at the
+    // maximised one. A geometry set by the program drops Qt's maximised state, which is then set again, and records
+    // that geometry as the normal one.
+    void restoreNormalGeometry(const QRect& normal)
+    {
+        const Qt::WindowStates states = m_window.windowState();
+        m_adjusting = true;
+        m_window.setGeometry(normal);
+        m_window.setWindowState(states);
+        m_adjusting = false;
     }
 
     // The window's frame with these margins around the window.

@@ -26,7 +26,8 @@ QSize availableWindowSizeInPlace(const QWidget& window);
 // Keeps a top-level window wholly on its screen from now on. Each time it is shown it is placed: centred on the
 // window `over` returns when that one is shown (a dialog's default is its parent's window), else centred on the
 // screen the first time and the times after at the size and place it had when the program last hid it, moved
-// back inside. A change of its size by the
+// back inside; closed maximised it comes back maximised, with that size and place to restore to, and closed
+// minimised at the size and place it had before. A change of its size by the
 // program, of its screen's free area, or a frame the desktop made larger than expected moves it back inside too;
 // where the user moves it stays theirs.
 void keepOnScreen(QWidget& window, std::function<QWidget*()> over = {});
