@@ -56,9 +56,9 @@ const WINDOW_CLOSED = "Tavlen's temporary Chrome window was closed.";
 const CANCELLED_IN_BAR = "The check was cancelled in Chrome's debugging bar.";
 const EXPIRED = "The browser session expired.";
 const STOPPED = "The browser session was stopped.";
-const notLoaded = (seconds) => `The page did not finish loading within ${seconds} seconds.`;
-const notCaptured = (seconds) => `Chrome did not finish capturing the page within ${seconds} seconds.`;
-const tooBusyToCapture = (seconds) => `Chrome was too busy to start capturing the page within ${seconds} seconds.`;
+// The seconds count from when Tavlen asked.
+const notLoaded = (ms) => `The page did not finish loading within ${Math.round(ms / 1000)} seconds.`;
+const notCaptured = (ms) => `Chrome did not finish capturing the page within ${Math.round(ms / 1000)} seconds.`;
 const unsteadyWidth = (times) => times > 1
   ? `Chrome changed the page's width each of the ${times} times it was captured.`
   : "Chrome changed the page's width while it was captured, too late in the check to capture it again.";
@@ -130,11 +130,11 @@ function delay(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-// The work, or a failure with message() once ms have passed; the work itself is left to fail on its own.
+// The work, or a failure with the message once ms have passed; the work itself is left to fail on its own.
 function within(ms, work, message) {
   let timer;
   const expired = new Promise((resolve, reject) => {
-    timer = setTimeout(() => reject(new SessionError("timed_out", message())), Math.max(0, ms));
+    timer = setTimeout(() => reject(new SessionError("timed_out", message)), Math.max(0, ms));
   });
   return Promise.race([work, expired]).finally(() => clearTimeout(timer));
 }
@@ -149,11 +149,6 @@ export function commandTimes(wait, now = Date.now()) {
     return { askedAt, answerBy: askedAt + wait.ms };
   }
   return { askedAt: now, answerBy: now + TAVLEN_WAIT_MS };
-}
-
-// Whole seconds since Tavlen asked, for a sentence.
-function secondsSince(times) {
-  return Math.floor((Date.now() - times.askedAt) / 1000);
 }
 
 function refusedByDrag(error) {
@@ -326,8 +321,8 @@ export class BrowserSession {
   // command's bound.
   open(url, times) {
     this.url = url;
-    const bound = Math.min(times.askedAt + WORK_MS, times.answerBy - START_ANSWER_MS) - Date.now();
-    return within(bound, this.opening(url), () => notLoaded(secondsSince(times)));
+    const workUntil = Math.min(times.askedAt + WORK_MS, times.answerBy - START_ANSWER_MS);
+    return within(workUntil - Date.now(), this.opening(url), notLoaded(workUntil - times.askedAt));
   }
 
   async opening(url) {
@@ -374,11 +369,12 @@ export class BrowserSession {
       throw new SessionError("operation_limit", "This browser session has no captures left. Start a new session.");
     }
     const workUntil = times.answerBy - CAPTURE_ANSWER_MS;
+    const failure = notCaptured(workUntil - times.askedAt);
     if (Date.now() >= workUntil) {
       log(`capture asked for ${Date.now() - times.askedAt} ms ago: no time left to capture`);
-      throw new SessionError("timed_out", tooBusyToCapture(secondsSince(times)));
+      throw new SessionError("timed_out", failure);
     }
-    return within(workUntil - Date.now(), this.capturing(workUntil), () => notCaptured(secondsSince(times)));
+    return within(workUntil - Date.now(), this.capturing(workUntil), failure);
   }
 
   async capturing(workUntil) {

@@ -14,7 +14,8 @@
 // - "busyBeforeCapture=<ms>": the service worker is busy for that long as the check's capture command arrives,
 //   before it starts on it, as on a loaded machine;
 // - "unsteadyWidth=<n>": Chrome lays the page out at another width while each of its next n captures is taken;
-// - "unminimisable=1": the window manager ignores Chrome's minimising of the capture window;
+// - "unminimisable=1": the window manager ignores Chrome's minimising of the capture window, and its page stays
+//   visible (Chrome hides the page of a window covered whole, as the tests' is);
 // - "usersTab=1": as the check's capture begins, the user opens a tab of their own in its window.
 
 const removeTab = chrome.tabs.remove.bind(chrome.tabs);
@@ -89,6 +90,9 @@ chrome.debugger.sendCommand = (target, method, params) => {
     uncaptured = false;
     console.log("[tavlen-test-extension] seam: a full capture that never comes");
     return new Promise(() => {});
+  }
+  if (unminimisable && method === "Runtime.evaluate" && params && params.expression === "document.visibilityState") {
+    return Promise.resolve({ result: { type: "string", value: "visible" } });
   }
   if (narrowedRead && method === "Page.getLayoutMetrics") {
     narrowedRead = false;
