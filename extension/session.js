@@ -13,15 +13,13 @@ const SESSION_MS = 300000;              // "sessionMs" of Tavlen's config.json: 
 // from then, not from when the service worker got to the command: a busy worker or machine can hold a command back
 // for many seconds (13 s were seen at load 20-28). An older Tavlen sends no wait; it waits 35 s all the same.
 const TAVLEN_WAIT_MS = 35000;
-// The work of a start gets at most 25 s, and ends 10 s before the wait does: the rest is for closing the tab and
-// answering.
-const WORK_MS = 25000;
-const START_ANSWER_MS = 10000;
-// A capture closes nothing and works until this long before the wait ends: its answer carries the image, up to 16 MB
-// of text for a long page at device scale 2 (2560x30000 px), which reached Tavlen 1.6 s after Chrome's capture ended
-// at load 3 (see the README; AnswerMeasurement in the end-to-end tests measures it beside busy loops). A long page
-// at scale 2 takes Chrome about 10 s on a calm machine and over 25 s on a busy one.
-const CAPTURE_ANSWER_MS = 5000;
+// A start and a capture work until this long before the wait ends (25 s of Tavlen's 35): the rest is for closing
+// the tab and for the answer's way to Tavlen. A capture's answer carries the image, up to 16 MB of text for a long
+// page at device scale 2 (2560x30000 px); from the extension's postMessage to Tavlen's client it took 1.5 to 4.5 s
+// (median 3.0 s, 12 runs at load 12 to 16 beside eight busy loops; AnswerMeasurement in the end-to-end tests), and
+// a late answer costs the connection, so more than twice the worst. Such a capture takes Chrome about 10 s on a calm
+// machine and over 25 s on a busy one.
+const ANSWER_MS = 10000;
 // A page laid out at another width while it was captured is captured again, this many times in all, while the wait
 // leaves time for another capture as long as the last.
 const CAPTURE_ATTEMPTS = 3;
@@ -321,7 +319,7 @@ export class BrowserSession {
   // command's bound.
   open(url, times) {
     this.url = url;
-    const workUntil = Math.min(times.askedAt + WORK_MS, times.answerBy - START_ANSWER_MS);
+    const workUntil = times.answerBy - ANSWER_MS;
     return within(workUntil - Date.now(), this.opening(url), notLoaded(workUntil - times.askedAt));
   }
 
@@ -368,7 +366,7 @@ export class BrowserSession {
     if (this.operationsRemaining <= 0) {
       throw new SessionError("operation_limit", "This browser session has no captures left. Start a new session.");
     }
-    const workUntil = times.answerBy - CAPTURE_ANSWER_MS;
+    const workUntil = times.answerBy - ANSWER_MS;
     const failure = notCaptured(workUntil - times.askedAt);
     if (Date.now() >= workUntil) {
       log(`capture asked for ${Date.now() - times.askedAt} ms ago: no time left to capture`);

@@ -95,13 +95,8 @@ TEST_F(CaptureDeadlineTest,
     }();
     EXPECT_TRUE(logged("the service worker is busy for 12000 ms")) << m_chromium->extensionLog();
     ASSERT_TRUE(check.failure.has_value());
-    std::smatch seconds;
-    const std::string message = check.failure->message();
-    ASSERT_TRUE(std::regex_match(
-        message, seconds, std::regex(R"(Chrome did not finish capturing the page within ([0-9]+) seconds\.)")))
-        << message << "\n"
+    EXPECT_EQ(check.failure->message(), "Chrome did not finish capturing the page within 25 seconds.")
         << m_chromium->extensionLog();
-    EXPECT_LT(std::stoi(seconds[1].str()), 35) << "counted from when the worker got the command";
     EXPECT_EQ(client().state().connectionError(), std::nullopt);
     EXPECT_EQ(client().connectionID(), connection) << "the connection was dropped";
     expectALaterCheckReads();
@@ -142,7 +137,7 @@ TEST_F(CaptureDeadlineTest, aPageWhoseWidthChangesWhileCaptured_isCapturedAgainI
 // What follows measures; it asserts no time. TAVLEN_MEASURE_ANSWER=<runs> turns it on: how long the answer carrying a
 // 2560x30000 capture takes from the extension's postMessage to Tavlen's client (the relay through Chrome and the
 // host and both validations), the margin a capture leaves before Tavlen's wait ends. Run it beside busy loops:
-//   for i in $(seq 8); do (while :; do :; done) & done
+//   for i in $(seq 8); do nice -n 19 bash -c "while :; do :; done" & done
 //   TAVLEN_MEASURE_ANSWER=10 build-test/tests/tavlen_e2e_tests --gtest_filter='*answerOfALongCapture*'
 class AnswerMeasurement : public EndToEndTest
 {

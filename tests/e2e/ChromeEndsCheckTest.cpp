@@ -183,7 +183,7 @@ TEST_F(ChromeEndsCheckTest, aCaptureChromeDoesNotFinish_failsItsCheckBeforeTavle
     const std::string connection = client().connectionID().value();
     const MonitorCheck check = runCheck(m_pages.url("/prices.html") + "?uncaptured=1");
     ASSERT_TRUE(check.failure.has_value());
-    EXPECT_EQ(check.failure->message(), "Chrome did not finish capturing the page within 30 seconds.")
+    EXPECT_EQ(check.failure->message(), "Chrome did not finish capturing the page within 25 seconds.")
         << m_chromium->extensionLog();
     EXPECT_EQ(client().state().connectionError(), std::nullopt);
     EXPECT_EQ(client().connectionID(), connection) << "the connection was dropped";
