@@ -256,6 +256,42 @@ struct Desktop
 class HeadedWindowsTest : public OutOfProcessFixture
 {
 protected:
+    // A panel along the screen's bottom edge, reserving its height as a dock does; waits for the manager's work area.
+    void addBottomPanel(QProcess& panelProcess, int height)
+    {
+        auto environment = m_environment;
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
+        panelProcess.setProcessEnvironment(environment);
+        panelProcess.start(QStringLiteral("xmessage"),
+                           {QStringLiteral("-name"),
+                            QStringLiteral("tavlen-bottom-panel"),
+                            QStringLiteral("-geometry"),
+                            QStringLiteral("1366x%1+0+%2").arg(height).arg(768 - height),
+                            QStringLiteral("panel")});
+        std::optional<QString> panel;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto found = run(
+                    QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("^tavlen-bottom-panel$")});
+                panel = found ? std::optional(found->trimmed().split(QLatin1Char('\n')).value(0)) : std::nullopt;
+                return panel && !panel->isEmpty();
+            },
+            60s));
+        ASSERT_TRUE(run(QStringLiteral("xprop"),
+                        {QStringLiteral("-id"),
+                         *panel,
+                         QStringLiteral("-f"),
+                         QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                         QStringLiteral("32c"),
+                         QStringLiteral("-set"),
+                         QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                         QStringLiteral("0, 0, 0, %1, 0, 0, 0, 0, 0, 0, 0, 1365").arg(height)}));
+        ASSERT_TRUE(waitUntil([&] { return workArea() == QRect(0, 0, 1366, 768 - height); }, 60s))
+            << "no room made for the panel";
+    }
+
     void startOnSmallScreen(const Desktop& desktop = {})
     {
         m_environment.insert(QStringLiteral("TAVLEN_SESSION_WM"), desktop.manager);
@@ -472,37 +508,9 @@ TEST_F(HeadedWindowsTest, TheMainWindowAndSettingsOpenWhollyOnASmallScreenWithTa
 
     // A panel that comes after the window, as at a login where Tavlen starts before the panel: the window moves off it.
     QProcess panel;
-    auto environment = m_environment;
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
-    panel.setProcessEnvironment(environment);
-    panel.start(QStringLiteral("xmessage"),
-                {QStringLiteral("-name"),
-                 QStringLiteral("tavlen-panel"),
-                 QStringLiteral("-geometry"),
-                 QStringLiteral("1366x60+0+708"),
-                 QStringLiteral("panel")});
-    std::optional<QString> panelWindow;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto found =
-                run(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("^tavlen-panel$")});
-            panelWindow = found ? std::optional(found->trimmed().split(QLatin1Char('\n')).value(0)) : std::nullopt;
-            return panelWindow && !panelWindow->isEmpty();
-        },
-        60s));
-    ASSERT_TRUE(run(QStringLiteral("xprop"),
-                    {QStringLiteral("-id"),
-                     *panelWindow,
-                     QStringLiteral("-f"),
-                     QStringLiteral("_NET_WM_STRUT_PARTIAL"),
-                     QStringLiteral("32c"),
-                     QStringLiteral("-set"),
-                     QStringLiteral("_NET_WM_STRUT_PARTIAL"),
-                     QStringLiteral("0, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0, 1365")}));
+    addBottomPanel(panel, 60);
+    ASSERT_FALSE(HasFatalFailure());
     const QRect belowPanel(0, 0, 1366, 708);
-    ASSERT_TRUE(waitUntil([&] { return workArea() == belowPanel; }, 60s)) << "openbox did not make room for the panel";
     EXPECT_TRUE(framedInside(*main, belowPanel, mainFrame)) << "main window above the panel " << describe(mainFrame);
     panel.kill();
     panel.waitForFinished(30000);
@@ -629,42 +637,6 @@ protected:
         m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     }
 
-    // A panel along the screen's bottom edge, reserving its height as a dock does; waits for the manager's work area.
-    void addBottomPanel(int height)
-    {
-        auto environment = m_environment;
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
-        m_panel.setProcessEnvironment(environment);
-        m_panel.start(QStringLiteral("xmessage"),
-                      {QStringLiteral("-name"),
-                       QStringLiteral("tavlen-bottom-panel"),
-                       QStringLiteral("-geometry"),
-                       QStringLiteral("1366x%1+0+%2").arg(height).arg(768 - height),
-                       QStringLiteral("panel")});
-        std::optional<QString> panel;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto found = run(
-                    QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("^tavlen-bottom-panel$")});
-                panel = found ? std::optional(found->trimmed().split(QLatin1Char('\n')).value(0)) : std::nullopt;
-                return panel && !panel->isEmpty();
-            },
-            60s));
-        ASSERT_TRUE(run(QStringLiteral("xprop"),
-                        {QStringLiteral("-id"),
-                         *panel,
-                         QStringLiteral("-f"),
-                         QStringLiteral("_NET_WM_STRUT_PARTIAL"),
-                         QStringLiteral("32c"),
-                         QStringLiteral("-set"),
-                         QStringLiteral("_NET_WM_STRUT_PARTIAL"),
-                         QStringLiteral("0, 0, 0, %1, 0, 0, 0, 0, 0, 0, 0, 1365").arg(height)}));
-        ASSERT_TRUE(waitUntil([&] { return workArea() == QRect(0, 0, 1366, 768 - height); }, 60s))
-            << "no room made for the panel";
-    }
-
     // Tavlen at the test's font resolution on the small screen with a panel along its bottom, its main window shown
     // inside the free area and Tavlen on the accessibility bus.
     void startAboveABottomPanel(AccessibleApp& app)
@@ -673,7 +645,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         startOnSmallScreen({.fontDpi = GetParam()});
         ASSERT_FALSE(HasFatalFailure());
-        addBottomPanel(40);
+        addBottomPanel(m_panel, 40);
         ASSERT_FALSE(HasFatalFailure());
         m_area = workArea();
         ASSERT_TRUE(waitUntil([&] { return (m_main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
@@ -767,7 +739,8 @@ protected:
                 return fits;
             },
             60s);
-        EXPECT_TRUE(reached) << seen;
+        // The first pane that does not reach its end ends the test, so its report comes well inside ctest's bound.
+        ASSERT_TRUE(reached) << seen;
     }
 
     QProcess m_accessibilityBus;
@@ -821,7 +794,7 @@ TEST_P(HeadedPanesAtFontDpiTest, EveryTabOfAMonitorScrollsToItsLastControl)
         } else if (name == QStringLiteral("Schedule")) {
             last = [](const QString& control) { return control.startsWith(QStringLiteral("Save changes to apply")); };
         }
-        expectScrolledToItsEnd(app, *detailTabs, main, area, last);
+        ASSERT_NO_FATAL_FAILURE(expectScrolledToItsEnd(app, *detailTabs, main, area, last));
     }
 
     terminate();
@@ -870,7 +843,7 @@ TEST_P(HeadedPanesAtFontDpiTest, SettingsKeepsItsTabBarInPlaceAndEveryPaneScroll
         }
         EXPECT_EQ(place, *tabBar) << describe(place) << ", first at " << describe(tabBar);
         EXPECT_EQ(top, windowTop) << "the window moved from " << windowTop.y() << " to " << top.y();
-        expectScrolledToItsEnd(app, *settingsTabs, *settings, area);
+        ASSERT_NO_FATAL_FAILURE(expectScrolledToItsEnd(app, *settingsTabs, *settings, area));
     }
     terminate();
 }

@@ -51,22 +51,6 @@ private:
 class CaptureDeadlineTest : public EndToEndTest
 {
 protected:
-    // Runs a manual check of the page and gives the monitor's newest stored check.
-    MonitorCheck runCheck(const std::string& address)
-    {
-        saveSteps(address, {1280, 800, 1, false}, TestPages::kettlePriceRegion);
-        startThroughStore(StepsExecutionMode::manualCheck());
-        settle();
-        return storedChecks().at(0);
-    }
-
-    void expectIdleAgain()
-    {
-        EXPECT_TRUE(waitUntil([&] { return client().isIdle(); }, connectBound))
-            << "Chrome did not become idle: " << client().state().status().state << "\n"
-            << m_chromium->extensionLog();
-    }
-
     void expectALaterCheckReads()
     {
         SCOPED_TRACE("a later check");

@@ -12,8 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr BrowserRect priceRegion = TestPages::kettlePriceRegion;
-
 // Checks that Chrome ends: the user closes the check's tab or Tavlen's window, presses Cancel on the debugging bar,
 // or Chrome refuses to close the tab while a tab is dragged. The extension's test seams (SeamedExtension.h) end a
 // check at the stage its page address names.
@@ -25,22 +23,6 @@ protected:
         const auto pages = m_chromium->pages();
         return static_cast<std::size_t>(std::count_if(
             pages.begin(), pages.end(), [&](const auto& page) { return page.url.find(path) != std::string::npos; }));
-    }
-
-    // Runs a manual check of the page and gives the monitor's newest stored check.
-    MonitorCheck runCheck(const std::string& address)
-    {
-        saveSteps(address, {1280, 800, 1, false}, priceRegion);
-        startThroughStore(StepsExecutionMode::manualCheck());
-        settle();
-        return storedChecks().at(0);
-    }
-
-    void expectIdleAgain()
-    {
-        EXPECT_TRUE(waitUntil([&] { return client().isIdle(); }, connectBound))
-            << "Chrome did not become idle: " << client().state().status().state << "\n"
-            << m_chromium->extensionLog();
     }
 
     const std::filesystem::path m_extension = seamedExtension(m_home.path());

@@ -221,6 +221,21 @@ std::vector<MonitorCheck> EndToEndTest::storedChecks()
     return finish(m_store->loadChecks(m_monitor, std::nullopt, 10));
 }
 
+MonitorCheck EndToEndTest::runCheck(const std::string& address)
+{
+    saveSteps(address, {1280, 800, 1, false}, TestPages::kettlePriceRegion);
+    startThroughStore(StepsExecutionMode::manualCheck());
+    settle();
+    return storedChecks().at(0);
+}
+
+void EndToEndTest::expectIdleAgain()
+{
+    EXPECT_TRUE(waitUntil([&] { return client().isIdle(); }, connectBound))
+        << "Chrome did not become idle: " << client().state().status().state << "\n"
+        << m_chromium->extensionLog();
+}
+
 std::shared_ptr<const StepsScreenshot> EndToEndTest::screenshot() const
 {
     return std::dynamic_pointer_cast<const StepsScreenshot>(m_openPage->content().openPageSettings()->screenshot());

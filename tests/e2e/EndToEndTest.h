@@ -66,6 +66,11 @@ protected:
     void settle(std::chrono::seconds bound = checkBound);
     // The monitor's stored checks, newest first.
     std::vector<MonitorCheck> storedChecks();
+    // Saves a workflow that reads the kettle's price on the page at 1280x800, runs a manual check of it through the
+    // store and gives the check it stored.
+    MonitorCheck runCheck(const std::string& address);
+    // Expects the client idle again within the connection's bound, naming its state and the extension's log if not.
+    void expectIdleAgain();
 
     // A workflow of one Open page step at the viewport, for the executor alone.
     void useOpenPage(const std::string& url, const BrowserCaptureSettings& viewport);
