@@ -446,6 +446,16 @@ protected:
             60s);
     }
 
+    // Settings' next pane, chosen from the keyboard as a user would; the first shows as Settings opens.
+    void chooseSettingsPane(const QString& pane)
+    {
+        if (pane != QStringLiteral("general")) {
+            key(QStringLiteral("ctrl+Tab"));
+            ASSERT_TRUE(waitUntil([&] { return chosenSettingsPane() == pane; }, 60s))
+                << "at " << chosenSettingsPane().toStdString();
+        }
+    }
+
     // The settings pane last chosen, as kept in the user defaults.
     QString chosenSettingsPane()
     {
@@ -573,11 +583,7 @@ TEST_P(HeadedWindowsAtFontDpiTest, EveryWindowFitsTheScreensFreeArea)
         << "Settings did not show";
     for (const QString& pane : {QStringLiteral("general"), QStringLiteral("models"), QStringLiteral("apiKeys")}) {
         SCOPED_TRACE(pane.toStdString());
-        if (pane != QStringLiteral("general")) {
-            key(QStringLiteral("ctrl+Tab"));
-            ASSERT_TRUE(waitUntil([&] { return chosenSettingsPane() == pane; }, 60s))
-                << "at " << chosenSettingsPane().toStdString();
-        }
+        ASSERT_NO_FATAL_FAILURE(chooseSettingsPane(pane));
         std::optional<QRect> frame;
         EXPECT_TRUE(settledInside(*settings, screen, frame))
             << "Settings " << describe(frame) << " around " << describe(clientOf(*settings)) << ", asking for "
@@ -828,11 +834,7 @@ TEST_P(HeadedPanesAtFontDpiTest, SettingsKeepsItsTabBarInPlaceAndEveryPaneScroll
     QPoint windowTop;
     for (const QString& pane : {QStringLiteral("general"), QStringLiteral("models"), QStringLiteral("apiKeys")}) {
         SCOPED_TRACE(pane.toStdString());
-        if (pane != QStringLiteral("general")) {
-            key(QStringLiteral("ctrl+Tab"));
-            ASSERT_TRUE(waitUntil([&] { return chosenSettingsPane() == pane; }, 60s))
-                << "at " << chosenSettingsPane().toStdString();
-        }
+        ASSERT_NO_FATAL_FAILURE(chooseSettingsPane(pane));
         std::optional<QRect> frame;
         EXPECT_TRUE(settledInside(*settings, area, frame)) << "Settings " << describe(frame);
         const QRect place = tabBarPlace();
