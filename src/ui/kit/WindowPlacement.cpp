@@ -86,7 +86,11 @@ public:
             }
             break;
         case QEvent::Resize:
-            fit();
+            // Grown by the program. A size the desktop gives is its own placing, often in steps: restored from
+            // maximised, the new size can come before the move, at the maximised place, which looks past the edge.
+            if (!event->spontaneous()) {
+                fit();
+            }
             break;
         case QEvent::Move:
             // The first move after the window was shown with its frame known is the desktop framing it, or the

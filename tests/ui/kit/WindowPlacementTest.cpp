@@ -133,6 +133,34 @@ TEST_F(KeptOnScreenTest, aWindowShowsOnTheScreenAndComesBackInsideAfterItGrows)
     EXPECT_EQ(window.size(), QSize(300, available().height() - 60));
 }
 
+TEST_F(KeptOnScreenTest, aPlaceTheDesktopGivesInStepsIsLeftToIt)
+{
+    QWidget window;
+    keepOnScreen(window);
+    window.resize(300, 200);
+    show(window);
+
+    // Framed by the desktop and then moved by the user, near the corner.
+    const QRect moved(available().bottomRight() - QPoint(350, 250), window.size());
+    window.windowHandle()->setGeometry(moved);
+    ASSERT_TRUE(test::waitUntil([&] { return window.geometry() == moved; }));
+
+    // Restored from maximised, the desktop can send the normal size before the normal place, and for a moment the
+    // window looks past the screen's edge. Moving it then undid the restore. Set through the window's handle, each
+    // step comes back to the widget as the desktop's does: spontaneous, the size before the place.
+    const QRect past(moved.topLeft(), QSize(400, 300));
+    window.windowHandle()->setGeometry(past);
+    ASSERT_TRUE(test::waitUntil([&] { return window.size() == past.size(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.geometry(), past) << "moved while the desktop placed it";
+
+    const QRect placed(available().topLeft() + QPoint(120, 90), past.size());
+    window.windowHandle()->setGeometry(placed);
+    ASSERT_TRUE(test::waitUntil([&] { return window.geometry().topLeft() == placed.topLeft(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.geometry(), placed);
+}
+
 TEST_F(KeptOnScreenTest, aWindowLargerThanTheScreenShowsShrunkOntoIt)
 {
     QWidget window;
