@@ -155,24 +155,30 @@ protected:
         return windows;
     }
 
-    // Waits until Chromium shows that many windows, each titled after a page it has loaded, and returns them.
+    // Waits until Chromium shows that many windows, each titled after a page it has loaded, and returns them as they
+    // were then. Chrome's New Tab page moves on to an address of its own after it shows, and again when another
+    // window opens, each time "Untitled" for a moment.
     std::vector<ChromiumWindow> awaitChromiumWindows(std::size_t count)
     {
         std::vector<ChromiumWindow> windows;
-        const bool shown = waitUntil(
+        std::vector<ChromiumWindow> shown;
+        (void)waitUntil(
             [&] {
                 windows = chromiumWindows();
-                return windows.size() == count && std::all_of(windows.begin(), windows.end(), [](const auto& window) {
-                           return window.title == newTab || window.title == extensionsPage;
-                       });
+                if (windows.size() == count && std::all_of(windows.begin(), windows.end(), [](const auto& window) {
+                        return window.title == newTab || window.title == extensionsPage;
+                    })) {
+                    shown = windows;
+                }
+                return !shown.empty();
             },
             hangBound);
         std::string titles;
         for (const auto& window : windows) {
             titles += window.id + " \"" + window.title + "\" ";
         }
-        EXPECT_TRUE(shown) << "Chromium's windows: " << titles;
-        return windows;
+        EXPECT_FALSE(shown.empty()) << "Chromium's windows: " << titles;
+        return shown.empty() ? windows : shown;
     }
 
     // The user starts Chrome from their menu, which opens its window.
@@ -238,21 +244,41 @@ protected:
             },
             hangBound))
             << "Chromium's window did not become active";
-        ASSERT_TRUE(m_desktop.run({"xdotool", "key", "--clearmodifiers", "ctrl+l"}));
-        ASSERT_TRUE(m_desktop.run({"xdotool", "type", "--delay", "20", copied}));
-        ASSERT_TRUE(m_desktop.run({"xdotool", "key", "Return"}));
         std::vector<std::string> addresses;
-        EXPECT_TRUE(waitUntil(
-            [&] {
+        const auto opened = [&] {
+            const auto windows = chromiumWindows();
+            return std::count(addresses.begin(), addresses.end(), "chrome://extensions/") == 1 &&
+                   std::any_of(windows.begin(), windows.end(), [&](const auto& each) {
+                       return each.id == window.id && each.title == extensionsPage;
+                   });
+        };
+        // Typed into the address bar while the New Tab page moves on to its own address, the first letters can be
+        // lost and the rest searched for, as a user would see it: back, and typed again.
+        const auto searched = [&] {
+            return std::any_of(
+                addresses.begin(), addresses.end(), [](const std::string& each) { return each.starts_with("http"); });
+        };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_TRUE(m_desktop.run({"xdotool", "key", "--clearmodifiers", "ctrl+l"}));
+            ASSERT_TRUE(m_desktop.run({"xdotool", "type", "--delay", "20", copied}));
+            ASSERT_TRUE(m_desktop.run({"xdotool", "key", "Return"}));
+            const bool answered = waitUntil(
+                [&] {
+                    addresses = pageAddresses().value_or(std::vector<std::string>{});
+                    return opened() || searched();
+                },
+                hangBound);
+            if (!answered || opened()) {
+                break;
+            }
+            ASSERT_TRUE(m_desktop.run({"xdotool", "key", "--clearmodifiers", "alt+Left"}));
+            ASSERT_TRUE(waitUntil([&] {
                 addresses = pageAddresses().value_or(std::vector<std::string>{});
-                const auto windows = chromiumWindows();
-                return std::count(addresses.begin(), addresses.end(), "chrome://extensions/") == 1 &&
-                       std::any_of(windows.begin(), windows.end(), [&](const auto& each) {
-                           return each.id == window.id && each.title == extensionsPage;
-                       });
-            },
-            hangBound))
-            << "tabs: " << ::testing::PrintToString(addresses);
+                return !searched();
+            })) << "tabs: "
+                << ::testing::PrintToString(addresses);
+        }
+        EXPECT_TRUE(opened()) << "tabs: " << ::testing::PrintToString(addresses);
     }
 
     // What the launcher's start of Chrome left open: no extensions page.
