@@ -1,11 +1,11 @@
 #include "FieldWheelGuard.h"
 
+#include "ApplicationEventFilter.h"
+
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -56,12 +56,7 @@ protected:
 
 void guardFieldsFromWheel()
 {
-    static QPointer<FieldWheelGuard> guard;
-    if (guard || !QCoreApplication::instance()) {
-        return;
-    }
-    guard = new FieldWheelGuard(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(guard);
+    installApplicationEventFilter<FieldWheelGuard>();
 }
 
 } // namespace tavlen::ui

@@ -1,8 +1,9 @@
 #include "KeyboardFocus.h"
 
+#include "ApplicationEventFilter.h"
+
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QWidget>
 
 namespace tavlen::ui {
@@ -54,12 +55,7 @@ bool showsKeyboardFocus(const QWidget* widget)
 
 void followKeyboardFocusIndication()
 {
-    static QPointer<PointerClearsKeyboardFocus> filter;
-    if (filter || !QCoreApplication::instance()) {
-        return;
-    }
-    filter = new PointerClearsKeyboardFocus(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(filter);
+    installApplicationEventFilter<PointerClearsKeyboardFocus>();
 }
 
 } // namespace tavlen::ui
