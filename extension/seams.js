@@ -1,3 +1,4 @@
-// Where the end-to-end tests step into a session at its stages ("loading", "settling", "capturing"), to end a check
-// there as the user or Chrome would; their copy of the extension replaces this file. Here nothing happens.
+// Where the end-to-end tests step into a session at its stages ("loading", "settling", "capturing", "captured", the
+// last with the capture's limit), to end a check there as the user or Chrome would or to hold it up as a busy
+// machine does; their copy of the extension replaces this file. Here nothing happens.
 export function atStage() {}

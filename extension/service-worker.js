@@ -1,6 +1,8 @@
 // The extension's side of Tavlen's browser bridge: one native-messaging connection to TavlenBrowserHost,
 // hello, pongs, the three commands and cancel, and status messages when a session ends on its own.
-import { BrowserSession, SessionError, OPERATIONS, commandTimes } from "./session.js";
+import {
+  BrowserSession, SessionError, OutOfTime, OPERATIONS, commandTimes, throwIfNoTimeToStart,
+} from "./session.js";
 import { closeCaptureWindow } from "./capture-window.js";
 
 const HOST_NAME = "org.tavlen.browser_host"; // "hostName" of Tavlen's config.json
@@ -129,10 +131,23 @@ async function closeSession(closing) {
   finishedClosing(closing);
 }
 
-async function startSession(executionId, url, viewport, times) {
+// A session whose start or capture ran out of time: it is let go at once, so the answer says "idle" and goes
+// without waiting for the close, which can take seconds on a busy machine (the tab's opening, the debugger's detach,
+// closes Chrome refuses) while Tavlen's wait runs out. Tavlen then neither waits for the session nor cancels it;
+// the close, run after the answer, touches only this session's tab and debugger, so a session started meanwhile
+// goes on undisturbed.
+function letGo(expired, afterAnswer) {
+  finishedClosing(expired);
+  afterAnswer.push(() => expired.close().catch((error) => {
+    log("closing a session that ran out of time failed:", toolError(error).message);
+  }));
+}
+
+async function startSession(executionId, url, viewport, times, afterAnswer) {
   if (session) {
     throw new SessionError("busy", "Another browser session is active in this Chrome profile.");
   }
+  throwIfNoTimeToStart(times);
   const starting = new BrowserSession(executionId, viewport, owner);
   starting.connection = connection;
   session = starting;
@@ -140,22 +155,33 @@ async function startSession(executionId, url, viewport, times) {
   try {
     await starting.open(url, times);
   } catch (error) {
-    // A session that ended on Chrome's side is being closed already, and reports when it is.
-    if (!starting.endReason) {
+    if (error instanceof OutOfTime) {
+      letGo(starting, afterAnswer);
+    } else if (!starting.endReason) {
+      // A session that ended on Chrome's side is being closed already, and reports when it is.
       await closeSession(starting).catch(() => {});
     }
     throw error;
   }
 }
 
-async function capture(sessionId, times) {
+async function capture(sessionId, times, afterAnswer) {
   if (!session || session.id !== sessionId) {
     throw new SessionError("no_session", "The browser session has ended. Start a new session.");
   }
   if (session.endReason) {
     throw session.endError();
   }
-  const snapshot = await session.capture(times);
+  const capturing = session;
+  let snapshot;
+  try {
+    snapshot = await capturing.capture(times);
+  } catch (error) {
+    if (error instanceof OutOfTime) {
+      letGo(capturing, afterAnswer);
+    }
+    throw error;
+  }
   if (snapshot.imageBase64.length > MAXIMUM_SNAPSHOT_CHARACTERS) {
     throw new SessionError("snapshot_too_large",
       "The captured page is too large to send. Capture a shorter page or use a smaller device scale factor.");
@@ -168,6 +194,7 @@ async function handleRequest(target, message) {
   const executionId = message.executionId ?? null;
   const times = commandTimes(message.wait);
   log(`request ${request.command}, sent ${Date.now() - times.askedAt} ms ago`);
+  const afterAnswer = [];
   let outcome;
   try {
     switch (request.command) {
@@ -175,11 +202,11 @@ async function handleRequest(target, message) {
         outcome = { ok: true };
         break;
       case "start":
-        await startSession(executionId, request.url, request.viewport, times);
+        await startSession(executionId, request.url, request.viewport, times, afterAnswer);
         outcome = { ok: true };
         break;
       case "capturePage":
-        outcome = { ok: true, snapshot: await capture(request.sessionId, times) };
+        outcome = { ok: true, snapshot: await capture(request.sessionId, times, afterAnswer) };
         break;
       default:
         throw new SessionError("unsupported_command", `Unknown command ${String(request.command)}.`);
@@ -199,6 +226,9 @@ async function handleRequest(target, message) {
   respond(target, executionId, response);
   log(`answered ${request.command}: ${outcome.ok ? "ok" : outcome.error.code}, ${answeringAt - times.askedAt} ms ` +
     `after it was sent, posted at ${answeringAt} (${Date.now() - answeringAt} ms)`);
+  for (const work of afterAnswer) {
+    work();
+  }
 }
 
 async function handleCancel(target, message) {

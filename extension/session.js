@@ -13,8 +13,9 @@ const SESSION_MS = 300000;              // "sessionMs" of Tavlen's config.json: 
 // from then, not from when the service worker got to the command: a busy worker or machine can hold a command back
 // for many seconds (13 s were seen at load 20-28). An older Tavlen sends no wait; it waits 35 s all the same.
 const TAVLEN_WAIT_MS = 35000;
-// A start and a capture work until this long before the wait ends (25 s of Tavlen's 35): the rest is for closing
-// the tab and for the answer's way to Tavlen. A capture's answer carries the image, up to 16 MB of text for a long
+// A start and a capture work until this long before the wait ends (25 s of Tavlen's 35): the rest is for the
+// answer's way to Tavlen; one that runs out of time is answered first and its tab closed after the answer, since
+// a close can take seconds on a busy machine. A capture's answer carries the image, up to 16 MB of text for a long
 // page at device scale 2 (2560x30000 px); from the extension's postMessage to Tavlen's client it took 1.5 to 4.5 s
 // (median 3.0 s, 12 runs at load 12 to 16 beside eight busy loops; AnswerMeasurement in the end-to-end tests), and
 // a late answer costs the connection, so more than twice the worst. Such a capture takes Chrome about 10 s on a calm
@@ -68,6 +69,13 @@ export class SessionError extends Error {
   constructor(code, message) {
     super(message);
     this.code = code;
+  }
+}
+
+// A start or capture that ran out of the time Tavlen gave it.
+export class OutOfTime extends SessionError {
+  constructor(message) {
+    super("timed_out", message);
   }
 }
 
@@ -128,13 +136,41 @@ function delay(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-// The work, or a failure with the message once ms have passed; the work itself is left to fail on its own.
-function within(ms, work, message) {
+// The work, or the failure once ms have passed; the work itself is left to fail on its own.
+function within(ms, work, failure) {
   let timer;
   const expired = new Promise((resolve, reject) => {
-    timer = setTimeout(() => reject(new SessionError("timed_out", message)), Math.max(0, ms));
+    timer = setTimeout(() => reject(failure), Math.max(0, ms));
   });
   return Promise.race([work, expired]).finally(() => clearTimeout(timer));
+}
+
+// Until when a start or capture works, and how it fails when that time has passed (its seconds count from when
+// Tavlen asked).
+function limitOf(times, sentence) {
+  const workUntil = times.answerBy - ANSWER_MS;
+  return { workUntil, failure: new OutOfTime(sentence(workUntil - times.askedAt)) };
+}
+
+// The work within its limit. Work that ends after the limit fails too: on a busy machine the timer can fire late,
+// after the work, and its answer (a capture's image) would then reach Tavlen after it stopped waiting.
+async function withinLimit(what, work, { workUntil, failure }) {
+  const value = await within(workUntil - Date.now(), work, failure);
+  const late = Date.now() - workUntil;
+  if (late > 0) {
+    log(`${what} ended ${late} ms after its limit: it fails`);
+    throw failure;
+  }
+  return value;
+}
+
+// A start with no time left fails before it opens anything: a tab or window made now would only be closed again.
+export function throwIfNoTimeToStart(times) {
+  const { workUntil, failure } = limitOf(times, notLoaded);
+  if (Date.now() >= workUntil) {
+    log(`start asked for ${Date.now() - times.askedAt} ms ago: no time left to open the page`);
+    throw failure;
+  }
 }
 
 // When Tavlen asked for a command and when it stops waiting for the answer, on this worker's clock. Tavlen sends when
@@ -319,8 +355,7 @@ export class BrowserSession {
   // command's bound.
   open(url, times) {
     this.url = url;
-    const workUntil = times.answerBy - ANSWER_MS;
-    return within(workUntil - Date.now(), this.opening(url), notLoaded(workUntil - times.askedAt));
+    return withinLimit("start", this.opening(url), limitOf(times, notLoaded));
   }
 
   async opening(url) {
@@ -366,13 +401,12 @@ export class BrowserSession {
     if (this.operationsRemaining <= 0) {
       throw new SessionError("operation_limit", "This browser session has no captures left. Start a new session.");
     }
-    const workUntil = times.answerBy - ANSWER_MS;
-    const failure = notCaptured(workUntil - times.askedAt);
-    if (Date.now() >= workUntil) {
+    const limit = limitOf(times, notCaptured);
+    if (Date.now() >= limit.workUntil) {
       log(`capture asked for ${Date.now() - times.askedAt} ms ago: no time left to capture`);
-      throw new SessionError("timed_out", failure);
+      throw limit.failure;
     }
-    return within(workUntil - Date.now(), this.capturing(workUntil), failure);
+    return withinLimit("capture", this.capturing(limit.workUntil), limit);
   }
 
   async capturing(workUntil) {
@@ -388,7 +422,8 @@ export class BrowserSession {
       await this.minimiseUnattended();
       const settled = await this.settle();
       const warmingAt = Date.now();
-      await this.step(within(WARM_UP_MS, this.command("Page.captureScreenshot", WARM_UP_CAPTURE), NOT_PAINTED)
+      await this.step(within(WARM_UP_MS, this.command("Page.captureScreenshot", WARM_UP_CAPTURE),
+        new SessionError("timed_out", NOT_PAINTED))
         .catch(async (error) => {
           if (error instanceof SessionError && error.message === NOT_PAINTED) {
             log("the capture window did not paint: it is replaced");
@@ -440,6 +475,7 @@ export class BrowserSession {
       if (!/^https?:/i.test(tab.url || "")) {
         throw new SessionError("unsupported_page", "Only http and https pages can be captured.");
       }
+      await this.step(atStage("captured", this, workUntil));
       const viewport = metrics.cssVisualViewport;
       const image = pngSize(shot.data);
       const snapshotId = crypto.randomUUID();

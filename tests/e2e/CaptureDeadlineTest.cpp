@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -46,11 +47,34 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// How long after Tavlen sent it the extension answered the last such command, by the extension's log; -1 for none.
+long long answeredAfter(const std::string& log, const std::string& command)
+{
+    const std::regex answered("answered " + command + R"(: [a-z_]+, ([0-9]+) ms after it was sent)");
+    long long after = -1;
+    for (auto match = std::sregex_iterator(log.begin(), log.end(), answered); match != std::sregex_iterator();
+         ++match) {
+        after = std::stoll((*match)[1].str());
+    }
+    return after;
+}
+
+const std::string notLoaded = "The page did not finish loading within 25 seconds.";
+const std::string notCaptured = "Chrome did not finish capturing the page within 25 seconds.";
+
 // Captures that take longer than Tavlen waits or that Chrome cannot take whole at once, through the extension's test
 // seams (SeamedExtension.h), which the check's page address sets.
 class CaptureDeadlineTest : public EndToEndTest
 {
 protected:
+    // The extension's tabs whose address holds the text.
+    std::size_t tabsWith(const std::string& text) const
+    {
+        const auto pages = m_chromium->pages();
+        return static_cast<std::size_t>(std::count_if(
+            pages.begin(), pages.end(), [&](const auto& page) { return page.url.find(text) != std::string::npos; }));
+    }
+
     void expectALaterCheckReads()
     {
         SCOPED_TRACE("a later check");
@@ -79,10 +103,82 @@ TEST_F(CaptureDeadlineTest,
     }();
     EXPECT_TRUE(logged("the service worker is busy for 12000 ms")) << m_chromium->extensionLog();
     ASSERT_TRUE(check.failure.has_value());
-    EXPECT_EQ(check.failure->message(), "Chrome did not finish capturing the page within 25 seconds.")
-        << m_chromium->extensionLog();
+    EXPECT_EQ(check.failure->message(), notCaptured) << m_chromium->extensionLog();
     EXPECT_EQ(client().state().connectionError(), std::nullopt);
     EXPECT_EQ(client().connectionID(), connection) << "the connection was dropped";
+    expectALaterCheckReads();
+}
+
+// A start or a capture that runs out of time answers at its limit, 25 s after Tavlen asked (the command arrived 20 s
+// late), and closes its tab only after answering: here that close takes until the next check loads, which it must
+// not disturb.
+TEST_F(CaptureDeadlineTest, aStartOrCaptureOutOfTime_answersAtItsLimit_thenClosesItsTab_andTheNextCheckReads)
+{
+    const struct
+    {
+        const char* command;
+        const char* address;
+        const std::string& failure;
+    } rows[] = {
+        {"start", "/never.html?startArrivesLate=20000&holdCleanup=1", notLoaded},
+        {"capturePage", "/prices.html?captureArrivesLate=20000&uncaptured=1&holdCleanup=1", notCaptured},
+    };
+
+    const std::string connection = client().connectionID().value();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        const MonitorCheck check = runCheck(m_pages.url(row.address));
+        ASSERT_TRUE(check.failure.has_value());
+        EXPECT_EQ(check.failure->message(), row.failure) << m_chromium->extensionLog();
+        EXPECT_EQ(check.readingCount, 0);
+        EXPECT_EQ(client().connectionID(), connection) << "the connection was dropped";
+        const long long answered = answeredAfter(m_chromium->extensionLog(), row.command);
+        EXPECT_GE(answered, 24500) << "answered before its limit";
+        EXPECT_LT(answered, 35000) << "answered after Tavlen stopped waiting";
+        // The check ended while its tab's close still waited.
+        EXPECT_EQ(tabsWith("holdCleanup=1"), 1u) << m_chromium->extensionLog();
+
+        expectALaterCheckReads();
+        EXPECT_TRUE(waitUntil([&] { return tabsWith("holdCleanup=1") == 0; }, connectBound))
+            << "the tab that ran out of time was left open\n"
+            << m_chromium->extensionLog();
+        EXPECT_TRUE(logged("the held cleanup of tab")) << m_chromium->extensionLog();
+        EXPECT_EQ(tabsWith("/prices.html"), 0u) << "the later check's tab was left open";
+    }
+}
+
+// A start that reaches the extension with no time left (Tavlen sent it 30 s before) fails at once with its sentence,
+// before it makes a tab or Tavlen's window.
+TEST_F(CaptureDeadlineTest, aStartWithNoTimeLeft_failsBeforeItOpensATabOrAWindow)
+{
+    const MonitorCheck check = runCheck(m_pages.url("/prices.html") + "?startArrivesLate=30000");
+    ASSERT_TRUE(check.failure.has_value());
+    EXPECT_EQ(check.failure->message(), notLoaded);
+    EXPECT_EQ(check.readingCount, 0);
+    // Every line the extension wrote before its answer is in the log once the answer's line is; the seams log each
+    // tab and window made.
+    ASSERT_TRUE(waitUntil([&] { return answeredAfter(m_chromium->extensionLog(), "start") >= 0; }, connectBound))
+        << m_chromium->extensionLog();
+    EXPECT_LT(answeredAfter(m_chromium->extensionLog(), "start"), 35000);
+    EXPECT_FALSE(logged("seam: made a tab")) << m_chromium->extensionLog();
+    EXPECT_FALSE(logged("seam: made a window")) << m_chromium->extensionLog();
+    expectALaterCheckReads();
+}
+
+// A capture whose work ends after its limit, before its timer could fire (the service worker busy as the work ends,
+// as on a loaded machine), fails with the capture's sentence: its image is not sent, nor read.
+TEST_F(CaptureDeadlineTest, aCaptureWhoseWorkEndsAfterItsLimit_failsWithItsSentence_insteadOfSendingTheImage)
+{
+    const std::string connection = client().connectionID().value();
+    const MonitorCheck check = runCheck(m_pages.url("/prices.html") + "?captureArrivesLate=15000&busyAfterCapture=1");
+    ASSERT_TRUE(check.failure.has_value());
+    EXPECT_EQ(check.failure->message(), notCaptured) << m_chromium->extensionLog();
+    EXPECT_EQ(check.readingCount, 0);
+    EXPECT_TRUE(m_model.requests().empty()) << "the late image was read";
+    EXPECT_TRUE(logged("capture ended")) << "the capture's timer came first\n" << m_chromium->extensionLog();
+    EXPECT_EQ(client().connectionID(), connection) << "the connection was dropped";
+    EXPECT_TRUE(waitUntil([&] { return tabsWith("/prices.html") == 0; }, connectBound))
+        << "the check's tab was left open";
     expectALaterCheckReads();
 }
 
@@ -149,8 +245,6 @@ TEST_F(AnswerMeasurement, answerOfALongCaptureAtScale2_fromTheExtensionToTavlen)
         file >> one;
         return one;
     };
-    // The extension's time from when Tavlen sent the command to its postMessage of the answer.
-    const std::regex answered(R"(answered capturePage: ok, ([0-9]+) ms after it was sent)");
     useOpenPage(m_pages.url("/catalogue-long.html"), {TestPages::catalogueWidth, 800, 2, false});
     for (int run = 0; run < runs(); ++run) {
         const auto before = m_browser->times().capture;
@@ -158,13 +252,9 @@ TEST_F(AnswerMeasurement, answerOfALongCaptureAtScale2_fromTheExtensionToTavlen)
         ASSERT_EQ(result.failure, std::nullopt) << result.failure->message();
         const auto roundTrip =
             std::chrono::duration_cast<std::chrono::milliseconds>(m_browser->times().capture - before).count();
-        const std::string log = m_chromium->extensionLog();
-        long long posted = -1;
-        for (auto match = std::sregex_iterator(log.begin(), log.end(), answered); match != std::sregex_iterator();
-             ++match) {
-            posted = std::stoll((*match)[1].str());
-        }
-        ASSERT_GE(posted, 0) << log;
+        // The extension's time from when Tavlen sent the command to its postMessage of the answer.
+        const long long posted = answeredAfter(m_chromium->extensionLog(), "capturePage");
+        ASSERT_GE(posted, 0) << m_chromium->extensionLog();
         std::cout << "run " << run << " (load " << loadAverage() << "): " << screenshot()->png().size() / 1048576.0
                   << " MB PNG, asked to answered " << roundTrip << " ms, posted after " << posted
                   << " ms, its way to Tavlen " << roundTrip - posted << " ms\n";

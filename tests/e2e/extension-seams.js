@@ -16,7 +16,15 @@
 // - "unsteadyWidth=<n>": Chrome lays the page out at another width while each of its next n captures is taken;
 // - "unminimisable=1": the window manager ignores Chrome's minimising of the capture window, and its page stays
 //   visible (Chrome hides the page of a window covered whole, as the tests' is);
-// - "usersTab=1": as the check's capture begins, the user opens a tab of their own in its window.
+// - "usersTab=1": as the check's capture begins, the user opens a tab of their own in its window;
+// - "startArrivesLate=<ms>", "captureArrivesLate=<ms>": the check's start or capture command reaches the service
+//   worker that long after Tavlen sent it, as when the machine held it back, so it has that much less time;
+// - "busyAfterCapture=1": the service worker is busy until a second after the capture's limit as the capture's work
+//   ends, so that its timer comes after the work, as a late timer does on a loaded machine;
+// - "holdCleanup=1": the closing of the check's session waits at the detach of its debugger until the next check's
+//   session is loading (or a minute has passed), as a close that takes long on a busy machine.
+//
+// Every tab and window the extension makes is logged ("seam: made a tab", "seam: made a window").
 
 const removeTab = chrome.tabs.remove.bind(chrome.tabs);
 let refusals = 0;
@@ -29,6 +37,9 @@ let unsteadyWidths = 0;
 let narrowedRead = false;
 let unminimisable = false;
 let usersTab = false;
+let captureArrivesLate = 0;
+let busyAfterCapture = false;
+let held = null; // { tabId, released, release }: the session whose cleanup is held
 
 function log(...parts) {
   console.log("[tavlen-test-extension] seam:", ...parts);
@@ -46,6 +57,7 @@ chrome.runtime.connectNative = (...args) => {
     onDisconnect: port.onDisconnect,
     onMessage: {
       addListener: (listener) => port.onMessage.addListener((message, ...rest) => {
+        arriveLate(message);
         if (busyBeforeCapture > 0 && message.type === "request" && message.request &&
             message.request.command === "capturePage") {
           const until = Date.now() + busyBeforeCapture;
@@ -60,6 +72,55 @@ chrome.runtime.connectNative = (...args) => {
     },
   };
 };
+
+// Moves a request's sending time back by the time it was held back, for the start its page address asks it of and for
+// the check's capture.
+function arriveLate(message) {
+  if (message.type !== "request" || !message.request || !message.wait) {
+    return;
+  }
+  let late = 0;
+  if (message.request.command === "start") {
+    late = Number(new URL(message.request.url).searchParams.get("startArrivesLate") || 0);
+  } else if (message.request.command === "capturePage") {
+    late = captureArrivesLate;
+    captureArrivesLate = 0;
+  }
+  if (late > 0) {
+    log(`the ${message.request.command} command arrives ${late} ms after Tavlen sent it`);
+    message.wait.sentAt -= late;
+  }
+}
+
+const createWindow = chrome.windows.create.bind(chrome.windows);
+chrome.windows.create = (...args) => {
+  log("made a window");
+  return createWindow(...args);
+};
+
+const detach = chrome.debugger.detach.bind(chrome.debugger);
+chrome.debugger.detach = async (target) => {
+  if (held && held.tabId === target.tabId && !held.released) {
+    const hold = held;
+    log(`the cleanup of tab ${hold.tabId} waits for the next check`);
+    await new Promise((resolve) => {
+      hold.release = resolve;
+      setTimeout(resolve, 60000);
+    });
+    log(`the held cleanup of tab ${hold.tabId} goes on`);
+  }
+  return detach(target);
+};
+
+function releaseHeldCleanup() {
+  if (held) {
+    held.released = true;
+    if (held.release) {
+      held.release();
+    }
+    held = null;
+  }
+}
 
 const updateWindow = chrome.windows.update.bind(chrome.windows);
 chrome.windows.update = async (windowId, properties) => {
@@ -107,6 +168,7 @@ chrome.debugger.sendCommand = (target, method, params) => {
 
 const createTab = chrome.tabs.create.bind(chrome.tabs);
 chrome.tabs.create = async (properties) => {
+  log("made a tab");
   if (windowCloses > 0 && properties && properties.windowId !== undefined) {
     windowCloses -= 1;
     console.log("[tavlen-test-extension] seam: the user closed the capture window");
@@ -131,7 +193,7 @@ function delay(ms) {
 
 async function pressCancelInDebuggingBar(session) {
   // Chrome detaches the debugger and tells the extension so; its own detach is not told, so the seam tells it.
-  await chrome.debugger.detach({ tabId: session.tabId });
+  await detach({ tabId: session.tabId });
   session.debuggerDetached("canceled_by_user");
 }
 
@@ -146,9 +208,12 @@ const endings = {
   cancel: pressCancelInDebuggingBar,
 };
 
-export async function atStage(stage, session) {
+export async function atStage(stage, session, workUntil) {
   const asked = new URL(session.url).searchParams;
   if (stage === "loading") {
+    if (held && held.tabId !== session.tabId) {
+      releaseHeldCleanup();
+    }
     refusals = Number(asked.get("refuseCloses") || 0);
     unpainted = asked.get("unpainted") === "1";
     uncaptured = asked.get("uncaptured") === "1";
@@ -158,6 +223,19 @@ export async function atStage(stage, session) {
     unsteadyWidths = Number(asked.get("unsteadyWidth") || 0);
     unminimisable = asked.get("unminimisable") === "1";
     usersTab = asked.get("usersTab") === "1";
+    captureArrivesLate = Number(asked.get("captureArrivesLate") || 0);
+    busyAfterCapture = asked.get("busyAfterCapture") === "1";
+    if (asked.get("holdCleanup") === "1") {
+      held = { tabId: session.tabId, released: false, release: null };
+    }
+  }
+  if (stage === "captured" && busyAfterCapture) {
+    busyAfterCapture = false;
+    const until = workUntil + 1000;
+    log(`the service worker is busy for ${until - Date.now()} ms as the capture's work ends, past its limit`);
+    while (Date.now() < until) {
+      // busy
+    }
   }
   if (stage === "settling" && usersTab) {
     usersTab = false;
