@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 namespace tavlen::ui {
@@ -86,10 +87,11 @@ public:
             }
             break;
         case QEvent::Resize:
-            // Grown by the program. A size the desktop gives is its own placing, often in steps: restored from
-            // maximised, the new size can come before the move, at the maximised place, which looks past the edge.
+            // Grown by the program.
             if (!event->spontaneous()) {
                 fit();
+            } else {
+                followDesktop();
             }
             break;
         case QEvent::Move:
@@ -98,6 +100,8 @@ public:
             if (m_settling && frameMarginsOf(m_window)) {
                 m_settling = false;
                 fit();
+            } else if (event->spontaneous()) {
+                followDesktop();
             }
             break;
         default:
@@ -144,7 +148,17 @@ private:
         disconnect(m_screenChanges);
         m_screen = screen;
         if (screen) {
-            m_screenChanges = connect(screen, &QScreen::availableGeometryChanged, this, &ScreenKeeper::fit);
+            // After everything else that follows the area (a least size bounded by it first), and as a new episode:
+            // what the desktop says of the window from now on is weighed against the new area.
+            m_screenChanges = connect(
+                screen,
+                &QScreen::availableGeometryChanged,
+                this,
+                [this] {
+                    m_refits = 0;
+                    fit();
+                },
+                Qt::QueuedConnection);
         }
     }
 
@@ -179,10 +193,43 @@ private:
         }
         const QMargins frame = margins(over);
         const QRect window = !over && closed ? *closed : m_window.geometry();
+        m_refits = 0;
         apply(placedWindowRect(window.marginsAdded(frame), available, centre), available, frame, true);
         m_shown = true;
         m_settling = true;
         followScreen(screen);
+    }
+
+    // The desktop moved or resized the window. Where it puts a window, in one step or several (restored from
+    // maximised, the size can come before the move, at the maximised place, which looks past the edge), and where
+    // the user drags it, stays. Two things do not: a frame larger than the free area, and a place Tavlen asked for
+    // while the area was another. Both come from a request made before the area changed, which a busy desktop can
+    // carry out after Tavlen's later fit: the window would stay under the panel that just arrived. A desktop that
+    // keeps answering so is let be after a few tries.
+    void followDesktop()
+    {
+        if (!m_window.isVisible() || isPlacedByTheDesktop(m_window) || m_adjusting) {
+            return;
+        }
+        const QScreen* screen = m_window.screen();
+        if (!screen) {
+            return;
+        }
+        const QRect available = screen->availableGeometry();
+        const QRect frame = frameWith(margins(overWindow()));
+        if (available.contains(frame)) {
+            m_refits = 0;
+            return;
+        }
+        const bool tooLarge = frame.width() > available.width() || frame.height() > available.height();
+        const QPoint place = m_window.geometry().topLeft();
+        const bool askedForAnotherArea = std::any_of(m_requests.begin(), m_requests.end(), [&](const Request& asked) {
+            return asked.window.topLeft() == place && asked.area != available;
+        });
+        if ((tooLarge || askedForAnotherArea) && m_refits < maxRefits) {
+            ++m_refits;
+            QMetaObject::invokeMethod(this, &ScreenKeeper::fit, Qt::QueuedConnection);
+        }
     }
 
     void fit()
@@ -215,6 +262,18 @@ private:
         m_window.setGeometry(normal);
         m_window.setWindowState(states);
         m_adjusting = false;
+        remember(normal);
+    }
+
+    // What Tavlen asked the desktop for, and for which area: a few of the latest are enough to know one that comes
+    // back late.
+    void remember(const QRect& window)
+    {
+        const QScreen* screen = m_window.screen();
+        m_requests.push_back({window, screen ? screen->availableGeometry() : QRect()});
+        if (m_requests.size() > maxRequests) {
+            m_requests.pop_front();
+        }
     }
 
     // The window's frame with these margins around the window.
@@ -237,7 +296,17 @@ private:
             m_window.move(windowTopLeft - (m_window.geometry().topLeft() - m_window.pos()));
         }
         m_adjusting = false;
+        remember(m_window.geometry());
     }
+
+    struct Request
+    {
+        QRect window;
+        QRect area;
+    };
+
+    static constexpr int maxRefits = 3;
+    static constexpr std::size_t maxRequests = 8;
 
     QWidget& m_window;
     std::function<QWidget*()> m_over;
@@ -245,6 +314,8 @@ private:
     std::optional<QRect> m_closedGeometry;
     QPointer<QScreen> m_screen; // a screen unplugged is gone
     QMetaObject::Connection m_screenChanges;
+    std::deque<Request> m_requests;
+    int m_refits = 0;
     bool m_shown = false;
     bool m_settling = false;
     bool m_adjusting = false;

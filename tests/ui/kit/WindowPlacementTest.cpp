@@ -1,10 +1,13 @@
 #include "WindowPlacement.h"
 
+#include "AvailableAreaFollowing.h"
 #include "BoundedWait.h"
+#include "ScreenArea.h"
 
 #include <QDialog>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,14 @@ protected:
             << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     }
 
+    // The desktop's first configure of a window it has just framed: a pixel from where Tavlen put it.
+    static void frameAsTheDesktopDoes(QWidget& window)
+    {
+        const QRect framed = window.geometry().translated(1, 1);
+        window.windowHandle()->setGeometry(framed);
+        ASSERT_TRUE(test::waitUntil([&] { return window.geometry() == framed; }));
+    }
+
     // The frame's centre within the difference between the desktop's frame and the one expected before it shows.
     static void expectCentredOn(const QWidget& window, const QRect& on)
     {
@@ -159,6 +170,125 @@ TEST_F(KeptOnScreenTest, aPlaceTheDesktopGivesInStepsIsLeftToIt)
     ASSERT_TRUE(test::waitUntil([&] { return window.geometry().topLeft() == placed.topLeft(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.geometry(), placed);
+}
+
+// A panel that arrives, grows or moves while a window shows, in any order with Tavlen's own fit and the desktop's
+// configures: a busy desktop can carry out a size or place Tavlen asked for before the area changed after Tavlen has
+// fitted the window to the new area. The window ends inside the area each time. Each configure is given through the
+// window's handle, so it comes back to the widget as the desktop's does: spontaneous.
+TEST_F(KeptOnScreenTest, aWindowEndsInsideTheAreaWhateverOrderThePanelAndTheDesktopComeIn)
+{
+    QScreen& screen = *QGuiApplication::primaryScreen();
+    const QRect whole = screen.geometry();
+    const QRect belowTopPanel = whole.adjusted(0, 30, 0, 0);
+    const QRect aboveBottomPanel = whole.adjusted(0, 0, 0, -40);
+    const QRect aboveTallerPanel = whole.adjusted(0, 0, 0, -90);
+
+    struct Row
+    {
+        const char* name;
+        std::vector<QRect> areas;  // one after the other, each fitted before the next
+        bool lateSize;             // then the size asked for under the first area comes back
+        bool latePlace;            // then the place asked for under the first area comes back
+        bool configureBeforeFirst; // the desktop moves it there before the first area change instead
+    };
+
+    const Row rows[] = {
+        {"a panel along the bottom, then the size asked for before it", {aboveBottomPanel}, true, false, false},
+        {"a panel along the top, then the place asked for before it", {belowTopPanel}, false, true, false},
+        {"a panel, then both the size and the place asked for before it", {aboveBottomPanel}, true, true, false},
+        {"the panel grows, then the first size and place come back",
+         {aboveBottomPanel, aboveTallerPanel},
+         true,
+         true,
+         false},
+        {"the desktop's configure to the old size comes before the panel", {aboveBottomPanel}, true, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::ScopedAvailableArea area(screen);
+        QWidget window;
+        keepOnScreen(window);
+        // Nearly as tall as the whole screen, as the main window is at large fonts on a laptop.
+        window.resize(whole.width() / 2, whole.height() - 20);
+        show(window);
+        ASSERT_TRUE(test::waitUntil([&] { return whole.contains(window.frameGeometry()); }));
+        const QRect asked = window.geometry();
+        frameAsTheDesktopDoes(window);
+        if (row.configureBeforeFirst) {
+            window.windowHandle()->setGeometry(asked);
+        }
+        for (const QRect& next : row.areas) {
+            area.set(next);
+            ASSERT_TRUE(test::waitUntil([&] { return next.contains(window.frameGeometry()); }))
+                << "not fitted to " << next.height() << " px";
+        }
+        if (row.lateSize || row.latePlace) {
+            const QRect late(row.latePlace ? asked.topLeft() : window.geometry().topLeft(),
+                             row.lateSize ? asked.size() : window.size());
+            window.windowHandle()->setGeometry(late);
+        }
+        const QRect last = row.areas.back();
+        EXPECT_TRUE(test::waitUntil([&] { return last.contains(window.frameGeometry()); }))
+            << "frame at " << window.frameGeometry().y() << " " << window.frameGeometry().height() << " px tall";
+    }
+}
+
+// Where the user drags a window, partly past the area's edge, stays theirs, also after a panel came.
+TEST_F(KeptOnScreenTest, aPlaceTheUserChoosesPastTheEdgeStaysTheirs)
+{
+    QScreen& screen = *QGuiApplication::primaryScreen();
+    test::ScopedAvailableArea area(screen);
+    QWidget window;
+    keepOnScreen(window);
+    window.resize(300, 200);
+    show(window);
+    frameAsTheDesktopDoes(window);
+    const QRect smaller = screen.geometry().adjusted(0, 0, 0, -40);
+    area.set(smaller);
+    ASSERT_TRUE(test::waitUntil([&] { return smaller.contains(window.frameGeometry()); }));
+
+    const QRect dragged(smaller.bottomRight() - QPoint(150, 100), window.size());
+    window.windowHandle()->setGeometry(dragged);
+    ASSERT_TRUE(test::waitUntil([&] { return window.geometry() == dragged; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.geometry(), dragged);
+}
+
+// A window whose least size follows the area, as the main window's does where its content is taller than a small
+// screen's free area: whichever of the least size and Tavlen's fit follows the area first, the window ends inside.
+TEST_F(KeptOnScreenTest, aWindowWhoseLeastSizeFollowsTheAreaEndsInsideAPanelThatArrives)
+{
+    QScreen& screen = *QGuiApplication::primaryScreen();
+    for (const bool keptFirst : {true, false}) {
+        SCOPED_TRACE(keptFirst ? "kept on screen, then bounded" : "bounded, then kept on screen");
+        test::ScopedAvailableArea area(screen);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* content = new QWidget;
+        content->setMinimumHeight(screen.geometry().height() - 60);
+        layout->addWidget(content);
+        const auto bound = [&window, layout] {
+            const QSize least = layout->totalMinimumSize();
+            const QSize room = availableWindowSize(window);
+            window.setMinimumSize(least.height() > room.height() ? least.boundedTo(room) : QSize(0, 0));
+        };
+        if (keptFirst) {
+            keepOnScreen(window);
+            followAvailableArea(window, bound);
+        } else {
+            followAvailableArea(window, bound);
+            keepOnScreen(window);
+        }
+        show(window);
+        ASSERT_TRUE(test::waitUntil([&] { return screen.availableGeometry().contains(window.frameGeometry()); }));
+
+        const QRect smaller = screen.geometry().adjusted(0, 0, 0, -80);
+        area.set(smaller);
+        EXPECT_TRUE(test::waitUntil([&] { return smaller.contains(window.frameGeometry()); }))
+            << "frame " << window.frameGeometry().height() << " px tall in " << smaller.height();
+    }
 }
 
 TEST_F(KeptOnScreenTest, aWindowLargerThanTheScreenShowsShrunkOntoIt)
