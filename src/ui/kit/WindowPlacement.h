@@ -28,8 +28,9 @@ QSize availableWindowSizeInPlace(const QWidget& window);
 // screen the first time and the times after at the size and place it had when the program last hid it, moved
 // back inside; closed maximised it comes back maximised, with that size and place to restore to, and closed
 // minimised at the size and place it had before. A change of its size by the
-// program, of its screen's free area, or a frame the desktop made larger than expected moves it back inside too;
-// where the user moves it stays theirs.
+// program, of its screen's free area, or a frame the desktop made larger than expected moves it back inside too, as
+// does a size larger than the free area or a place asked for under another free area that the desktop gives late;
+// where the user or the desktop moves it otherwise stays theirs.
 void keepOnScreen(QWidget& window, std::function<QWidget*()> over = {});
 
 } // namespace tavlen::ui
