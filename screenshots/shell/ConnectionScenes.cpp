@@ -1,5 +1,6 @@
 #include "BrowserConnectionLabel.h"
 #include "BrowserConnectionPopover.h"
+#include "ExtensionsAddressCopy.h"
 #include "Scene.h"
 #include "StandInBrowserConnection.h"
 
@@ -18,9 +19,13 @@ class ConnectionScene : public QWidget
 {
 public:
     explicit ConnectionScene(const std::function<void(test::StandInBrowserConnection&)>& arrange,
-                             bool chromeInstalled = true)
+                             bool chromeInstalled = true,
+                             bool addressCopied = false)
     {
         arrange(m_connection);
+        if (addressCopied) {
+            m_addressCopy.copy();
+        }
         auto launcher = std::make_shared<test::StandInChromeLauncher>();
         if (chromeInstalled) {
             launcher->chrome = QStringLiteral("/usr/bin/chromium");
@@ -30,13 +35,14 @@ public:
         label->setStatus(ui::browserConnectionStatus(
             ui::BrowserConnectionFacts::from(m_connection.state(), m_connection.canSelectProfile())));
         layout->addWidget(label);
-        auto* popover = new ui::BrowserConnectionPopover(m_connection, launcher, extensionFolder);
+        auto* popover = new ui::BrowserConnectionPopover(m_connection, launcher, extensionFolder, m_addressCopy);
         popover->setFixedSize(popover->sizeHint());
         layout->addWidget(popover);
     }
 
 private:
     test::StandInBrowserConnection m_connection;
+    ui::ExtensionsAddressCopy m_addressCopy{m_connection};
 };
 
 template <class... Arguments> std::function<std::unique_ptr<QWidget>()> scene(Arguments... arguments)
@@ -46,6 +52,7 @@ template <class... Arguments> std::function<std::unique_ptr<QWidget>()> scene(Ar
 
 const SceneRegistrar disconnected{QStringLiteral("shell-connection-disconnected"), scene([](auto&) {})};
 const SceneRegistrar noChrome{QStringLiteral("shell-connection-disconnected-no-chrome"), scene([](auto&) {}, false)};
+const SceneRegistrar addressCopied{QStringLiteral("shell-connection-address-copied"), scene([](auto&) {}, true, true)};
 const SceneRegistrar connecting{QStringLiteral("shell-connection-connecting"),
                                 scene([](test::StandInBrowserConnection& c) { c.clientState.setSettingUp(true); })};
 const SceneRegistrar profileNeeded{

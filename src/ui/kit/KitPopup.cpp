@@ -67,7 +67,9 @@ void KitPopup::reposition()
             screen = anchorScreen;
         }
     }
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+    const QRect available =
+        screen ? popupArea(screen->availableGeometry(), screen->geometry().topLeft(), screen->devicePixelRatio())
+               : QRect(QPoint(0, 0), size);
     setFixedSize(size);
     move(popupGeometry(anchorRect, size, available, m_edge).topLeft());
 }

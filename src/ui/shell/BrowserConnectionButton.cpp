@@ -7,6 +7,7 @@
 #include "BrowserConnectionLabel.h"
 #include "BrowserConnectionPopover.h"
 #include "ChromeLauncher.h"
+#include "ExtensionsAddressCopy.h"
 #include "KitColors.h"
 #include "KitPopup.h"
 #include "ShellText.h"
@@ -26,6 +27,7 @@ BrowserConnectionButton::BrowserConnectionButton(BrowserConnection& connection,
     , m_connection(connection)
     , m_launcher(std::move(launcher))
     , m_extensionFolder(std::move(extensionFolder))
+    , m_addressCopy(new ExtensionsAddressCopy(connection, this))
     , m_label(new BrowserConnectionLabel)
     , m_popup(new KitPopup(KitPopup::Kind::interactive, this))
 {
@@ -117,7 +119,7 @@ void BrowserConnectionButton::showPopover()
         m_showsConnection = false;
         return;
     }
-    auto* content = new BrowserConnectionPopover(m_connection, m_launcher, m_extensionFolder);
+    auto* content = new BrowserConnectionPopover(m_connection, m_launcher, m_extensionFolder, *m_addressCopy);
     connect(content, &BrowserConnectionPopover::sizeHintChanged, m_popup, [popup = m_popup] {
         if (popup->isVisible()) {
             popup->reposition();

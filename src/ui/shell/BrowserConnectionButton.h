@@ -11,6 +11,7 @@ class BrowserConnection;
 class BrowserConnectionLabel;
 class BrowserConnectionPopover;
 class ChromeLauncher;
+class ExtensionsAddressCopy;
 class KitPopup;
 
 // The toolbar's Chrome connection button: shows the connection's status at a glance and toggles the connection
@@ -54,6 +55,8 @@ private:
     BrowserConnection& m_connection;
     std::shared_ptr<ChromeLauncher> m_launcher;
     QString m_extensionFolder;
+    // Outlives each showing's content: the popover opened again still says the address was copied.
+    ExtensionsAddressCopy* m_addressCopy;
     bool m_showsConnection = false;
     bool m_hovered = false;
     BrowserConnectionLabel* m_label;

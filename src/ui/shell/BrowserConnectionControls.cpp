@@ -3,6 +3,8 @@
 #include "BrowserConnection.h"
 #include "BrowserProfileRow.h"
 #include "ChromeLauncher.h"
+#include "ExtensionsAddressCopy.h"
+#include "GuidanceLabel.h"
 #include "Icons.h"
 #include "KitColors.h"
 #include "KitTextColor.h"
@@ -13,8 +15,6 @@
 #include "TavlenButton.h"
 #include "TextStyles.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -26,9 +26,10 @@ namespace {
 
 constexpr int padding = 20;
 
-QLabel* makeText(const QString& identifier, TextColorRule color = {}, bool callout = false)
+template <class Label = QLabel>
+Label* makeText(const QString& identifier, TextColorRule color = {}, bool callout = false)
 {
-    auto* label = new QLabel;
+    auto* label = new Label;
     label->setObjectName(identifier);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -46,11 +47,13 @@ QLabel* makeText(const QString& identifier, TextColorRule color = {}, bool callo
 BrowserConnectionControls::BrowserConnectionControls(BrowserConnection& connection,
                                                      std::shared_ptr<ChromeLauncher> launcher,
                                                      QString extensionFolder,
+                                                     ExtensionsAddressCopy& addressCopy,
                                                      QWidget* parent)
     : QWidget(parent)
     , m_connection(connection)
     , m_launcher(std::move(launcher))
     , m_extensionFolder(std::move(extensionFolder))
+    , m_addressCopy(addressCopy)
     , m_chromeInstalled(m_launcher->chromeProgram().has_value())
     , m_titleSymbol(new QLabel)
     , m_title(makeText(QStringLiteral("chrome-connection-title")))
@@ -58,7 +61,7 @@ BrowserConnectionControls::BrowserConnectionControls(BrowserConnection& connecti
     , m_rows(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_rows))
     , m_error(makeText(QStringLiteral("chrome-connection-error"), kitColorRule(KitColor::red)))
-    , m_guidance(makeText(QStringLiteral("chrome-connection-guidance"), &secondaryColor, true))
+    , m_guidance(makeText<GuidanceLabel>(QStringLiteral("chrome-connection-guidance"), &secondaryColor, true))
     , m_install(new TavlenButton(shell_text::installExtension,
                                  {TavlenButtonStyle::Variant::primary, TavlenButtonStyle::Size::regular}))
     , m_linkErrorLabel(makeText(QStringLiteral("chrome-connection-link-error"), kitColorRule(KitColor::red)))
@@ -79,7 +82,6 @@ BrowserConnectionControls::BrowserConnectionControls(BrowserConnection& connecti
     m_rowsLayout->setSpacing(16);
     layout->addWidget(m_rows);
     layout->addWidget(m_error);
-    m_guidance->setText(QString());
     layout->addWidget(m_guidance);
     m_install->setObjectName(QStringLiteral("chrome-connection-install"));
     layout->addWidget(m_install, 0, Qt::AlignLeft);
@@ -88,6 +90,7 @@ BrowserConnectionControls::BrowserConnectionControls(BrowserConnection& connecti
 
     connect(m_install, &TavlenButton::clicked, this, &BrowserConnectionControls::installExtension);
     observeBrowserState(m_connection.state(), this, [this] { followClient(); });
+    connect(&m_addressCopy, &ExtensionsAddressCopy::holdsChanged, this, &BrowserConnectionControls::refresh);
     refresh();
 }
 
@@ -126,8 +129,10 @@ void BrowserConnectionControls::refresh()
     rebuildRows(now);
     m_error->setVisible(now.errorMessage.has_value());
     m_error->setText(now.errorMessage ? toQString(*now.errorMessage) : QString());
-    m_guidance->setText(
-        guidanceText(browserConnectionGuidance(now, m_chromeInstalled, m_extensionsAddressCopied), m_extensionFolder));
+    m_guidance->setGuidance(
+        guidanceText(browserConnectionGuidance(now, m_chromeInstalled, m_addressCopy.holds()), m_extensionFolder),
+        m_extensionFolder,
+        shell_text::extensionsAddress);
     m_install->setVisible(showsInstallButton(now));
     m_install->setEnabled(!m_isOpeningLink);
     m_linkErrorLabel->setVisible(m_linkError.has_value());
@@ -176,34 +181,36 @@ void BrowserConnectionControls::installExtension()
     }
     m_linkError.reset();
     m_isOpeningLink = true;
+    const std::optional<QString> chrome = m_launcher->chromeProgram();
+    // A Chrome that runs opens a window of its own at every start: once it has been opened for the address still
+    // on the clipboard, another click leaves it as it is.
+    const bool opened = chrome && m_addressCopy.holds() && m_launcher->isChromeRunning(*chrome);
+    if (chrome) {
+        // Chrome opens no chrome:// address given to it by another program, only one typed or pasted into its
+        // address bar: the address goes on the clipboard and the guidance says where to paste it.
+        m_addressCopy.copy();
+    }
     refresh();
-    startDetached([launcher = m_launcher, folder = m_extensionFolder, self = QPointer(this)]() -> QCoro::Task<void> {
+    startDetached([launcher = m_launcher, chrome, opened, folder = m_extensionFolder, self = QPointer(this)]()
+                      -> QCoro::Task<void> {
         std::optional<QString> error;
-        bool copied = false;
-        if (const std::optional<QString> chrome = launcher->chromeProgram()) {
-            // Chrome opens no chrome:// address given to it by another program, only one typed or pasted into its
-            // address bar: the address goes on the clipboard and the guidance says where to paste it.
-            QGuiApplication::clipboard()->setText(shell_text::extensionsAddress);
-            copied = true;
-            if (!co_await launcher->openChrome(*chrome)) {
-                error = shell_text::chromeFailed(shell_text::extensionsAddress);
-            }
-        } else {
+        if (!chrome) {
             // Only Chrome has the extensions page; another browser given that address shows nothing.
             error = shell_text::chromeNotInstalled;
+        } else if (!opened && !co_await launcher->openChrome(*chrome)) {
+            error = shell_text::chromeFailed(shell_text::extensionsAddress);
         }
         launcher->showFolder(folder);
         if (self) {
-            self->finishOpening(std::move(error), copied);
+            self->finishOpening(std::move(error));
         }
     });
 }
 
-void BrowserConnectionControls::finishOpening(std::optional<QString> error, bool addressCopied)
+void BrowserConnectionControls::finishOpening(std::optional<QString> error)
 {
     m_isOpeningLink = false;
     m_linkError = std::move(error);
-    m_extensionsAddressCopied = addressCopied;
     refresh();
 }
 

@@ -16,22 +16,26 @@ namespace tavlen::ui {
 
 class BrowserConnection;
 class ChromeLauncher;
+class ExtensionsAddressCopy;
+class GuidanceLabel;
 class ProgressSpinner;
 class TavlenButton;
 
 // The connection popover's content: the status title, the connected profiles with the choice of one, the
 // client's errors, guidance for the situation, and the way to install Tavlen's extension. Follows the client's
-// state live; its own state is only the opening of Chrome and whether it copied the extensions page's address. Made
-// anew for each showing, it looks for Chrome once.
+// state live, and whether the extensions page's address is still on the clipboard; its own state is only the opening
+// of Chrome. Made anew for each showing, it looks for Chrome once.
 class BrowserConnectionControls : public QWidget
 {
     Q_OBJECT
 
 public:
-    // The connection and the launcher must outlive the controls; extensionFolder is the folder to load unpacked.
+    // The connection, the launcher and the address copy must outlive the controls; extensionFolder is the folder to
+    // load unpacked.
     BrowserConnectionControls(BrowserConnection& connection,
                               std::shared_ptr<ChromeLauncher> launcher,
                               QString extensionFolder,
+                              ExtensionsAddressCopy& addressCopy,
                               QWidget* parent = nullptr);
 
     bool isOpeningLink() const { return m_isOpeningLink; }
@@ -51,16 +55,15 @@ private:
     void refresh();
     void rebuildRows(const BrowserConnectionFacts& facts);
     void installExtension();
-    void finishOpening(std::optional<QString> error, bool addressCopied);
+    void finishOpening(std::optional<QString> error);
 
     BrowserConnection& m_connection;
     std::shared_ptr<ChromeLauncher> m_launcher;
     QString m_extensionFolder;
+    ExtensionsAddressCopy& m_addressCopy;
     bool m_chromeInstalled;
     bool m_isOpeningLink = false;
     std::optional<QString> m_linkError;
-    // The extensions page's address is on the clipboard since the last install, for the guidance to say so.
-    bool m_extensionsAddressCopied = false;
     // The client's facts shown now, and whether contentChanged is queued.
     std::optional<BrowserConnectionFacts> m_shownFacts;
     bool m_contentChangeQueued = false;
@@ -73,7 +76,7 @@ private:
     QWidget* m_rows;
     QVBoxLayout* m_rowsLayout;
     QLabel* m_error;
-    QLabel* m_guidance;
+    GuidanceLabel* m_guidance;
     TavlenButton* m_install;
     QLabel* m_linkErrorLabel;
 };

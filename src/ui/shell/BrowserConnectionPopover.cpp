@@ -9,9 +9,10 @@ namespace tavlen::ui {
 BrowserConnectionPopover::BrowserConnectionPopover(BrowserConnection& connection,
                                                    std::shared_ptr<ChromeLauncher> launcher,
                                                    const QString& extensionFolder,
+                                                   ExtensionsAddressCopy& addressCopy,
                                                    QWidget* parent)
     : QScrollArea(parent)
-    , m_controls(new BrowserConnectionControls(connection, std::move(launcher), extensionFolder))
+    , m_controls(new BrowserConnectionControls(connection, std::move(launcher), extensionFolder, addressCopy))
 {
     setObjectName(shell_text::connectionPopoverIdentifier);
     setFrameShape(QFrame::NoFrame);

@@ -9,6 +9,7 @@ namespace tavlen::ui {
 class BrowserConnection;
 class BrowserConnectionControls;
 class ChromeLauncher;
+class ExtensionsAddressCopy;
 
 // The popover's scrolling frame: 480 wide, as high as the controls (at most 520, beyond which they scroll).
 class BrowserConnectionPopover : public QScrollArea
@@ -19,6 +20,7 @@ public:
     BrowserConnectionPopover(BrowserConnection& connection,
                              std::shared_ptr<ChromeLauncher> launcher,
                              const QString& extensionFolder,
+                             ExtensionsAddressCopy& addressCopy,
                              QWidget* parent = nullptr);
 
     BrowserConnectionControls& controls() const { return *m_controls; }

@@ -18,6 +18,8 @@ public:
     // Starts program, which opens a window (a running Chrome opens a new one of its own); false when it could not
     // be started. Chrome opens no chrome:// address given on its command line, so none is given.
     virtual QCoro::Task<bool> openChrome(QString program) = 0;
+    // Whether that Chrome runs now in its usual profile folder.
+    virtual bool isChromeRunning(const QString& program) const = 0;
     virtual void showFolder(const QString& folder) = 0;
 };
 
@@ -27,6 +29,7 @@ class SystemChromeLauncher final : public ChromeLauncher
 public:
     std::optional<QString> chromeProgram() const override;
     QCoro::Task<bool> openChrome(QString program) override;
+    bool isChromeRunning(const QString& program) const override;
     void showFolder(const QString& folder) override;
 };
 

@@ -86,6 +86,10 @@ inline const QString selectedProfile = QStringLiteral("Selected");
 // Where the extension is loaded from in Chrome; only typed or pasted into Chrome's address bar does it open.
 inline const QString extensionsAddress = QStringLiteral("chrome://extensions");
 
+// The guidance's menu, where its text is selected.
+inline const QString copyText = QStringLiteral("&Copy");
+inline const QString selectAllText = QStringLiteral("Select All");
+
 inline QString chromeFailed(const QString& address)
 {
     return QStringLiteral("Could not open Google Chrome. Open Chrome and visit %1.").arg(address);

@@ -51,9 +51,12 @@ public:
         co_return true;
     }
 
+    bool isChromeRunning(const QString&) const override { return chromeRunning; }
+
     void showFolder(const QString& folder) override { shownFolders.push_back(folder); }
 
     std::optional<QString> chrome;
+    bool chromeRunning = false;
     mutable int chromeLookups = 0;
     std::optional<Completion<bool>> chromeOutcome;
     std::vector<QString> openedChrome;

@@ -51,6 +51,54 @@ TEST(PopupPlacementTest, placesByEdgeAndRoom)
     }
 }
 
+// At a fractional device pixel ratio Qt rounds the screen's area and a window's place and size each to whole pixels;
+// the popup's area is where whatever lies inside it in whole logical pixels also lies within the screen's device
+// pixels.
+TEST(PopupPlacementTest, theAreaKeepsPopupsWithinTheScreensDevicePixels)
+{
+    struct Row
+    {
+        const char* name;
+        QRect device; // the screen's free area in device pixels
+        QPoint origin;
+        qreal ratio;
+        QRect expected;
+    };
+
+    const Row rows[] = {
+        {"96 dpi: the whole area", {0, 0, 1366, 768}, {0, 0}, 1.0, {0, 0, 1366, 768}},
+        {"twice: the whole area", {0, 0, 2732, 1536}, {0, 0}, 2.0, {0, 0, 1366, 768}},
+        {"120 dpi: 1092.8 wide, reported 1093", {0, 0, 1366, 768}, {0, 0}, 1.25, {0, 0, 1092, 613}},
+        {"144 dpi: 910.7 wide, reported 911", {0, 0, 1366, 768}, {0, 0}, 1.5, {0, 0, 910, 511}},
+        {"144 dpi under a 27-pixel panel", {0, 27, 1366, 741}, {0, 0}, 1.5, {0, 18, 910, 493}},
+        {"144 dpi on a second screen", {1366, 0, 1920, 1080}, {1366, 0}, 1.5, {1366, 0, 1279, 719}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The area as Qt reports it: each of place and size scaled from the origin and rounded.
+        const QPoint offset = row.device.topLeft() - row.origin;
+        const QRect reported(row.origin + QPoint(qRound(offset.x() / row.ratio), qRound(offset.y() / row.ratio)),
+                             QSize(qRound(row.device.width() / row.ratio), qRound(row.device.height() / row.ratio)));
+        const QRect area = popupArea(reported, row.origin, row.ratio);
+        EXPECT_EQ(area, row.expected);
+        // Every popup placed against an edge of the area stays within the device pixels, whatever its size.
+        for (int width = 100; width <= 600; ++width) {
+            const QSize size(width, width / 2 + 1);
+            for (const QRect& anchor :
+                 {QRect(area.right() - 10, area.top(), 10, 10), QRect(area.left(), area.bottom() - 10, 10, 10)}) {
+                const QRect placed = popupGeometry(anchor, size, area, PopupEdge::below);
+                const QPoint relative = placed.topLeft() - row.origin;
+                const QRect device(row.origin +
+                                       QPoint(qRound(relative.x() * row.ratio), qRound(relative.y() * row.ratio)),
+                                   QSize(qRound(size.width() * row.ratio), qRound(size.height() * row.ratio)));
+                ASSERT_TRUE(row.device.contains(device))
+                    << "a popup at " << placed.x() << "," << placed.y() << " of " << width << " px lands at "
+                    << device.x() << "," << device.y() << " " << device.width() << "x" << device.height();
+            }
+        }
+    }
+}
+
 class KitPopupTest : public ::testing::Test
 {
 protected:

@@ -5,7 +5,13 @@
 #include "BrowserConnectionControls.h"
 #include "BrowserConnectionLabel.h"
 #include "BrowserConnectionPopover.h"
+#include "ExtensionsAddressCopy.h"
+#include "GuidanceLabel.h"
 #include "KitPopup.h"
+#include "NativeGeometry.h"
+#include "OffscreenScreenRun.h"
+#include "PathLineBreaks.h"
+#include "ShellText.h"
 #include "StandInBrowserConnection.h"
 #include "TavlenButton.h"
 
@@ -14,8 +20,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -60,7 +68,8 @@ struct ButtonInWindow
         return widget && widget->isVisible();
     }
 
-    QString text(const QString& name) { return find<QLabel>(name)->text(); }
+    // The text as written, without the marks that say where its lines may break.
+    QString text(const QString& name) { return withoutBreakMarks(find<QLabel>(name)->text()); }
 
     std::shared_ptr<test::StandInChromeLauncher> launcher;
     QWidget window;
@@ -225,7 +234,7 @@ TEST(BrowserConnectionButtonTest, EachStateShowsOneInstructionAndOnlyTheButtonsI
         QStringList texts;
         for (const QLabel* label : controls.findChildren<QLabel*>()) {
             if (label->isVisibleTo(&controls) && !label->text().isEmpty()) {
-                texts << label->text();
+                texts << withoutBreakMarks(label->text());
             }
         }
         QStringList buttons;
@@ -420,9 +429,10 @@ TEST(BrowserConnectionButtonTest, InstallingOpensChromeCopiesTheExtensionsAddres
         const QString standing = view.text(guidance);
         QTest::mouseClick(install, Qt::LeftButton);
         if (row.chrome) {
-            // Disabled until Chrome has started or failed to; the guidance changes only then.
+            // Disabled until Chrome has started or failed to; the address is on the clipboard before Chrome shows.
             EXPECT_FALSE(install->isEnabled());
-            EXPECT_EQ(view.text(guidance), standing);
+            EXPECT_EQ(view.text(guidance).toStdString(), row.guidance.toStdString());
+            EXPECT_NE(row.guidance, standing);
             EXPECT_EQ(launcher->openedChrome, std::vector<QString>{*row.chrome});
             launcher->chromeOutcome->resume(row.opens);
         } else {
@@ -469,6 +479,188 @@ TEST(BrowserConnectionButtonTest, ChoosingAProfileOfALiveClient)
     auto* other = view.find<QWidget>(QStringLiteral("chrome-profile-work-profile-1"));
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other->findChild<TavlenButton*>(QStringLiteral("chrome-profile-use")), nullptr);
+}
+
+const QString pasteGuidance =
+    QStringLiteral("The address chrome://extensions was copied. In Chrome, in the profile you want to use, paste it "
+                   "into the address bar and press Enter, turn on Developer mode, choose Load unpacked and select the "
+                   "folder %1. When the extension appears here, choose Use this profile.")
+        .arg(folder);
+
+// Chrome takes the focus as it opens, which closes the popover: opened again, the popover still says the address
+// was copied and where to paste it, until the clipboard holds something else or the extension connects.
+TEST(BrowserConnectionButtonTest, theCopiedAddressIsStillTheStepWhenThePopoverOpensAgain)
+{
+    const QString guidance = QStringLiteral("chrome-connection-guidance");
+    test::StandInBrowserConnection connection;
+    auto launcher = std::make_shared<test::StandInChromeLauncher>();
+    launcher->chrome = QStringLiteral("/usr/bin/chromium");
+    ButtonInWindow view(connection, launcher);
+    const auto install = [&] {
+        view.open();
+        const QString standing = view.text(guidance);
+        auto* button = view.find<TavlenButton>(QStringLiteral("chrome-connection-install"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return button->isEnabled(); }));
+        view.button->setShowsConnection(false);
+        EXPECT_TRUE(waitUntil([&] { return view.button->popover() == nullptr; }));
+        return standing;
+    };
+    const auto reopened = [&] {
+        view.open();
+        return view.text(guidance).toStdString();
+    };
+    const QString standing = install();
+    EXPECT_EQ(reopened(), pasteGuidance.toStdString());
+    view.button->setShowsConnection(false);
+
+    // The user copies something else while the popover is closed.
+    QGuiApplication::clipboard()->setText(QStringLiteral("a password"));
+    EXPECT_EQ(reopened(), standing.toStdString());
+
+    // And while it is open: it changes at once.
+    view.button->setShowsConnection(false);
+    ASSERT_TRUE(waitUntil([&] { return view.button->popover() == nullptr; }));
+    install();
+    view.open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("chrome://extensions/"));
+    EXPECT_EQ(view.text(guidance).toStdString(), standing.toStdString());
+
+    // The extension connects and later goes (Chrome closed): the popover no longer speaks of a copy.
+    view.button->setShowsConnection(false);
+    ASSERT_TRUE(waitUntil([&] { return view.button->popover() == nullptr; }));
+    install();
+    connection.clientState.setProfiles({listedProfile("11111111-aaaa", "Work")});
+    connection.clientState.setProfiles({});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("chrome://extensions"));
+    EXPECT_EQ(reopened(), standing.toStdString());
+}
+
+// Every start of a running Chrome opens another window of its: once Chrome was opened for the address still on the
+// clipboard, a click while it runs opens none, and the popover says the same. A Chrome the user has closed opens again.
+TEST(BrowserConnectionButtonTest, aFurtherClickWhileChromeRunsOpensNoOtherWindow)
+{
+    struct Row
+    {
+        const char* name;
+        bool running;
+        std::vector<QString> opened;
+    };
+
+    const QString chrome = QStringLiteral("/usr/bin/google-chrome");
+    const Row rows[] = {
+        {"Chrome runs", true, {chrome}},
+        {"Chrome was closed", false, {chrome, chrome}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::StandInBrowserConnection connection;
+        auto launcher = std::make_shared<test::StandInChromeLauncher>();
+        launcher->chrome = chrome;
+        launcher->chromeRunning = row.running;
+        ButtonInWindow view(connection, launcher);
+        view.open();
+        auto* install = view.find<TavlenButton>(QStringLiteral("chrome-connection-install"));
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(install, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return install->isEnabled(); }));
+        }
+        EXPECT_EQ(launcher->openedChrome, row.opened);
+        EXPECT_EQ(launcher->shownFolders, (std::vector<QString>{folder, folder}));
+        EXPECT_FALSE(view.shown(QStringLiteral("chrome-connection-link-error")));
+        EXPECT_EQ(view.text(QStringLiteral("chrome-connection-guidance")).toStdString(), pasteGuidance.toStdString());
+    }
+}
+
+// Where the guidance's lines break at every width from a narrow one to the popover's: within the folder only before
+// an inner "/", never in the address; what is copied of it is the text as written.
+TEST(BrowserConnectionButtonTest, theFolderBreaksOnlyBeforeASlashAndCopiesAsWritten)
+{
+    const QString path = QStringLiteral("/home/some one/projects/tavlen/build-test/Tavlen/Resources/extension");
+    GuidanceLabel label;
+    label.setGuidance(shell_text::pasteExtensionsAddressGuidance(path), path, shell_text::extensionsAddress);
+    const QString shown = label.text();
+    ASSERT_EQ(withoutBreakMarks(shown), label.guidance());
+    const qsizetype pathStart = label.guidance().indexOf(path);
+    const qsizetype addressStart = label.guidance().indexOf(shell_text::extensionsAddress);
+    int wrappedPaths = 0;
+    for (int width = 120; width <= 480; width += 3) {
+        SCOPED_TRACE(width);
+        // The label's own layout: its font, word wrap at its width.
+        QTextLayout layout(shown, label.font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << withoutBreakMarks(shown.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+        qsizetype at = 0;
+        int pathLines = 0;
+        for (const QString& line : lines) {
+            const QString trimmed = line.trimmed();
+            // Where this line starts in the sentence as written.
+            at = label.guidance().indexOf(trimmed, at);
+            ASSERT_GE(at, 0) << trimmed.toStdString();
+            const qsizetype end = at + trimmed.size();
+            if (at > pathStart && at < pathStart + path.size()) {
+                EXPECT_TRUE(trimmed.startsWith(u'/')) << "a line of the folder starts " << trimmed.toStdString();
+            }
+            if ((at >= pathStart && at < pathStart + path.size()) ||
+                (end > pathStart && end < pathStart + path.size())) {
+                ++pathLines;
+            }
+            EXPECT_FALSE(end > addressStart && end < addressStart + shell_text::extensionsAddress.size())
+                << "the address breaks after " << trimmed.toStdString();
+            EXPECT_FALSE(trimmed.endsWith(u'/')) << trimmed.toStdString();
+            at = end;
+        }
+        wrappedPaths += pathLines > 1 ? 1 : 0;
+    }
+    EXPECT_GT(wrappedPaths, 10) << "narrow widths wrap the folder";
+
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    const qsizetype selected = shown.indexOf(withPathBreaks(path, path));
+    ASSERT_GT(selected, 0);
+    label.setSelection(static_cast<int>(selected), static_cast<int>(shown.size() - selected));
+    QTest::keyClick(&label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), label.guidance().mid(pathStart).toStdString());
+}
+
+// On a laptop's 1366x768 screen at larger desktop fonts Qt scales by 1.25 or 1.5 and rounds the popover's place
+// and size each to device pixels: against the screen's right edge it stays within it.
+TEST(BrowserConnectionButtonTest, thePopoverStaysOnTheScreenAtLargerFonts)
+{
+    if (!test::isOffscreenScreenRun()) {
+        for (const int dpi : {96, 120, 144}) {
+            SCOPED_TRACE(dpi);
+            test::runOnOffscreenScreen(
+                {1366, 768},
+                dpi,
+                QStringLiteral("BrowserConnectionButtonTest.thePopoverStaysOnTheScreenAtLargerFonts"));
+        }
+        return;
+    }
+    test::StandInBrowserConnection connection;
+    ButtonInWindow view(connection);
+    QScreen& screen = *view.window.screen();
+    const QRect available = screen.availableGeometry();
+    // The toolbar's button at the screen's right edge, as in a maximised window.
+    view.window.move(available.right() + 1 - view.window.frameGeometry().width(), available.top());
+    ASSERT_TRUE(waitUntil([&] { return view.window.frameGeometry().right() == available.right(); }));
+    view.open();
+    QWindow* popover = view.button->popup().windowHandle();
+    ASSERT_NE(popover, nullptr);
+    const QRect placed = test::nativeGeometry(*popover);
+    const QRect area = test::nativeAvailableGeometry(screen);
+    EXPECT_TRUE(area.contains(placed)) << "the popover at " << placed.x() << "," << placed.y() << " " << placed.width()
+                                       << "x" << placed.height() << " on " << area.width() << "x" << area.height()
+                                       << " at " << screen.devicePixelRatio();
+    EXPECT_LE(area.right() - placed.right(), 2) << "against the right edge";
 }
 
 } // namespace

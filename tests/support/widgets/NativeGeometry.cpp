@@ -1,0 +1,20 @@
+#include "NativeGeometry.h"
+
+#include <QScreen>
+#include <QWindow>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
+
+namespace tavlen::test {
+
+QRect nativeGeometry(const QWindow& window)
+{
+    return window.handle() ? window.handle()->geometry() : QRect();
+}
+
+QRect nativeAvailableGeometry(const QScreen& screen)
+{
+    return screen.handle()->availableGeometry();
+}
+
+} // namespace tavlen::test
