@@ -6,6 +6,7 @@
 #include "ChromiumProcess.h"
 #include "HeadedDesktop.h"
 #include "KitPopup.h"
+#include "PathLineBreaks.h"
 #include "ScopedEnvironment.h"
 #include "StandInBrowserConnection.h"
 #include "TavlenButton.h"
@@ -220,7 +221,9 @@ protected:
 
     std::string guidance() const
     {
-        return m_popover->findChild<QLabel*>(QStringLiteral("chrome-connection-guidance"))->text().toStdString();
+        return ui::withoutBreakMarks(
+                   m_popover->findChild<QLabel*>(QStringLiteral("chrome-connection-guidance"))->text())
+            .toStdString();
     }
 
     // What the popover says after the click is the way to the extensions page from the window Chrome opened: the
