@@ -25,8 +25,12 @@ namespace tavlen::ui {
 
 namespace {
 
-constexpr double laneHeight =
-    chartNumberHeaderHeight + chartNumberHeaderSpacing + chartNumberTopInset + chartNumberPlotHeight;
+int laneHeight(double plotHeight)
+{
+    return static_cast<int>(
+        std::ceil(chartNumberHeaderHeight + chartNumberHeaderSpacing + chartNumberTopInset + plotHeight));
+}
+
 constexpr double hoverDiscDiameter = 14;
 
 std::vector<QString> valueTickLabels(const ChartSeries& series)
@@ -55,7 +59,7 @@ ChartNumberChart::ChartNumberChart(std::shared_ptr<const ChartSeries> series, QW
 {
     ChartNumberChartAccessible::install();
     setMouseTracking(true);
-    setFixedHeight(static_cast<int>(laneHeight));
+    setFixedHeight(laneHeight(m_plotHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibility(this, toQString(m_series->title) + toQString(chartsText::numericChartSuffix));
 
@@ -83,7 +87,7 @@ void ChartNumberChart::requestDrawing()
 QRectF ChartNumberChart::chartFrame() const
 {
     const double top = chartNumberHeaderHeight + chartNumberHeaderSpacing + chartNumberTopInset;
-    return {chartLeadingInset, top, std::max(width() - chartLeadingInset, 0.0), chartNumberPlotHeight};
+    return {chartLeadingInset, top, std::max(width() - chartLeadingInset, 0.0), m_plotHeight};
 }
 
 QRectF ChartNumberChart::plotRect() const
@@ -93,7 +97,20 @@ QRectF ChartNumberChart::plotRect() const
 
 QSize ChartNumberChart::sizeHint() const
 {
-    return {600, static_cast<int>(laneHeight)};
+    return {600, laneHeight(m_plotHeight)};
+}
+
+void ChartNumberChart::setPlotHeight(double height)
+{
+    height = std::clamp(height, chartNumberLeastPlotHeight, chartNumberPlotHeight);
+    if (height == m_plotHeight) {
+        return;
+    }
+    m_plotHeight = height;
+    // The grid and the marks are keyed by the size and the plot: the next paint draws them for the new height.
+    setFixedHeight(laneHeight(m_plotHeight));
+    placeHoverLabels();
+    update();
 }
 
 namespace {
@@ -398,7 +415,7 @@ void ChartNumberChart::paintLane(QPainter& painter, const QImage& grid, const QR
     }
     paintValueTicks(painter, plot, area);
     const QRectF block(
-        0, chartNumberHeaderHeight + chartNumberHeaderSpacing, width(), chartNumberTopInset + chartNumberPlotHeight);
+        0, chartNumberHeaderHeight + chartNumberHeaderSpacing, width(), chartNumberTopInset + m_plotHeight);
     if (!m_hasDrawableNumbers && area.intersects(block)) {
         painter.setFont(textStyleFont(TextStyle::callout));
         painter.setPen(secondaryColor(palette()));

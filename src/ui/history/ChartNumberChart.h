@@ -72,6 +72,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // The plot's height, from chartNumberLeastPlotHeight to chartNumberPlotHeight (the default); the lane's height
+    // follows it.
+    double plotHeight() const { return m_plotHeight; }
+
+    void setPlotHeight(double height);
+
 Q_SIGNALS:
     void hoverChanged();
     // A drawing was stored (tests and benchmarks wait for it).
@@ -137,6 +143,7 @@ private:
     GridKey m_gridKey;
     QImage m_grid;
     bool m_hasDrawableNumbers = false;
+    double m_plotHeight = chartNumberPlotHeight;
     std::vector<QString> m_valueTickLabels; // of the series' numeric ticks
     std::optional<ChartReading> m_hover;
     int m_buckets = chartInitialBucketCount;

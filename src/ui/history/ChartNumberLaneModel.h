@@ -38,6 +38,8 @@ inline constexpr double chartNumberHeaderHeight = 20;
 inline constexpr double chartNumberHeaderSpacing = 6;
 inline constexpr double chartNumberTopInset = 28;
 inline constexpr double chartNumberPlotHeight = 160;
+// The least the plot gives way to, where the tab is too short for a lane at its full height.
+inline constexpr double chartNumberLeastPlotHeight = 80;
 inline constexpr int chartInitialBucketCount = 600;
 
 // Built off the main thread on an unchanging series. Every reading of the window outside the segments and the first and

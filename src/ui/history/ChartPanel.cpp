@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tavlen::ui {
 
 namespace {
@@ -97,6 +99,23 @@ void ChartPanel::setSeries(std::shared_ptr<const ChartSeries> series)
     buildLanes();
 }
 
+void ChartPanel::setHeightLimit(int limit)
+{
+    m_heightLimit = limit;
+    fitHeightLimit();
+}
+
+void ChartPanel::fitHeightLimit()
+{
+    if (!m_numberChart) {
+        return;
+    }
+    // Everything but the plot keeps its height.
+    const int others = m_column->sizeHint().height() - m_numberChart->sizeHint().height();
+    const double laneChrome = m_numberChart->sizeHint().height() - m_numberChart->plotHeight();
+    m_numberChart->setPlotHeight(std::floor(m_heightLimit - others - laneChrome));
+}
+
 void ChartPanel::buildLanes()
 {
     m_title->setText(toQString(m_series->title));
@@ -121,6 +140,7 @@ void ChartPanel::buildLanes()
         m_issueStrip = new ChartIssueStrip(m_series, this);
         m_column->addWidget(m_issueStrip);
     }
+    fitHeightLimit();
 }
 
 void ChartPanel::paintEvent(QPaintEvent*)

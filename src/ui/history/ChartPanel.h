@@ -39,11 +39,16 @@ public:
     // Kept as it is when the series is equal to the one shown.
     void setSeries(std::shared_ptr<const ChartSeries> series);
 
+    // The height the panel fits in where it can: its number lane's plot gives way, down to its least height, so
+    // that a tab shorter than the panel at its full height still shows it whole.
+    void setHeightLimit(int limit);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildLanes();
+    void fitHeightLimit();
 
     std::shared_ptr<const ChartSeries> m_series;
     QVBoxLayout* m_column;
@@ -52,6 +57,7 @@ private:
     ChartNumberChart* m_numberChart = nullptr;
     ChartTextChart* m_textChart = nullptr;
     ChartIssueStrip* m_issueStrip = nullptr;
+    int m_heightLimit = QWIDGETSIZE_MAX;
 };
 
 } // namespace tavlen::ui

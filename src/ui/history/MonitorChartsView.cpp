@@ -24,7 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+
+#include <algorithm>
 
 namespace tavlen::ui {
 
@@ -32,6 +35,7 @@ namespace {
 
 constexpr int filterWidth = 208;
 constexpr int errorLines = 8;
+constexpr int listMargin = 16;
 
 QWidget* centred(QWidget* inner)
 {
@@ -66,15 +70,26 @@ MonitorChartsView::MonitorChartsView(std::int64_t revision,
         co_await model->load(time->date(), std::move(stop));
     })
 {
+    // The whole tab scrolls as one: on a short screen the range and the filter give way, and a lane is never shown
+    // in a strip below them shorter than itself.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(m_header = makeHeader());
-    m_divider = new KitDivider(this);
-    column->addWidget(m_divider);
-    column->addWidget(m_errorRow = makeErrorRow());
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("chart-scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_scroll);
+    m_page = new QWidget;
+    auto* rows = new QVBoxLayout(m_page);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addWidget(m_header = makeHeader());
+    m_divider = new KitDivider(m_page);
+    rows->addWidget(m_divider);
+    rows->addWidget(m_errorRow = makeErrorRow());
 
-    m_content = new QStackedWidget(this);
+    m_content = new QStackedWidget(m_page);
     m_content->addWidget(loadingPage());
     m_content->addWidget(new ContentUnavailableView(QStringLiteral("chart.xyaxis.line"),
                                                     toQString(chartsText::noReadingsTitle),
@@ -82,22 +97,23 @@ MonitorChartsView::MonitorChartsView(std::int64_t revision,
     m_content->addWidget(new ContentUnavailableView(QStringLiteral("magnifyingglass"),
                                                     toQString(chartsText::noMatchTitle),
                                                     toQString(chartsText::noMatchDescription)));
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget;
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(16, 16, 16, 16);
+    m_lanes = new QWidget;
+    m_lanes->setObjectName(QStringLiteral("chart-lanes"));
+    m_list = new QVBoxLayout(m_lanes);
+    m_list->setContentsMargins(listMargin, listMargin, listMargin, listMargin);
     m_list->setSpacing(16);
     m_list->addStretch(1);
-    m_scroll->setWidget(list);
-    m_content->addWidget(m_scroll);
+    m_content->addWidget(m_lanes);
     m_content->addWidget(new QWidget);
-    column->addWidget(m_content, 1);
+    rows->addWidget(m_content, 1);
+    m_scroll->setWidget(m_page);
     m_reloading = new ProgressSpinner(ProgressSpinner::Size::small, m_scroll);
     m_reloading->setObjectName(QStringLiteral("chart-reloading"));
-    // Placed from the scroll view's own size, which it has only once the tab's layout has run.
-    m_scroll->installEventFilter(this);
+    // Placed from the scroll view's own size and the lanes' place in it, which they have only once the tab's layout
+    // has run, and kept in view as the tab scrolls.
+    m_scroll->viewport()->installEventFilter(this);
+    m_content->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MonitorChartsView::placeReloading);
 
     for (auto signal :
          {&MonitorCharts::seriesChanged, &MonitorCharts::filterChanged, &MonitorCharts::hasLoadedChanged}) {
@@ -263,6 +279,7 @@ void MonitorChartsView::refreshStatus()
         chartsTabContent(m_model.isLoading(), m_model.hasLoaded(), hasSeries, !filtered.empty());
     m_content->setCurrentIndex(static_cast<int>(content));
     m_reloading->setVisible(m_model.isLoading());
+    placeReloading();
 }
 
 void MonitorChartsView::refreshPanels()
@@ -285,6 +302,7 @@ void MonitorChartsView::refreshPanels()
             m_list->removeWidget(panel);
         } else {
             panel = new ChartPanel(series);
+            panel->setHeightLimit(laneHeightLimit());
         }
         m_list->insertWidget(index++, panel);
         if (isNew) {
@@ -301,8 +319,26 @@ void MonitorChartsView::refreshPanels()
     // The scroll bar is settled now rather than by the layout's queued request: when the panels overflow the tab,
     // a lane painted before that request ran was drawn at the full width, then again beside the scroll bar, and on
     // two cores a year's first lane took twice as long to appear.
+    // The tab's page is measured afresh from the lanes, which lie a few layouts below it.
+    m_page->layout()->invalidate();
     QEvent layoutRequest(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(m_scroll, &layoutRequest);
+}
+
+int MonitorChartsView::laneHeightLimit() const
+{
+    // Scrolled to, a panel shows whole; the list's margins around it may lie outside the view.
+    return m_scroll->viewport()->height();
+}
+
+void MonitorChartsView::placeReloading()
+{
+    // The lanes' top trailing corner, or the view's top while the lanes' top is scrolled away.
+    const QRect viewport = m_scroll->viewport()->geometry();
+    const int lanesTop = m_content->mapTo(m_scroll, QPoint(0, 0)).y();
+    const QSize size = m_reloading->sizeHint();
+    m_reloading->setGeometry(
+        viewport.right() + 1 - size.width() - 12, std::max(lanesTop, viewport.top()) + 12, size.width(), size.height());
 }
 
 void MonitorChartsView::arrangeControls()
@@ -320,9 +356,14 @@ void MonitorChartsView::resizeEvent(QResizeEvent* event)
 
 bool MonitorChartsView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_scroll && event->type() == QEvent::Resize) {
-        const QSize size = m_reloading->sizeHint();
-        m_reloading->setGeometry(m_scroll->width() - size.width() - 12, 12, size.width(), size.height());
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        for (const auto& [id, panel] : m_panels) {
+            panel->setHeightLimit(laneHeightLimit());
+        }
+    }
+    if ((watched == m_scroll->viewport() || watched == m_content) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeReloading();
     }
     return QWidget::eventFilter(watched, event);
 }

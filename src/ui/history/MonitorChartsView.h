@@ -34,9 +34,9 @@ class ProgressSpinner;
 class TavlenButton;
 
 // The Charts tab of a monitor: the time range and the field filter, the field count, an error row with Retry,
-// and one chart panel per matching field, or the loading and empty states. It loads whenever it comes on screen
-// and whenever the stored-checks revision or the range changes; leaving the screen cancels the load. Everything
-// it shows comes from the model.
+// and one chart panel per matching field, or the loading and empty states, all in one scroll area. It loads whenever it
+// comes on screen and whenever the stored-checks revision or the range changes; leaving the screen cancels the load.
+// Everything it shows comes from the model.
 class MonitorChartsView : public QWidget
 {
     Q_OBJECT
@@ -69,6 +69,9 @@ private:
     void refreshRange();
     void refreshPanels();
     void arrangeControls();
+    // The height a panel fits in: the part of the tab that shows.
+    int laneHeightLimit() const;
+    void placeReloading();
     void retry();
 
     MonitorCharts& m_model;
@@ -89,6 +92,8 @@ private:
     TavlenButton* m_retry = nullptr;
     QStackedWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;
+    QWidget* m_page = nullptr;
+    QWidget* m_lanes = nullptr;
     QVBoxLayout* m_list = nullptr;
     ProgressSpinner* m_reloading = nullptr;
     std::unordered_map<Uuid, ChartPanel*> m_panels;

@@ -127,7 +127,9 @@ void MonitorDetailView::present()
 {
     m_tabsPage = new QWidget;
     auto* column = new QVBoxLayout(m_tabsPage);
-    column->setContentsMargins(20, 20, 20, 20);
+    // The panes reach the window's bottom edge: each scrolls with margins of its own, and on a short screen every
+    // point of height goes to what they show.
+    column->setContentsMargins(20, 12, 20, 0);
     column->setSpacing(16);
     m_tabs = new QTabWidget(m_tabsPage);
     m_tabs->setObjectName(QStringLiteral("monitor-detail-tabs"));

@@ -5,6 +5,7 @@
 #include "ChartIssueHoverView.h"
 #include "ChartIssueStrip.h"
 #include "ChartNumberChart.h"
+#include "ChartNumberLaneModel.h"
 #include "ChartPanel.h"
 #include "ChartSnapshotReader.h"
 #include "ChartTextChart.h"
@@ -278,18 +279,74 @@ TEST_F(MonitorChartsViewTest, theSelectedRangeCarriesTheAccentOutline)
     EXPECT_EQ(outline->parentWidget(), view.findChild<QAbstractButton*>(QStringLiteral("chart-range-1W")));
 }
 
-TEST_F(MonitorChartsViewTest, theReloadIndicatorSitsInTheListsTopTrailingCorner)
+TEST_F(MonitorChartsViewTest, theReloadIndicatorSitsInTheListsTopTrailingCornerAndStaysInView)
 {
     MonitorChartsView& view = show();
     auto* indicator = view.findChild<QWidget*>(QStringLiteral("chart-reloading"));
-    ASSERT_TRUE(indicator);
-    const QWidget* list = indicator->parentWidget();
-    EXPECT_EQ(list->width(), 900);
-    EXPECT_EQ(indicator->geometry(),
-              QRect(QPoint(list->width() - indicator->sizeHint().width() - 12, 12), indicator->sizeHint()));
+    auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("chart-scroll"));
+    auto* lanes = view.findChild<QWidget*>(QStringLiteral("chart-lanes"));
+    ASSERT_TRUE(indicator && scroll && lanes);
+    EXPECT_EQ(indicator->parentWidget(), scroll);
+    const QSize size = indicator->sizeHint();
+    const auto lanesTop = [&] { return lanes->mapTo(scroll, QPoint(0, 0)).y(); };
+    // Inside the view's trailing edge (beside the scroll bar when one shows), 12 points in.
+    const auto expectAt = [&](int top) {
+        EXPECT_EQ(indicator->geometry(),
+                  QRect(QPoint(scroll->viewport()->width() - size.width() - 12, top + 12), size));
+    };
+    EXPECT_GT(lanesTop(), 0); // under the range and the filter
+    expectAt(lanesTop());
     view.resize(700, 900);
-    ASSERT_TRUE(tavlen::test::waitUntil([&] { return list->width() == 700; }));
-    EXPECT_EQ(indicator->x(), 700 - indicator->sizeHint().width() - 12);
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return scroll->width() == 700; }));
+    expectAt(lanesTop());
+
+    // Scrolled until the lanes' top has gone: at the top of the view.
+    view.resize(700, 300);
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_LT(lanesTop(), 0);
+    expectAt(0);
+}
+
+TEST_F(MonitorChartsViewTest, aTabShorterThanAPanelShowsItWholeWithAShorterPlot)
+{
+    // The tab scrolls as one, the range and the filter with the panels; the number lane's plot gives way (down to its
+    // least) so that the panel, scrolled to, fits the tab.
+    const struct
+    {
+        int tabHeight;
+        double plotHeight; // 0: between the least and the full height
+    } cases[]{{900, chartNumberPlotHeight}, {240, 0}, {130, chartNumberLeastPlotHeight}};
+
+    MonitorChartsView& view = show();
+    auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("chart-scroll"));
+    ASSERT_TRUE(scroll);
+    ChartPanel* prices = view.panels()[0];
+    ChartNumberChart* lane = prices->numberChart();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.tabHeight);
+        view.resize(900, row.tabHeight);
+        // Laid out anew from the lane up, a layout at a time.
+        ASSERT_TRUE(tavlen::test::waitUntil([&] {
+            return scroll->height() == row.tabHeight && prices->height() == prices->sizeHint().height() &&
+                   lane->height() == lane->sizeHint().height();
+        }));
+        if (row.plotHeight > 0) {
+            EXPECT_EQ(lane->plotHeight(), row.plotHeight);
+        } else {
+            EXPECT_GT(lane->plotHeight(), chartNumberLeastPlotHeight);
+            EXPECT_LT(lane->plotHeight(), chartNumberPlotHeight);
+            EXPECT_EQ(prices->height(), scroll->viewport()->height()) << "fills the tab exactly";
+        }
+        // The plot with its time axis ends inside the lane.
+        EXPECT_LE(lane->chartFrame().bottom(), lane->height());
+        if (row.plotHeight != chartNumberLeastPlotHeight) {
+            scroll->ensureWidgetVisible(prices, 0, 0);
+            const QRect shown(prices->mapTo(scroll->viewport(), QPoint(0, 0)), prices->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+                << shown.y() << "+" << shown.height() << " in " << scroll->viewport()->height();
+        }
+    }
 }
 
 TEST_F(MonitorChartsViewTest, panelsThatOverflowTheTabGetTheirWidthBesideTheScrollBarAsTheyAreMade)
@@ -318,7 +375,7 @@ TEST_F(MonitorChartsViewTest, panelsThatOverflowTheTabGetTheirWidthBesideTheScro
     // Whatever layout is still queued runs now.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents();
-    auto* scroll = m_view->findChild<QScrollArea*>();
+    auto* scroll = m_view->findChild<QScrollArea*>(QStringLiteral("chart-scroll"));
     ASSERT_TRUE(scroll);
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
     EXPECT_EQ(*widthWhenMade, lane->width());
