@@ -95,8 +95,19 @@ void OutOfProcessFixture::startThroughXvfb(const QStringList& xvfbOptions,
     m_tavlen.setProcessChannelMode(channels);
     // A group of its own, which the fixture ends whole.
     m_tavlen.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // -noreset: by default the server resets whenever its last client leaves, as the launcher's probes for the
+    // window manager do before the manager has connected, and a client connecting meanwhile is refused (as the
+    // end-to-end tests' desktop met). A manager refused so never starts, and the launcher waits for it until the
+    // test's bound: one desktop in 84 did not start beside others at load 21.
+    QStringList options = xvfbOptions;
+    const qsizetype serverArguments = options.indexOf(QStringLiteral("-s")) + 1;
+    if (serverArguments > 0 && serverArguments < options.size()) {
+        options[serverArguments] += QStringLiteral(" -noreset");
+    } else {
+        options += {QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24 -noreset")};
+    }
     m_tavlen.start(QStringLiteral("xvfb-run"),
-                   QStringList{QStringLiteral("-a")} + xvfbOptions + launcher +
+                   QStringList{QStringLiteral("-a")} + options + launcher +
                        QStringList{QString::fromStdString((m_home / "display").string()),
                                    QString::fromStdString((m_home / "pid").string())} +
                        tavlenAndArguments);
