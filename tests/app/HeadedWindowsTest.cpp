@@ -1,3 +1,4 @@
+#include "AccessibleFocus.h"
 #include "BoundedWait.h"
 #include "OutOfProcessFixture.h"
 
@@ -12,12 +13,24 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tavlen::test {
 namespace {
@@ -55,7 +68,11 @@ public:
         }
     }
 
-    ~AccessibleApp() { QDBusConnection::disconnectFromBus(QStringLiteral("tavlen-test-accessibility")); }
+    ~AccessibleApp()
+    {
+        m_focus.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("tavlen-test-accessibility"));
+    }
 
     AccessibleApp(const AccessibleApp&) = delete;
     AccessibleApp& operator=(const AccessibleApp&) = delete;
@@ -74,6 +91,24 @@ public:
             }
         }
         return false;
+    }
+
+    // Follows the keyboard focus from now on; once tavlen has joined.
+    void followFocus() { m_focus = std::make_unique<AccessibleFocus>(m_bus, m_service); }
+
+    // The object that last took the focus, with its ancestors as their parents give them (a popup's parent is the
+    // widget it belongs to); none before any took it.
+    std::optional<Node> focused()
+    {
+        if (!m_focus || m_focus->focused().isEmpty()) {
+            return std::nullopt;
+        }
+        Node node{m_focus->focused(), {}};
+        for (QString at = parentOf(node.path); !at.isEmpty() && at != QStringLiteral("/org/a11y/atspi/accessible/root");
+             at = parentOf(at)) {
+            node.ancestors.insert(node.ancestors.begin(), at);
+        }
+        return node;
     }
 
     // The shown top-level window of that title.
@@ -212,6 +247,21 @@ private:
         return paths;
     }
 
+    QString parentOf(const QString& path)
+    {
+        const QVariant parent = property(path, "org.a11y.atspi.Accessible", "Parent");
+        if (!parent.canConvert<QDBusArgument>()) {
+            return {};
+        }
+        const auto reference = parent.value<QDBusArgument>();
+        QString service;
+        QDBusObjectPath object;
+        reference.beginStructure();
+        reference >> service >> object;
+        reference.endStructure();
+        return object.path();
+    }
+
     bool collect(const Node& node,
                  const std::function<bool(const QString& path)>& accepts,
                  std::vector<Node>& found,
@@ -239,6 +289,7 @@ private:
     int m_pid = 0;
     QDBusConnection m_bus{QString()};
     QString m_service;
+    std::unique_ptr<AccessibleFocus> m_focus;
 };
 
 // The desktop tavlen runs on: its window manager, its tray, its fonts, and tavlen's arguments.
@@ -256,6 +307,34 @@ struct Desktop
 class HeadedWindowsTest : public OutOfProcessFixture
 {
 protected:
+    ~HeadedWindowsTest() override { end(m_accessibilityBus); }
+
+    // Ends a process the test started: asked first, killed when it does not end.
+    static void end(QProcess& process)
+    {
+        process.terminate();
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished(30000);
+        }
+    }
+
+    // The session's accessibility bus, which Qt's bridge joins (as it does where a screen reader runs).
+    void startAccessibilityBus()
+    {
+        m_accessibilityBus.setProcessEnvironment(m_environment);
+        m_accessibilityBus.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+                                 {QStringLiteral("--launch-immediately")});
+        ASSERT_TRUE(m_accessibilityBus.waitForStarted(30000)) << "no at-spi-bus-launcher";
+        const QDBusConnection session =
+            QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("tavlen-test-launcher"));
+        const bool offered = waitUntil(
+            [&] { return session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value(); }, 60s);
+        QDBusConnection::disconnectFromBus(QStringLiteral("tavlen-test-launcher"));
+        ASSERT_TRUE(offered) << "no accessibility bus";
+        m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    }
+
     // A panel along the screen's bottom edge, reserving its height as a dock does; waits for the manager's work area.
     void addBottomPanel(QProcess& panelProcess, int height)
     {
@@ -504,6 +583,7 @@ protected:
     }
 
     std::unique_ptr<PrivateBus> m_bareBus;
+    QProcess m_accessibilityBus;
 };
 
 TEST_F(HeadedWindowsTest, TheMainWindowAndSettingsOpenWhollyOnASmallScreenWithTavlensIcon)
@@ -616,32 +696,7 @@ INSTANTIATE_TEST_SUITE_P(FontDpi,
 class HeadedPanesAtFontDpiTest : public HeadedWindowsAtFontDpiTest
 {
 protected:
-    ~HeadedPanesAtFontDpiTest() override
-    {
-        for (QProcess* process : {&m_panel, &m_accessibilityBus}) {
-            process->terminate();
-            if (!process->waitForFinished(30000)) {
-                process->kill();
-                process->waitForFinished(30000);
-            }
-        }
-    }
-
-    // The session's accessibility bus, which Qt's bridge joins (as it does where a screen reader runs).
-    void startAccessibilityBus()
-    {
-        m_accessibilityBus.setProcessEnvironment(m_environment);
-        m_accessibilityBus.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
-                                 {QStringLiteral("--launch-immediately")});
-        ASSERT_TRUE(m_accessibilityBus.waitForStarted(30000)) << "no at-spi-bus-launcher";
-        const QDBusConnection session =
-            QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("tavlen-test-launcher"));
-        const bool offered = waitUntil(
-            [&] { return session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value(); }, 60s);
-        QDBusConnection::disconnectFromBus(QStringLiteral("tavlen-test-launcher"));
-        ASSERT_TRUE(offered) << "no accessibility bus";
-        m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    }
+    ~HeadedPanesAtFontDpiTest() override { end(m_panel); }
 
     // Tavlen at the test's font resolution on the small screen with a panel along its bottom, its main window shown
     // inside the free area and Tavlen on the accessibility bus.
@@ -749,7 +804,6 @@ protected:
         ASSERT_TRUE(reached) << seen;
     }
 
-    QProcess m_accessibilityBus;
     QProcess m_panel;
     std::optional<QString> m_main;
     QRect m_area;
@@ -1071,6 +1125,284 @@ INSTANTIATE_TEST_SUITE_P(WindowManager,
                          HeadedWindowsUnderManagerTest,
                          ::testing::Values("openbox", "metacity"),
                          [](const ::testing::TestParamInfo<const char*>& row) { return std::string(row.param); });
+
+// Install Chrome extension in the real tavlen, where Debian's Chromium is the user's Chrome: the address it copies is
+// on the display's clipboard, which Tavlen owns, and Chromium pastes it from there. The launcher finds "chromium" on
+// tavlen's PATH: a script of the test's that notes each start and starts Chromium as it has to run here (as root, so
+// without the sandbox) in its default profile, in the test's home, where the launcher looks for a running one. A
+// folder the desktop is asked to show goes to a stand-in that notes it, so that no file manager comes onto the desktop.
+class HeadedInstallExtensionTest : public HeadedWindowsTest
+{
+protected:
+    HeadedInstallExtensionTest()
+    {
+        const std::filesystem::path bin = m_home / "bin";
+        std::filesystem::create_directories(bin);
+        const char* chosen = std::getenv("TAVLEN_CHROMIUM");
+        const std::string chromium = chosen && *chosen ? chosen : "/usr/lib/chromium/chromium";
+        writeScript(bin / "chromium",
+                    "#!/bin/sh\n"
+                    "[ \"$(ps -o pgid= -p $$ | tr -d ' ')\" = \"$$\" ] || exec setsid \"$0\" \"$@\"\n"
+                    "echo $$ >>'" +
+                        m_chromiumStarts.string() + "'\nexec '" + chromium +
+                        "' --no-sandbox --no-first-run --no-default-browser-check --password-store=basic "
+                        "--disable-background-networking --disable-dev-shm-usage \"$@\" >>'" +
+                        m_chromiumLog.string() + "' 2>&1\n");
+        writeScript(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >>'" + m_shownFolders.string() + "'\n");
+        m_environment.insert(QStringLiteral("PATH"),
+                             QString::fromStdString(bin.string()) + u':' + m_environment.value(QStringLiteral("PATH")));
+        // Chromium outlives the launcher's start of it: it becomes this program's child, to be reaped at the end.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+
+    void TearDown() override
+    {
+        stopChromium();
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        if (HasFailure()) {
+            std::ifstream log(m_chromiumLog);
+            std::cerr << "Chromium's log:\n" << log.rdbuf() << "\n";
+        }
+    }
+
+    static void writeScript(const std::filesystem::path& path, const std::string& text)
+    {
+        std::ofstream(path) << text;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+
+    static std::size_t linesOf(const std::filesystem::path& path)
+    {
+        std::ifstream file(path);
+        std::size_t count = 0;
+        for (std::string line; std::getline(file, line);) {
+            ++count;
+        }
+        return count;
+    }
+
+    // Chromium's windows as the window manager lists them: id and title.
+    std::vector<std::pair<QString, QString>> chromiumWindows()
+    {
+        std::vector<std::pair<QString, QString>> windows;
+        // "<id> <desktop> <instance.class> <host> <title>"
+        static const QRegularExpression line(QStringLiteral(R"(^(0x[0-9a-f]+)\s+\S+\s+(\S+)\s+\S+\s?(.*)$)"));
+        for (const QString& each :
+             run(QStringLiteral("wmctrl"), {QStringLiteral("-lx")}).value_or(QString()).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = line.match(each);
+            if (match.hasMatch() && match.captured(2).contains(QStringLiteral("chromium"), Qt::CaseInsensitive)) {
+                windows.emplace_back(match.captured(1), match.captured(3));
+            }
+        }
+        return windows;
+    }
+
+    // Waits until Chromium shows one window with that title; false (with the windows last seen) when it never does.
+    bool oneChromiumWindowTitled(const QString& title,
+                                 std::optional<QString>& id,
+                                 std::string& seen,
+                                 std::chrono::milliseconds bound = 60s)
+    {
+        return waitUntil(
+            [&] {
+                const auto windows = chromiumWindows();
+                seen.clear();
+                for (const auto& [each, itsTitle] : windows) {
+                    seen += each.toStdString() + " \"" + itsTitle.toStdString() + "\" ";
+                }
+                id = windows.size() == 1 ? std::optional(windows[0].first) : std::nullopt;
+                return windows.size() == 1 && windows[0].second == title;
+            },
+            bound);
+    }
+
+    // The Chrome connection popover, opened from the toolbar of the main window: its guidance, once it shows with
+    // Install Chrome extension.
+    std::optional<AccessibleApp::Node> openPopover(AccessibleApp& app, const QString& main)
+    {
+        if (!run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), main})) {
+            ADD_FAILURE() << "the main window did not become active";
+            return std::nullopt;
+        }
+        const auto mainNode = app.window(QStringLiteral("Tavlen"));
+        const auto button =
+            mainNode ? app.find(*mainNode, [&](const QString& path) { return app.name(path) == connectionButton; })
+                     : std::nullopt;
+        if (!button) {
+            ADD_FAILURE() << "no Chrome connection button in the toolbar";
+            return std::nullopt;
+        }
+        app.press(button->path);
+        // What shows in the popover is reached from the focus it takes: the nearest of the focused object and its
+        // ancestors that holds Install Chrome extension.
+        std::optional<AccessibleApp::Node> popover;
+        if (!waitUntil(
+                [&] {
+                    const auto focus = app.focused();
+                    if (!focus) {
+                        return false;
+                    }
+                    std::vector<QString> chain = focus->ancestors;
+                    chain.push_back(focus->path);
+                    for (auto at = chain.size(); at-- > 0;) {
+                        const AccessibleApp::Node node{chain[at], {chain.begin(), chain.begin() + at}};
+                        if (app.find(node, [&](const QString& path) { return app.name(path) == install; })) {
+                            popover = node;
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                60s)) {
+            ADD_FAILURE() << "the popover did not show Install Chrome extension";
+        }
+        return popover;
+    }
+
+    // The popover's guidance, as a screen reader reads it.
+    QString guidanceOf(AccessibleApp& app, const AccessibleApp::Node& popover)
+    {
+        const auto label = app.find(popover, [&](const QString& path) {
+            return app.role(path) == QStringLiteral("label") && app.name(path).endsWith(QStringLiteral("profile."));
+        });
+        return label ? app.name(label->path) : QString();
+    }
+
+    void pressInstall(AccessibleApp& app, const AccessibleApp::Node& popover)
+    {
+        const auto button = app.find(popover, [&](const QString& path) { return app.name(path) == install; });
+        ASSERT_TRUE(button) << "no Install Chrome extension";
+        app.press(button->path);
+    }
+
+    // In Chromium's window, what the clipboard holds pasted into the address bar, then Enter, opens the extensions
+    // page; false (with Chromium's windows as last seen) when it does not. Pasted while the New Tab page moves on to
+    // an address of its own, what was pasted can be lost, as a user would see it: pasted again.
+    bool pasteOpensExtensionsPage(const QString& window, std::string& seen)
+    {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            if (!run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window})) {
+                seen = "Chromium's window did not become active";
+                return false;
+            }
+            for (const char* keys : {"ctrl+l", "ctrl+v", "Return"}) {
+                if (!run(QStringLiteral("xdotool"),
+                         {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QString::fromLatin1(keys)})) {
+                    seen = std::string("xdotool did not press ") + keys;
+                    return false;
+                }
+            }
+            std::optional<QString> opened;
+            if (oneChromiumWindowTitled(QStringLiteral("Extensions - Chromium"), opened, seen, 20s)) {
+                return opened == window;
+            }
+        }
+        return false;
+    }
+
+    // Kills every Chromium the launcher started and reaps what they left.
+    void stopChromium()
+    {
+        std::vector<pid_t> groups;
+        std::ifstream file(m_chromiumStarts);
+        for (pid_t group = 0; file >> group;) {
+            groups.push_back(group);
+            ::kill(-group, SIGKILL);
+        }
+        const bool gone = waitUntil(
+            [&] {
+                bool left = false;
+                for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+                    const std::string name = entry.path().filename().string();
+                    if (name.find_first_not_of("0123456789") != std::string::npos) {
+                        continue;
+                    }
+                    std::ifstream stat(entry.path() / "stat");
+                    std::string text((std::istreambuf_iterator<char>(stat)), {});
+                    const auto end = text.rfind(')');
+                    if (end == std::string::npos) {
+                        continue;
+                    }
+                    std::istringstream fields(text.substr(end + 1));
+                    char state = 0;
+                    pid_t parent = 0;
+                    pid_t group = 0;
+                    fields >> state >> parent >> group;
+                    if (std::find(groups.begin(), groups.end(), group) == groups.end()) {
+                        continue;
+                    }
+                    left = true;
+                    if (parent == ::getpid()) {
+                        ::waitpid(std::stoi(name), nullptr, WNOHANG);
+                    }
+                }
+                return !left;
+            },
+            60s);
+        EXPECT_TRUE(gone) << "Chromium left processes behind";
+    }
+
+    const QString connectionButton = QStringLiteral("Chrome connection");
+    const QString install = QStringLiteral("Install Chrome extension");
+    const QString extensionFolder = QString::fromStdString((builtBundle / "Resources" / "extension").string());
+    const std::filesystem::path m_chromiumStarts = m_home / "chromium-starts";
+    const std::filesystem::path m_chromiumLog = m_home / "chromium.log";
+    const std::filesystem::path m_shownFolders = m_home / "shown-folders";
+};
+
+// Pressed as a user would: Chromium opens on a New Tab (it opens no chrome:// address given to it), and what Tavlen
+// copied, pasted into its address bar, opens the extensions page. The popover, opened again, still says where to
+// paste, and a further press while that Chromium runs opens no other window.
+TEST_F(HeadedInstallExtensionTest, ChromiumPastesTheAddressTavlenCopiedAndOpensItsExtensionsPage)
+{
+    startAccessibilityBus();
+    ASSERT_FALSE(HasFatalFailure());
+    startOnSmallScreen();
+    ASSERT_FALSE(HasFatalFailure());
+    std::optional<QString> main;
+    ASSERT_TRUE(waitUntil([&] { return (main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
+        << "the main window did not show";
+    AccessibleApp app;
+    app.connect(m_bus.address(), m_pid);
+    ASSERT_TRUE(waitUntil([&] { return app.join(); }, 60s)) << "tavlen is not on the accessibility bus";
+    app.followFocus();
+
+    auto popover = openPopover(app, *main);
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(guidanceOf(app, *popover).contains(QStringLiteral("choose Install Chrome extension to copy")))
+        << guidanceOf(app, *popover).toStdString();
+    pressInstall(app, *popover);
+    ASSERT_FALSE(HasFatalFailure());
+    std::optional<QString> chromium;
+    std::string seen;
+    ASSERT_TRUE(oneChromiumWindowTitled(QStringLiteral("New Tab - Chromium"), chromium, seen))
+        << "Chromium's windows: " << seen;
+    ASSERT_TRUE(waitUntil([&] { return linesOf(m_shownFolders) == 1; }, 60s)) << "the extension folder was not shown";
+    EXPECT_EQ(firstLineOf(m_shownFolders), "file://" + extensionFolder.toStdString());
+
+    EXPECT_TRUE(pasteOpensExtensionsPage(*chromium, seen)) << "Chromium's windows: " << seen;
+    EXPECT_EQ(m_tavlen.state(), QProcess::Running);
+
+    // Back in Tavlen, the popover opened again still says where to paste.
+    popover = openPopover(app, *main);
+    ASSERT_TRUE(popover);
+    const QString paste =
+        QStringLiteral("The address chrome://extensions was copied. In Chrome, in the profile you want to use, "
+                       "paste it into the address bar and press Enter, turn on Developer mode, choose Load "
+                       "unpacked and select the folder %1. When the extension appears here, choose Use this "
+                       "profile.")
+            .arg(extensionFolder);
+    EXPECT_EQ(guidanceOf(app, *popover), paste);
+
+    // Pressed again while that Chromium runs: the folder shows again, Chromium is not started again.
+    pressInstall(app, *popover);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return linesOf(m_shownFolders) == 2; }, 60s)) << "the extension folder was not shown";
+    EXPECT_EQ(linesOf(m_chromiumStarts), 1U);
+    EXPECT_EQ(chromiumWindows().size(), 1U);
+
+    terminate();
+}
 
 } // namespace
 } // namespace tavlen::test
