@@ -1,5 +1,6 @@
 #include "AccessibleFocus.h"
 #include "BoundedWait.h"
+#include "MonitorWithReadings.h"
 #include "OutOfProcessFixture.h"
 
 #include <QDBusArgument>
@@ -904,6 +905,104 @@ TEST_P(HeadedPanesAtFontDpiTest, SettingsKeepsItsTabBarInPlaceAndEveryPaneScroll
     terminate();
 }
 
+// The Charts tab of a monitor with readings shows a whole chart: scrolled to it, the chart lies wholly inside the
+// tab's scroll area, the window and the free area above the panel, at 150 % fonts too, where the window is at its
+// shortest.
+TEST_P(HeadedPanesAtFontDpiTest, TheChartsTabShowsAWholeChart)
+{
+    const std::filesystem::path data = m_home / "data" / "org.tavlen.Tavlen";
+    std::filesystem::create_directories(data);
+    storeMonitorWithReadings(data / "Tavlen.sqlite");
+    AccessibleApp app;
+    startAboveABottomPanel(app);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString main = *m_main;
+    const QRect area = m_area;
+    std::optional<AccessibleApp::Node> mainNode;
+    std::optional<AccessibleApp::Node> row;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            mainNode = app.window(QStringLiteral("Tavlen"));
+            row = mainNode ? app.find(*mainNode,
+                                      [&](const QString& path) { return app.name(path) == QStringLiteral("Prices"); })
+                           : std::nullopt;
+            return row.has_value();
+        },
+        60s))
+        << "no monitor Prices in the sidebar";
+    // Chosen with the pointer, as a user does; Qt's extents are in its scaled pixels, the pointer in the screen's.
+    const auto client = clientOf(main);
+    const QRect window = app.extents(mainNode->path);
+    ASSERT_TRUE(client && window.width() > 0);
+    const double scale = static_cast<double>(client->width()) / window.width();
+    const QPoint rowCentre = app.extents(row->path).center() - window.topLeft();
+    const QPoint at = client->topLeft() + QPoint(qRound(rowCentre.x() * scale), qRound(rowCentre.y() * scale));
+    ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"),
+                     QString::number(at.x()),
+                     QString::number(at.y()),
+                     QStringLiteral("click"),
+                     QStringLiteral("1")}));
+    std::optional<AccessibleApp::Node> tabs;
+    std::optional<AccessibleApp::Node> chartsTab;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            mainNode = app.window(QStringLiteral("Tavlen"));
+            tabs = mainNode ? tabsOf(app, *mainNode) : std::nullopt;
+            chartsTab = tabs ? app.find(*tabs,
+                                        [&](const QString& path) {
+                                            return app.role(path) == QStringLiteral("page tab") &&
+                                                   app.name(path) == QStringLiteral("Charts");
+                                        })
+                             : std::nullopt;
+            return chartsTab.has_value();
+        },
+        60s))
+        << "the monitor's tabs did not show";
+    app.press(chartsTab->path);
+    std::optional<AccessibleApp::Node> chart;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            chart = app.find(*tabs, [&](const QString& path) { return app.role(path) == QStringLiteral("chart"); });
+            return chart.has_value();
+        },
+        60s))
+        << "no chart on the Charts tab";
+    // The tab's scroll bar, moved as a screen reader moves it, brings the chart's top to the top of what shows.
+    std::string seen;
+    const bool whole = waitUntil(
+        [&] {
+            std::ostringstream report;
+            const auto frame = frameOf(main);
+            const QRect extents = app.extents(chart->path);
+            report << "window framed " << describe(frame) << " in " << describe(area) << "; chart "
+                   << describe(extents);
+            bool inside = frame && area.contains(*frame) && extents.height() > 0;
+            for (const QString& holder : chart->ancestors) {
+                const QRect holderExtents = app.extents(holder);
+                if (!holderExtents.contains(extents)) {
+                    report << "; cut by " << app.role(holder).toStdString() << " " << describe(holderExtents);
+                    inside = false;
+                }
+            }
+            if (!inside) {
+                for (const auto& bar : app.findAll(
+                         *tabs, [&](const QString& path) { return app.role(path) == QStringLiteral("scroll bar"); })) {
+                    const QRect barExtents = app.extents(bar.path);
+                    if (barExtents.height() > barExtents.width()) {
+                        const double value = app.value(bar.path, "CurrentValue") + extents.top() - barExtents.top();
+                        app.setValue(bar.path, std::clamp(value, 0.0, app.value(bar.path, "MaximumValue")));
+                    }
+                }
+            }
+            seen = report.str();
+            return inside;
+        },
+        60s);
+    EXPECT_TRUE(whole) << seen;
+    terminate();
+}
+
 INSTANTIATE_TEST_SUITE_P(FontDpi,
                          HeadedPanesAtFontDpiTest,
                          ::testing::Values(0, 120, 144),
@@ -1300,6 +1399,15 @@ protected:
         return false;
     }
 
+    // Chromium's window made active as the user clicks it: Tavlen loses the focus, and the popover, which holds the
+    // keyboard while it shows, closes.
+    void activateChromium(AccessibleApp& app, const AccessibleApp::Node& popover, const QString& window)
+    {
+        ASSERT_TRUE(
+            run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+        ASSERT_TRUE(waitUntil([&] { return !app.isShown(popover.path); }, 60s)) << "the popover stayed open";
+    }
+
     // Kills every Chromium the launcher started and reaps what they left.
     void stopChromium()
     {
@@ -1380,6 +1488,8 @@ TEST_F(HeadedInstallExtensionTest, ChromiumPastesTheAddressTavlenCopiedAndOpensI
     ASSERT_TRUE(waitUntil([&] { return linesOf(m_shownFolders) == 1; }, 60s)) << "the extension folder was not shown";
     EXPECT_EQ(firstLineOf(m_shownFolders), "file://" + extensionFolder.toStdString());
 
+    activateChromium(app, *popover, *chromium);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(pasteOpensExtensionsPage(*chromium, seen)) << "Chromium's windows: " << seen;
     EXPECT_EQ(m_tavlen.state(), QProcess::Running);
 
@@ -1398,6 +1508,28 @@ TEST_F(HeadedInstallExtensionTest, ChromiumPastesTheAddressTavlenCopiedAndOpensI
     pressInstall(app, *popover);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return linesOf(m_shownFolders) == 2; }, 60s)) << "the extension folder was not shown";
+    EXPECT_EQ(linesOf(m_chromiumStarts), 1U);
+    EXPECT_EQ(chromiumWindows().size(), 1U);
+
+    // Other text copied in Chromium: the popover goes back to its first guidance.
+    activateChromium(app, *popover, *chromium);
+    ASSERT_FALSE(HasFatalFailure());
+    key(QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("copied elsewhere")}));
+    key(QStringLiteral("ctrl+a"));
+    key(QStringLiteral("ctrl+c"));
+    key(QStringLiteral("Escape"));
+    popover = openPopover(app, *main);
+    ASSERT_TRUE(popover);
+    const QString first =
+        QStringLiteral("Open Chrome. If needed, install the Tavlen extension in the profile you want to use: "
+                       "choose Install Chrome extension to copy the address chrome://extensions, paste it "
+                       "into Chrome's address bar and press Enter, turn on Developer mode, choose Load "
+                       "unpacked and select the folder %1. When it appears here, choose Use this profile.")
+            .arg(extensionFolder);
+    EXPECT_TRUE(waitUntil([&] { return guidanceOf(app, *popover) == first; }, 60s))
+        << guidanceOf(app, *popover).toStdString();
+    // Whatever a further start would have opened has had time to show.
     EXPECT_EQ(linesOf(m_chromiumStarts), 1U);
     EXPECT_EQ(chromiumWindows().size(), 1U);
 
