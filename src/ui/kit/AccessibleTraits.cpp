@@ -167,8 +167,10 @@ void setAccessibleTraits(QWidget* widget, const AccessibleTraits& traits)
         QAccessibleValueChangeEvent event(widget, *traits.progress);
         QAccessible::updateAccessibility(&event);
     }
+    // A value change is told with its value: a bare ValueChanged event is refused (it ended Tavlen when a screen
+    // reader listened).
     if (before.value != traits.value) {
-        QAccessibleEvent event(widget, QAccessible::ValueChanged);
+        QAccessibleValueChangeEvent event(widget, traits.value);
         QAccessible::updateAccessibility(&event);
     }
 }
