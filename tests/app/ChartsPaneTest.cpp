@@ -6,6 +6,7 @@
 #include "MonitorWorkspace.h"
 #include "OffscreenScreenRun.h"
 #include "TavlenScenes.h"
+#include "WhollyShown.h"
 
 #include <QScreen>
 #include <QScrollArea>
@@ -16,19 +17,6 @@
 
 namespace tavlen::test {
 namespace {
-
-// Wholly seen: inside the window and inside each widget that holds it, as each clips what it holds.
-bool isWhollyShown(const QWidget* control)
-{
-    const QWidget* window = control->window();
-    const QRect rect(control->mapTo(window, QPoint(0, 0)), control->size());
-    for (const QWidget* holder = control->parentWidget(); holder; holder = holder->parentWidget()) {
-        if (!QRect(holder->mapTo(window, QPoint(0, 0)), holder->size()).contains(rect)) {
-            return false;
-        }
-    }
-    return control->isVisible();
-}
 
 // The main window at 100, 125 and 150 % desktop fonts on the shortest free area of a 1366×768 screen with panels
 // (1366×685): the Charts tab of a monitor with readings, scrolled to its chart, shows the chart's panel whole.

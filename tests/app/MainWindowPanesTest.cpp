@@ -6,6 +6,7 @@
 #include "OffscreenScreenRun.h"
 #include "ShellCommands.h"
 #include "TavlenScenes.h"
+#include "WhollyShown.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -49,19 +50,6 @@ std::string chainOf(const QWidget* control)
              << describe(widget->minimumSize());
     }
     return text.str();
-}
-
-// Wholly seen: inside the window and inside each widget that holds it, as each clips what it holds.
-bool isWhollyShown(const QWidget* control)
-{
-    const QWidget* window = control->window();
-    const QRect rect(control->mapTo(window, QPoint(0, 0)), control->size());
-    for (const QWidget* holder = control->parentWidget(); holder; holder = holder->parentWidget()) {
-        if (!QRect(holder->mapTo(window, QPoint(0, 0)), holder->size()).contains(rect)) {
-            return false;
-        }
-    }
-    return control->isVisible();
 }
 
 // The pane's shown scroll areas, the pane itself when it is one.
