@@ -200,12 +200,13 @@ private:
         followScreen(screen);
     }
 
-    // The desktop moved or resized the window. Where it puts a window, in one step or several (restored from
-    // maximised, the size can come before the move, at the maximised place, which looks past the edge), and where
-    // the user drags it, stays. Two things do not: a frame larger than the free area, and a place Tavlen asked for
-    // while the area was another. Both come from a request made before the area changed, which a busy desktop can
-    // carry out after Tavlen's later fit: the window would stay under the panel that just arrived. A desktop that
-    // keeps answering so is let be after a few tries.
+    // The desktop moved or resized the window. Where it puts a window, in one step or several, stays, and so does
+    // where the user drags it: restored from maximised, the size can come before the move, at the maximised place,
+    // and maximised, the size before the state, with the frame of a normal window; either looks past the edge. What
+    // does not stay is a size or place Tavlen asked for while the free area was another, which a busy desktop can
+    // carry out after Tavlen's later fit, and a window larger than the area without its frame, which no desktop's
+    // placing gives: the window would stay under the panel that just arrived. A desktop that keeps answering so is
+    // let be after a few tries.
     void followDesktop()
     {
         if (!m_window.isVisible() || isPlacedByTheDesktop(m_window) || m_adjusting) {
@@ -216,17 +217,25 @@ private:
             return;
         }
         const QRect available = screen->availableGeometry();
+        const QRect window = m_window.geometry();
         const QRect frame = frameWith(margins(overWindow()));
         if (available.contains(frame)) {
             m_refits = 0;
             return;
         }
-        const bool tooLarge = frame.width() > available.width() || frame.height() > available.height();
-        const QPoint place = m_window.geometry().topLeft();
-        const bool askedForAnotherArea = std::any_of(m_requests.begin(), m_requests.end(), [&](const Request& asked) {
-            return asked.window.topLeft() == place && asked.area != available;
-        });
-        if ((tooLarge || askedForAnotherArea) && m_refits < maxRefits) {
+        const auto larger = [&available](const QSize& size) {
+            return size.width() > available.width() || size.height() > available.height();
+        };
+        const auto askedForAnotherArea = [&](const auto& same) {
+            return std::any_of(m_requests.begin(), m_requests.end(), [&](const Request& asked) {
+                return asked.area != available && same(asked.window);
+            });
+        };
+        const bool staleSize = larger(frame.size()) &&
+                               askedForAnotherArea([&](const QRect& asked) { return asked.size() == window.size(); });
+        const bool stalePlace =
+            askedForAnotherArea([&](const QRect& asked) { return asked.topLeft() == window.topLeft(); });
+        if ((larger(window.size()) || staleSize || stalePlace) && m_refits < maxRefits) {
             ++m_refits;
             QMetaObject::invokeMethod(this, &ScreenKeeper::fit, Qt::QueuedConnection);
         }

@@ -170,6 +170,16 @@ TEST_F(KeptOnScreenTest, aPlaceTheDesktopGivesInStepsIsLeftToIt)
     ASSERT_TRUE(test::waitUntil([&] { return window.geometry().topLeft() == placed.topLeft(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.geometry(), placed);
+
+    // Maximised, the size can come before the state: the window as large as the area, with a normal window's frame
+    // around it, looks past the edges. Fitting it then made that size the one a restore came back to. (The offscreen
+    // platform keeps a frame's top left corner on the screen, so the window is that frame's width further in.)
+    const QRect maximised(available().topLeft() + QPoint(2, 2), available().size());
+    window.windowHandle()->setGeometry(maximised);
+    ASSERT_TRUE(test::waitUntil([&] { return window.geometry() == maximised; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.geometry(), maximised) << "moved while the desktop maximised it";
 }
 
 // A panel that arrives, grows or moves while a window shows, in any order with Tavlen's own fit and the desktop's
