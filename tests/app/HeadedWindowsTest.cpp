@@ -1297,7 +1297,7 @@ protected:
     }
 
     // Waits until Chromium shows one window with that title; false (with the windows last seen) when it never does.
-    bool oneChromiumWindowTitled(const QString& title,
+    bool oneChromiumWindowTitled(const QStringList& titles,
                                  std::optional<QString>& id,
                                  std::string& seen,
                                  std::chrono::milliseconds bound = 60s)
@@ -1310,7 +1310,7 @@ protected:
                     seen += each.toStdString() + " \"" + itsTitle.toStdString() + "\" ";
                 }
                 id = windows.size() == 1 ? std::optional(windows[0].first) : std::nullopt;
-                return windows.size() == 1 && windows[0].second == title;
+                return windows.size() == 1 && titles.contains(windows[0].second);
             },
             bound);
     }
@@ -1392,7 +1392,7 @@ protected:
                 }
             }
             std::optional<QString> opened;
-            if (oneChromiumWindowTitled(QStringLiteral("Extensions - Chromium"), opened, seen, 20s)) {
+            if (oneChromiumWindowTitled({QStringLiteral("Extensions - Chromium")}, opened, seen, 20s)) {
                 return opened == window;
             }
         }
@@ -1483,7 +1483,10 @@ TEST_F(HeadedInstallExtensionTest, ChromiumPastesTheAddressTavlenCopiedAndOpensI
     ASSERT_FALSE(HasFatalFailure());
     std::optional<QString> chromium;
     std::string seen;
-    ASSERT_TRUE(oneChromiumWindowTitled(QStringLiteral("New Tab - Chromium"), chromium, seen))
+    // Chromium's New Tab moves on to a page of its own after it shows, "Untitled" while it loads and, on a busy
+    // machine, for as long as the test looked.
+    ASSERT_TRUE(oneChromiumWindowTitled(
+        {QStringLiteral("New Tab - Chromium"), QStringLiteral("Untitled - Chromium")}, chromium, seen))
         << "Chromium's windows: " << seen;
     ASSERT_TRUE(waitUntil([&] { return linesOf(m_shownFolders) == 1; }, 60s)) << "the extension folder was not shown";
     EXPECT_EQ(firstLineOf(m_shownFolders), "file://" + extensionFolder.toStdString());
