@@ -64,6 +64,11 @@ StandInTrayWatcher::StandInTrayWatcher(const QString& busAddress)
 
 StandInTrayWatcher::~StandInTrayWatcher()
 {
+    // Unregistered first: the bus's own thread lets go of a registered object after the disconnection returns, and
+    // had reached for the watcher once it was deleted here (at the end of a test program at load 38).
+    QDBusConnection bus(QStringLiteral("stand-in-tray-watcher"));
+    bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
     QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-tray-watcher"));
     m_thread.quit();
     m_thread.wait();
