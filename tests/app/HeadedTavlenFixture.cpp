@@ -1,0 +1,104 @@
+#include "HeadedTavlenFixture.h"
+
+#include "BoundedWait.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+namespace tavlen::test {
+
+using namespace std::chrono_literals;
+
+HeadedTavlenFixture::~HeadedTavlenFixture()
+{
+    end(m_accessibilityBus);
+}
+
+void HeadedTavlenFixture::end(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(30000);
+    }
+}
+
+void HeadedTavlenFixture::startAccessibilityBus()
+{
+    m_accessibilityBus.setProcessEnvironment(m_environment);
+    m_accessibilityBus.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+                             {QStringLiteral("--launch-immediately")});
+    ASSERT_TRUE(m_accessibilityBus.waitForStarted(30000)) << "no at-spi-bus-launcher";
+    const QDBusConnection session =
+        QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("tavlen-test-launcher"));
+    const bool offered = waitUntil(
+        [&] { return session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value(); }, 60s);
+    QDBusConnection::disconnectFromBus(QStringLiteral("tavlen-test-launcher"));
+    ASSERT_TRUE(offered) << "no accessibility bus";
+    m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+}
+
+void HeadedTavlenFixture::startOnSmallScreen(const Desktop& desktop)
+{
+    m_environment.insert(QStringLiteral("TAVLEN_SESSION_WM"), desktop.manager);
+    if (desktop.embeddingTray) {
+        // Qt uses the D-Bus tray wherever a watcher answers: a bus without the fixture's stand-in.
+        m_bareBus = std::make_unique<PrivateBus>();
+        m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bareBus->address());
+        m_environment.insert(QStringLiteral("TAVLEN_SESSION_TRAY"), QStringLiteral("xembed"));
+    }
+    if (desktop.fontDpi > 0) {
+        m_environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(desktop.fontDpi));
+    }
+    startThroughXvfb({QStringLiteral("-s"), QStringLiteral("-screen 0 1366x768x24")},
+                     {QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/desktop-session.sh")},
+                     QStringList{builtProgram()} + desktop.arguments,
+                     QProcess::ForwardedChannels);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .value_or(QString())
+                    .contains(QStringLiteral("window id")))
+        << desktop.manager.toStdString() << " did not start";
+    // The manager sets the work area a moment after it announces itself.
+    ASSERT_TRUE(waitUntil([&] { return workArea().isValid(); }, 60s)) << "no work area";
+}
+
+std::vector<int> HeadedTavlenFixture::numbers(const QStringList& arguments)
+{
+    const QString text = run(QStringLiteral("xprop"), arguments).value_or(QString());
+    std::vector<int> values;
+    const int equals = text.indexOf(QLatin1Char('='));
+    if (equals < 0) {
+        return values;
+    }
+    for (const QString& value : text.mid(equals + 1).split(QLatin1Char(','))) {
+        values.push_back(value.trimmed().toInt());
+    }
+    return values;
+}
+
+QRect HeadedTavlenFixture::workArea()
+{
+    const std::vector<int> area = numbers({QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    return area.size() >= 4 ? QRect(area[0], area[1], area[2], area[3]) : QRect();
+}
+
+std::optional<QString> HeadedTavlenFixture::window(const QString& title)
+{
+    const auto found = run(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"),
+                            QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--name"),
+                            QLatin1Char('^') + title + QLatin1Char('$')});
+    if (!found || found->trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return found->split(QLatin1Char('\n')).value(0).trimmed();
+}
+
+void HeadedTavlenFixture::key(const QString& keys)
+{
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys})) << keys.toStdString();
+}
+
+} // namespace tavlen::test

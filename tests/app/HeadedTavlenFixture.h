@@ -1,0 +1,57 @@
+#pragma once
+
+#include "OutOfProcessFixture.h"
+#include "PrivateBus.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavlen::test {
+
+// The desktop tavlen runs on: its window manager, its tray, its fonts, and tavlen's arguments.
+struct Desktop
+{
+    QString manager = QStringLiteral("openbox");
+    // A panel whose tray embeds its icons' windows (GNOME Flashback's, for one) instead of the D-Bus tray.
+    bool embeddingTray = false;
+    int fontDpi = 0; // the X default when 0
+    QStringList arguments{};
+};
+
+// The real tavlen on a 1366×768 screen managed by a window manager of Debian's (openbox unless told), its windows read
+// as the desktop sees them.
+class HeadedTavlenFixture : public OutOfProcessFixture
+{
+protected:
+    ~HeadedTavlenFixture() override;
+
+    // Ends a process the test started: asked first, killed when it does not end.
+    static void end(QProcess& process);
+
+    // The session's accessibility bus, which Qt's bridge joins (as it does where a screen reader runs).
+    void startAccessibilityBus();
+
+    void startOnSmallScreen(const Desktop& desktop = {});
+
+    // Numbers of an X property, as xprop prints them; empty when the property is not set.
+    std::vector<int> numbers(const QStringList& arguments);
+
+    // The screen's area that windows may take.
+    QRect workArea();
+
+    // The shown window of that title.
+    std::optional<QString> window(const QString& title);
+
+    void key(const QString& keys);
+
+    std::unique_ptr<PrivateBus> m_bareBus;
+    QProcess m_accessibilityBus;
+};
+
+} // namespace tavlen::test
