@@ -8,6 +8,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavlen::ui {
 
 KitPopup::KitPopup(Kind kind, QWidget* parent)
@@ -97,9 +100,18 @@ void KitPopup::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QPalette& colors = palette();
     painter.fillRect(rect(), colors.color(QPalette::Window));
-    painter.setPen(withOpacity(primaryColor(colors), isDarkAppearance(colors) ? 0.3 : 0.2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The frame is the window's outermost whole device pixels. A line on the last logical pixel, at a fractional
+    // scale (125 %, 150 %), straddles device pixels: the window's rounded edge cut it, or the content, one logical
+    // pixel in, painted over it. No more than one logical pixel thick, it stays clear of the content on every side.
+    const qreal ratio = devicePixelRatio();
+    const QSize device = (QSizeF(size()) * ratio).toSize();
+    const int line = std::max(1, static_cast<int>(std::floor(ratio)));
+    painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    const QColor frame = withOpacity(primaryColor(colors), isDarkAppearance(colors) ? 0.3 : 0.2);
+    painter.fillRect(QRect(0, 0, device.width(), line), frame);
+    painter.fillRect(QRect(0, device.height() - line, device.width(), line), frame);
+    painter.fillRect(QRect(0, line, line, device.height() - 2 * line), frame);
+    painter.fillRect(QRect(device.width() - line, line, line, device.height() - 2 * line), frame);
 }
 
 } // namespace tavlen::ui

@@ -1,6 +1,8 @@
 #include "KitPopup.h"
 
 #include "BoundedWait.h"
+#include "FrameSides.h"
+#include "OffscreenScreenRun.h"
 #include "PopupPlacement.h"
 
 #include <QLabel>
@@ -11,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace tavlen::ui {
 namespace {
@@ -173,6 +177,47 @@ TEST_F(KitPopupTest, hoverKindNeitherTakesFocusNorClicks)
     QTest::mouseClick(outside, Qt::LeftButton);
     EXPECT_TRUE(popup->isVisible()) << "its owner hides it";
 }
+
+// At 100, 125 and 150 % desktop fonts, where Qt scales windows by a fraction and rounds their size to device pixels,
+// a popup keeps its frame on all four sides whatever its size, over content that paints all of itself.
+class KitPopupFrameTest : public ::testing::TestWithParam<int>
+{};
+
+TEST_P(KitPopupFrameTest, theFrameShowsOnFourSidesAtEverySize)
+{
+    if (!test::isOffscreenScreenRun()) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        test::runOnOffscreenScreen(
+            {1366, 768}, GetParam(), QString::fromStdString(std::string(info->test_suite_name()) + "." + info->name()));
+        return;
+    }
+    QPushButton anchor(QStringLiteral("Anchor"));
+    anchor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+    KitPopup popup(KitPopup::Kind::hover);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    popup.setContent(content);
+    std::ostringstream missing;
+    // Widths and heights a pixel apart meet each way 1.25 and 1.5 round.
+    for (int width = 300; width < 304; ++width) {
+        for (int height = 100; height < 104; ++height) {
+            popup.setSizeRule([width, height](QSize) { return QSize(width, height); });
+            popup.showAt(&anchor);
+            const QImage image = popup.grab().toImage();
+            const QString sides = test::missingFrameSides(image, popup.palette().color(QPalette::Window), 2);
+            if (!sides.isEmpty()) {
+                missing << " " << width << "x" << height << ": " << sides.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(missing.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FontDpi,
+                         KitPopupFrameTest,
+                         ::testing::Values(96, 120, 144),
+                         [](const ::testing::TestParamInfo<int>& row) { return "Dpi" + std::to_string(row.param); });
 
 } // namespace
 } // namespace tavlen::ui

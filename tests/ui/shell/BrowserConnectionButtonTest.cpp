@@ -6,6 +6,7 @@
 #include "BrowserConnectionLabel.h"
 #include "BrowserConnectionPopover.h"
 #include "ExtensionsAddressCopy.h"
+#include "FrameSides.h"
 #include "GuidanceLabel.h"
 #include "KitPopup.h"
 #include "NativeGeometry.h"
@@ -632,8 +633,9 @@ TEST(BrowserConnectionButtonTest, theFolderBreaksOnlyBeforeASlashAndCopiesAsWrit
 }
 
 // On a laptop's 1366x768 screen at larger desktop fonts Qt scales by 1.25 or 1.5 and rounds the popover's place
-// and size each to device pixels: against the screen's right edge it stays within it.
-TEST(BrowserConnectionButtonTest, thePopoverStaysOnTheScreenAtLargerFonts)
+// and size each to device pixels: against the screen's right edge it stays within it, its frame whole on all four
+// sides.
+TEST(BrowserConnectionButtonTest, thePopoverStaysOnTheScreenWithItsFourBordersAtLargerFonts)
 {
     if (!test::isOffscreenScreenRun()) {
         for (const int dpi : {96, 120, 144}) {
@@ -641,7 +643,8 @@ TEST(BrowserConnectionButtonTest, thePopoverStaysOnTheScreenAtLargerFonts)
             test::runOnOffscreenScreen(
                 {1366, 768},
                 dpi,
-                QStringLiteral("BrowserConnectionButtonTest.thePopoverStaysOnTheScreenAtLargerFonts"));
+                QStringLiteral(
+                    "BrowserConnectionButtonTest.thePopoverStaysOnTheScreenWithItsFourBordersAtLargerFonts"));
         }
         return;
     }
@@ -661,6 +664,10 @@ TEST(BrowserConnectionButtonTest, thePopoverStaysOnTheScreenAtLargerFonts)
                                        << "x" << placed.height() << " on " << area.width() << "x" << area.height()
                                        << " at " << screen.devicePixelRatio();
     EXPECT_LE(area.right() - placed.right(), 2) << "against the right edge";
+    const QImage image = view.button->popup().grab().toImage();
+    EXPECT_EQ(image.size(), placed.size());
+    EXPECT_EQ(test::missingFrameSides(image, view.button->popup().palette().color(QPalette::Window), 2).toStdString(),
+              "");
 }
 
 } // namespace
