@@ -245,7 +245,9 @@ async function handleCancel(target, message) {
   if (!response.error) {
     delete response.error;
   }
+  const answeringAt = Date.now();
   respond(target, message.executionId, response);
+  log(`answered cancel: ${response.ok ? "ok" : response.error.code}, posted at ${answeringAt}`);
 }
 
 function handleMessage(target, message) {

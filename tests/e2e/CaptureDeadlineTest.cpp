@@ -84,8 +84,6 @@ protected:
         EXPECT_EQ(later.readingCount, 1);
     }
 
-    bool logged(const std::string& line) const { return m_chromium->extensionLog().find(line) != std::string::npos; }
-
     const std::filesystem::path m_extension = seamedExtension(m_home.path());
     ScopedEnvironment m_extensionVariable{"TAVLEN_EXTENSION", m_extension.c_str()};
 };
@@ -101,7 +99,8 @@ TEST_F(CaptureDeadlineTest,
         const BusyLoops busy(std::max(8u, std::thread::hardware_concurrency()));
         return runCheck(m_pages.url("/prices.html") + "?uncaptured=1&busyBeforeCapture=12000");
     }();
-    EXPECT_TRUE(logged("the service worker is busy for 12000 ms")) << m_chromium->extensionLog();
+    const std::string log = extensionLogThrough("capturePage");
+    EXPECT_EQ(occurrences(log, "the service worker is busy for 12000 ms"), 1u) << log;
     ASSERT_TRUE(check.failure.has_value());
     EXPECT_EQ(check.failure->message(), notCaptured) << m_chromium->extensionLog();
     EXPECT_EQ(client().state().connectionError(), std::nullopt);
@@ -125,6 +124,7 @@ TEST_F(CaptureDeadlineTest, aStartOrCaptureOutOfTime_answersAtItsLimit_thenClose
     };
 
     const std::string connection = client().connectionID().value();
+    std::size_t heldCleanups = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.command);
         const MonitorCheck check = runCheck(m_pages.url(row.address));
@@ -132,7 +132,7 @@ TEST_F(CaptureDeadlineTest, aStartOrCaptureOutOfTime_answersAtItsLimit_thenClose
         EXPECT_EQ(check.failure->message(), row.failure) << m_chromium->extensionLog();
         EXPECT_EQ(check.readingCount, 0);
         EXPECT_EQ(client().connectionID(), connection) << "the connection was dropped";
-        const long long answered = answeredAfter(m_chromium->extensionLog(), row.command);
+        const long long answered = answeredAfter(extensionLogThrough(row.command), row.command);
         EXPECT_GE(answered, 24500) << "answered before its limit";
         EXPECT_LT(answered, 35000) << "answered after Tavlen stopped waiting";
         // The check ended while its tab's close still waited.
@@ -142,7 +142,9 @@ TEST_F(CaptureDeadlineTest, aStartOrCaptureOutOfTime_answersAtItsLimit_thenClose
         EXPECT_TRUE(waitUntil([&] { return tabsWith("holdCleanup=1") == 0; }, connectBound))
             << "the tab that ran out of time was left open\n"
             << m_chromium->extensionLog();
-        EXPECT_TRUE(logged("the held cleanup of tab")) << m_chromium->extensionLog();
+        // Its close went on as the later check was loading, before that check's start answered.
+        const std::string log = extensionLogThrough("start");
+        EXPECT_EQ(occurrences(log, "the held cleanup of tab"), ++heldCleanups) << log;
         EXPECT_EQ(tabsWith("/prices.html"), 0u) << "the later check's tab was left open";
     }
 }
@@ -155,13 +157,11 @@ TEST_F(CaptureDeadlineTest, aStartWithNoTimeLeft_failsBeforeItOpensATabOrAWindow
     ASSERT_TRUE(check.failure.has_value());
     EXPECT_EQ(check.failure->message(), notLoaded);
     EXPECT_EQ(check.readingCount, 0);
-    // Every line the extension wrote before its answer is in the log once the answer's line is; the seams log each
-    // tab and window made.
-    ASSERT_TRUE(waitUntil([&] { return answeredAfter(m_chromium->extensionLog(), "start") >= 0; }, connectBound))
-        << m_chromium->extensionLog();
-    EXPECT_LT(answeredAfter(m_chromium->extensionLog(), "start"), 35000);
-    EXPECT_FALSE(logged("seam: made a tab")) << m_chromium->extensionLog();
-    EXPECT_FALSE(logged("seam: made a window")) << m_chromium->extensionLog();
+    // The seams log each tab and window made.
+    const std::string log = extensionLogThrough("start");
+    EXPECT_LT(answeredAfter(log, "start"), 35000);
+    EXPECT_EQ(occurrences(log, "seam: made a tab"), 0u) << log;
+    EXPECT_EQ(occurrences(log, "seam: made a window"), 0u) << log;
     expectALaterCheckReads();
 }
 
@@ -175,7 +175,8 @@ TEST_F(CaptureDeadlineTest, aCaptureWhoseWorkEndsAfterItsLimit_failsWithItsSente
     EXPECT_EQ(check.failure->message(), notCaptured) << m_chromium->extensionLog();
     EXPECT_EQ(check.readingCount, 0);
     EXPECT_TRUE(m_model.requests().empty()) << "the late image was read";
-    EXPECT_TRUE(logged("capture ended")) << "the capture's timer came first\n" << m_chromium->extensionLog();
+    const std::string log = extensionLogThrough("capturePage");
+    EXPECT_EQ(occurrences(log, "capture ended"), 1u) << "the capture's timer came first\n" << log;
     EXPECT_EQ(client().connectionID(), connection) << "the connection was dropped";
     EXPECT_TRUE(waitUntil([&] { return tabsWith("/prices.html") == 0; }, connectBound))
         << "the check's tab was left open";
@@ -200,7 +201,8 @@ TEST_F(CaptureDeadlineTest, aPageWhoseWidthChangesWhileCaptured_isCapturedAgainI
         SCOPED_TRACE(row.changes);
         const MonitorCheck check =
             runCheck(m_pages.url("/prices.html") + "?unsteadyWidth=" + std::to_string(row.changes));
-        EXPECT_TRUE(logged("attempt " + std::to_string(row.changes) + ",")) << m_chromium->extensionLog();
+        const std::string log = extensionLogThrough("capturePage");
+        EXPECT_EQ(occurrences(log, "attempt " + std::to_string(row.changes) + ","), 1u) << log;
         if (row.failure) {
             ASSERT_TRUE(check.failure.has_value());
             EXPECT_EQ(check.failure->message(), row.failure);
@@ -253,8 +255,8 @@ TEST_F(AnswerMeasurement, answerOfALongCaptureAtScale2_fromTheExtensionToTavlen)
         const auto roundTrip =
             std::chrono::duration_cast<std::chrono::milliseconds>(m_browser->times().capture - before).count();
         // The extension's time from when Tavlen sent the command to its postMessage of the answer.
-        const long long posted = answeredAfter(m_chromium->extensionLog(), "capturePage");
-        ASSERT_GE(posted, 0) << m_chromium->extensionLog();
+        const long long posted = answeredAfter(extensionLogThrough("capturePage"), "capturePage");
+        ASSERT_GE(posted, 0);
         std::cout << "run " << run << " (load " << loadAverage() << "): " << screenshot()->png().size() / 1048576.0
                   << " MB PNG, asked to answered " << roundTrip << " ms, posted after " << posted
                   << " ms, its way to Tavlen " << roundTrip - posted << " ms\n";

@@ -212,7 +212,7 @@ TEST_F(CaptureMeasurement, longCatalogue_decodeBesideChromesCapture)
             const StepsExecutionResult result = testOpenPage();
             ASSERT_EQ(result.failure, std::nullopt) << result.failure->message();
             roundTrips.push_back(milliseconds(m_browser->times().capture - before));
-            const auto [capture, shot] = chromeCaptureMilliseconds(m_chromium->extensionLog());
+            const auto [capture, shot] = chromeCaptureMilliseconds(extensionLogThrough("capturePage"));
             chromeCaptures.push_back(capture);
             screenshots.push_back(shot);
         }

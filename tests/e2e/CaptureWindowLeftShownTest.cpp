@@ -42,15 +42,8 @@ protected:
             stack.begin(), stack.end(), [&](const auto& each) { return each.id == window && !each.hidden; });
     }
 
-    std::size_t logged(const std::string& line) const
-    {
-        const std::string log = m_chromium->extensionLog();
-        std::size_t count = 0;
-        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + line.size())) {
-            ++count;
-        }
-        return count;
-    }
+    // How many times the extension logged the line by the end of the last check's capture.
+    std::size_t logged(const std::string& line) { return occurrences(extensionLogThrough("capturePage"), line); }
 
     const std::filesystem::path m_extension = seamedExtension(m_home.path());
     ScopedEnvironment m_extensionVariable{"TAVLEN_EXTENSION", m_extension.c_str()};

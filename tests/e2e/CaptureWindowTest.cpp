@@ -49,10 +49,10 @@ protected:
         return id;
     }
 
-    // The extension's account of the windows after the last session it closed.
-    std::string lastWindowCount() const
+    // The extension's account of the windows after the last session it closed, for Tavlen's last execution.
+    std::string lastWindowCount()
     {
-        const std::string log = m_chromium->extensionLog();
+        const std::string log = extensionLogThrough("cancel");
         const auto at = log.rfind("session closed: ");
         return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
     }

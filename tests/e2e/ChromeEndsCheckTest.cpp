@@ -107,11 +107,13 @@ TEST_F(ChromeEndsCheckTest, aTabCloseChromeRefuses_isTriedAgainUntilItCloses_orT
         expectIdleAgain();
         EXPECT_EQ(pagesAt("/prices.html"), 0u) << "the refused tab stayed";
     }
-    EXPECT_NE(m_chromium->extensionLog().find("a session's tab closed after all"), std::string::npos);
 
     const MonitorCheck later = runCheck(m_pages.url("/prices.html"));
     ASSERT_EQ(later.failure, std::nullopt) << later.failure->message();
     EXPECT_EQ(later.readingCount, 1);
+    // Logged before the extension said it was idle, so before the later check started.
+    const std::string log = extensionLogThrough("start");
+    EXPECT_NE(occurrences(log, "a session's tab closed after all"), 0u) << log;
 }
 
 // A capture window Chrome never paints fails the one check that met it, with what happened, and is not used again;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <regex>
 #include <stdexcept>
 
 namespace tavlen::test {
@@ -178,6 +179,7 @@ void EndToEndTest::useOpenPage(const std::string& url, const BrowserCaptureSetti
 
 StepsExecutionResult EndToEndTest::testOpenPage(std::chrono::seconds bound)
 {
+    m_executionStartedAt = std::chrono::system_clock::now();
     auto running = m_executor->execute(
         m_draft, StepsExecutionMode::testStep(m_openPage->id()), {}, [] { return true; }, [] { return true; });
     return waitBounded(std::move(running), bound);
@@ -204,6 +206,7 @@ void EndToEndTest::startThroughStore(StepsExecutionMode mode)
 {
     const auto blocked = m_store->unavailableReason(m_monitor);
     ASSERT_EQ(blocked, std::nullopt) << *blocked;
+    m_executionStartedAt = std::chrono::system_clock::now();
     m_store->startExecution(m_monitor, mode);
     ASSERT_TRUE(m_store->state().operation.has_value()) << "the execution did not start";
 }
@@ -234,6 +237,38 @@ void EndToEndTest::expectIdleAgain()
     EXPECT_TRUE(waitUntil([&] { return client().isIdle(); }, connectBound))
         << "Chrome did not become idle: " << client().state().status().state << "\n"
         << m_chromium->extensionLog();
+}
+
+std::string EndToEndTest::extensionLogThrough(const std::string& command)
+{
+    // The extension answered after the execution started, by a clock both share.
+    const long long started =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_executionStartedAt.time_since_epoch()).count();
+    const std::regex answered("answered " + command + R"(: .*posted at ([0-9]+))");
+    std::string log;
+    const bool found = waitUntil(
+        [&] {
+            log = m_chromium->extensionLog();
+            for (auto match = std::sregex_iterator(log.begin(), log.end(), answered); match != std::sregex_iterator();
+                 ++match) {
+                if (std::stoll((*match)[1].str()) > started) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        connectBound);
+    EXPECT_TRUE(found) << "the extension's answer to " << command << " is not in its log\n" << log;
+    return log;
+}
+
+std::size_t EndToEndTest::occurrences(const std::string& log, const std::string& text)
+{
+    std::size_t count = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) {
+        ++count;
+    }
+    return count;
 }
 
 std::shared_ptr<const StepsScreenshot> EndToEndTest::screenshot() const

@@ -77,6 +77,14 @@ protected:
     // Runs that workflow's step test through the executor, bounded.
     StepsExecutionResult testOpenPage(std::chrono::seconds bound = checkBound);
 
+    // The extension's log once it holds the line of an answer to `command` ("start", "capturePage" or "cancel")
+    // posted since the last execution started, through the store or the executor. Tavlen can have an answer before
+    // the extension's lines reach Chromium's log; they come in the order written, so every line the extension wrote
+    // before that answer is there too.
+    std::string extensionLogThrough(const std::string& command);
+    // How many times the text occurs in the log.
+    static std::size_t occurrences(const std::string& log, const std::string& text);
+
     // The executor's Open page step's screenshot, if any.
     std::shared_ptr<const StepsScreenshot> screenshot() const;
 
@@ -102,6 +110,9 @@ private:
     void buildTavlen();
     void endTavlen();
     void startChromium(const std::string& logName);
+
+    // When the last execution was started, by the wall clock the extension's log tells its answers by.
+    std::chrono::system_clock::time_point m_executionStartedAt{};
 
 protected:
     TemporaryDirectory m_home;

@@ -81,7 +81,7 @@ TEST_F(EndToEndTest, manualCheck_readsThePriceFromChromesCaptureAndStoresIt)
     EXPECT_TRUE(waitUntil([&] { return client().isIdle(); })) << "the temporary tab was not closed";
 
     const auto& browser = m_browser->times();
-    const double chrome = chromeCaptureMilliseconds(m_chromium->extensionLog());
+    const double chrome = chromeCaptureMilliseconds(extensionLogThrough("capturePage"));
     const auto write = writeEnded - writeStarted;
     const auto rest = (settled - started) - browser.start - browser.capture - browser.finish - m_reader.total() - write;
     std::cout << "One manual check: " << milliseconds(settled - started) << " ms: page open "
