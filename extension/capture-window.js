@@ -19,8 +19,8 @@ const DRAG_PAUSES_MS = [100, 200, 300, 500, 1000, 1000, 2000, 2000, 3000];
 // { windowId, pageTabId, tabIds }: the kept window, the tab that shows PAGE in it, and every tab Tavlen made.
 let kept = null;
 let loading = null;
-// Windows no longer used for captures, closed once Tavlen's tabs in them are.
-const abandoned = new Set();
+// Windows no longer used for captures (window id -> the id of its page tab), each closed once its page is all it holds.
+const abandoned = new Map();
 
 function load() {
   if (loading === null) {
@@ -113,8 +113,8 @@ function closeWhenAllowed(tabId, attempt = 0) {
 }
 
 // The page tab while it still shows the page; a tab the user navigated elsewhere is theirs.
-function isPage(tab) {
-  return tab.id === kept.pageTabId && (tab.pendingUrl || tab.url) === PAGE;
+function isPage(tab, pageTabId = kept.pageTabId) {
+  return tab.id === pageTabId && (tab.pendingUrl || tab.url) === PAGE;
 }
 
 function isTavlens(tab) {
@@ -209,8 +209,9 @@ export function openCaptureTab() {
   });
 }
 
-// Closes a session's tab; one that is already gone counts as closed. An abandoned window goes with Tavlen's last tab
-// in it.
+// Closes a session's tab; one that is already gone counts as closed. An abandoned window goes once its page is all
+// it holds: another session's tab there (one whose close came late, or the next check's) stays open, and its own
+// close removes the window.
 export async function closeCaptureTab(tabId) {
   await load();
   const windowId = await chrome.tabs.get(tabId).then((tab) => tab.windowId, () => null);
@@ -219,7 +220,8 @@ export async function closeCaptureTab(tabId) {
   if (windowId !== null && abandoned.has(windowId)) {
     await serially(async () => {
       const window = await chrome.windows.get(windowId, { populate: true }).catch(() => null);
-      if (window === null || window.tabs.every((tab) => kept.tabIds.has(tab.id))) {
+      const pageTabId = abandoned.get(windowId);
+      if (window === null || window.tabs.every((tab) => isPage(tab, pageTabId))) {
         abandoned.delete(windowId);
         await chrome.windows.remove(windowId).catch(() => {});
       }
@@ -235,7 +237,7 @@ export function abandonCaptureWindow(tabId) {
     if (tab === null || tab.windowId !== kept.windowId) {
       return;
     }
-    abandoned.add(kept.windowId);
+    abandoned.set(kept.windowId, kept.pageTabId);
     kept.windowId = null;
     kept.pageTabId = null;
     await save();

@@ -418,19 +418,11 @@ export class BrowserSession {
       await this.step(this.command("Runtime.evaluate", { expression: LOAD_LAZY_IMAGES, awaitPromise: true }));
       await this.step(this.command("Runtime.evaluate",
         { expression: "document.fonts.ready.then(() => true)", awaitPromise: true }));
-      await this.step(atStage("settling", this));
+      await this.step(atStage("settling", this, workUntil));
       await this.minimiseUnattended();
       const settled = await this.settle();
       const warmingAt = Date.now();
-      await this.step(within(WARM_UP_MS, this.command("Page.captureScreenshot", WARM_UP_CAPTURE),
-        new SessionError("timed_out", NOT_PAINTED))
-        .catch(async (error) => {
-          if (error instanceof SessionError && error.message === NOT_PAINTED) {
-            log("the capture window did not paint: it is replaced");
-            await abandonCaptureWindow(this.tabId);
-          }
-          throw error;
-        }));
+      await this.step(this.warmUp());
       const settledAt = Date.now();
       let attemptAt = settledAt;
       let metrics;
@@ -508,6 +500,28 @@ export class BrowserSession {
       };
     } finally {
       this.busy = false;
+    }
+  }
+
+  // The capture of one pixel. A window it finds Chrome does not paint is not used again, but only while Tavlen still
+  // waits for this session: one that ran out of time has answered and is being closed while its work goes on, and
+  // the next check's tab can be in that window by the time this pixel's bound ends.
+  async warmUp() {
+    try {
+      await within(WARM_UP_MS, this.command("Page.captureScreenshot", WARM_UP_CAPTURE),
+        new SessionError("timed_out", NOT_PAINTED));
+    } catch (error) {
+      if (error instanceof SessionError && error.message === NOT_PAINTED) {
+        if (this.closing || this.endReason) {
+          log("the capture window did not paint for a session already over: it is kept");
+        } else {
+          log("the capture window did not paint: it is replaced");
+          await abandonCaptureWindow(this.tabId);
+        }
+      }
+      throw error;
+    } finally {
+      await atStage("warmedUp", this);
     }
   }
 

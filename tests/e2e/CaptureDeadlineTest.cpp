@@ -149,6 +149,24 @@ TEST_F(CaptureDeadlineTest, aStartOrCaptureOutOfTime_answersAtItsLimit_thenClose
     }
 }
 
+// A capture that runs out of time while it waits for its first pixel answers at its limit, and its work goes on: that
+// pixel's own bound ends about ten seconds later, when the next check has its tab in the capture window, and only then
+// does the capture's tab close. Neither the late bound nor the late close takes the window from that check, which
+// reads, and the window stays the one the checks use.
+TEST_F(CaptureDeadlineTest, aCaptureOutOfTimeWhileItsFirstPixelIsAwaited_leavesTheCaptureWindowToTheNextCheck)
+{
+    const MonitorCheck check =
+        runCheck(m_pages.url("/prices.html") + "?captureArrivesLate=17000&warmUpPastLimit=1&holdCleanup=1");
+    ASSERT_TRUE(check.failure.has_value());
+    EXPECT_EQ(check.failure->message(), notCaptured) << m_chromium->extensionLog();
+
+    expectALaterCheckReads();
+    const std::string log = extensionLogThrough("capturePage");
+    EXPECT_EQ(occurrences(log, "seam: made a window"), 1u) << "the capture window was replaced\n" << log;
+    EXPECT_EQ(tabsWith("/capture-window.html"), 1u) << "the capture window was closed\n" << log;
+    EXPECT_EQ(tabsWith("/prices.html"), 0u) << "a check's tab was left open\n" << log;
+}
+
 // A start that reaches the extension with no time left (Tavlen sent it 30 s before) fails at once with its sentence,
 // before it makes a tab or Tavlen's window.
 TEST_F(CaptureDeadlineTest, aStartWithNoTimeLeft_failsBeforeItOpensATabOrAWindow)

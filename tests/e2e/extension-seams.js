@@ -22,7 +22,11 @@
 // - "busyAfterCapture=1": the service worker is busy until a second after the capture's limit as the capture's work
 //   ends, so that its timer comes after the work, as a late timer does on a loaded machine;
 // - "holdCleanup=1": the closing of the check's session waits at the detach of its debugger until the next check's
-//   session is loading (or a minute has passed), as a close that takes long on a busy machine.
+//   session is loading (or a minute has passed), as a close that takes long on a busy machine;
+// - "warmUpPastLimit=1": the capture of the check's first pixel never comes, and the service worker is busy from its
+//   start until the capture's limit has passed, so that the capture answers that it ran out of time about ten
+//   seconds before the pixel's own bound ends. With "holdCleanup=1" the session's close then waits until that bound
+//   has ended and the next check's session is loading, and the next check waits there until the close is done.
 //
 // Every tab and window the extension makes is logged ("seam: made a tab", "seam: made a window").
 
@@ -39,7 +43,9 @@ let unminimisable = false;
 let usersTab = false;
 let captureArrivesLate = 0;
 let busyAfterCapture = false;
-let held = null; // { tabId, released, release }: the session whose cleanup is held
+let warmUpPastLimit = null; // {} when the check asks for it, { until } with its capture's limit once settling
+// The session whose cleanup is held: { tabId, released, release, warmingUp, warmedUp, nextLoading }.
+let held = null;
 
 function log(...parts) {
   console.log("[tavlen-test-extension] seam:", ...parts);
@@ -107,18 +113,38 @@ chrome.debugger.detach = async (target) => {
       hold.release = resolve;
       setTimeout(resolve, 60000);
     });
+    hold.released = true;
     log(`the held cleanup of tab ${hold.tabId} goes on`);
   }
   return detach(target);
 };
 
-function releaseHeldCleanup() {
-  if (held) {
-    held.released = true;
-    if (held.release) {
-      held.release();
+// Lets the held cleanup go on once the next check is loading and the held session's first pixel, if it is awaited,
+// has met its bound.
+function releaseHeldCleanupWhenDue(hold) {
+  if (!hold.released && hold.nextLoading && (!hold.warmingUp || hold.warmedUp)) {
+    hold.released = true;
+    if (hold.release) {
+      hold.release();
     }
-    held = null;
+  }
+}
+
+// At the next check's loading: the held cleanup goes on when due, and the next check waits until a session whose
+// first pixel was awaited past its limit has closed its tab.
+async function nextCheckLoading(hold) {
+  hold.nextLoading = true;
+  releaseHeldCleanupWhenDue(hold);
+  if (!hold.warmingUp) {
+    return;
+  }
+  log(`the next check waits until tab ${hold.tabId} is closed`);
+  for (let waited = 0; waited < 20000; waited += 25) {
+    if (await chrome.tabs.get(hold.tabId).then(() => false, () => true)) {
+      log(`tab ${hold.tabId} is closed: the next check goes on`);
+      return;
+    }
+    await delay(25);
   }
 }
 
@@ -142,6 +168,20 @@ chrome.tabs.remove = (...tabs) => {
 
 const sendCommand = chrome.debugger.sendCommand.bind(chrome.debugger);
 chrome.debugger.sendCommand = (target, method, params) => {
+  if (warmUpPastLimit && warmUpPastLimit.until !== undefined && method === "Page.captureScreenshot" && params &&
+      params.clip && params.clip.width === 1) {
+    const { until } = warmUpPastLimit;
+    warmUpPastLimit = null;
+    log(`the service worker is busy for ${until - Date.now()} ms as the first pixel's capture begins, until past ` +
+      "the capture's limit; the pixel never comes");
+    while (Date.now() <= until) {
+      // busy
+    }
+    if (held && held.tabId === target.tabId) {
+      held.warmingUp = true;
+    }
+    return new Promise(() => {});
+  }
   if (unpainted && method === "Page.captureScreenshot" && params && params.clip && params.clip.width === 1) {
     unpainted = false;
     console.log("[tavlen-test-extension] seam: a capture that never comes");
@@ -212,7 +252,9 @@ export async function atStage(stage, session, workUntil) {
   const asked = new URL(session.url).searchParams;
   if (stage === "loading") {
     if (held && held.tabId !== session.tabId) {
-      releaseHeldCleanup();
+      const hold = held;
+      await nextCheckLoading(hold);
+      held = null;
     }
     refusals = Number(asked.get("refuseCloses") || 0);
     unpainted = asked.get("unpainted") === "1";
@@ -225,9 +267,19 @@ export async function atStage(stage, session, workUntil) {
     usersTab = asked.get("usersTab") === "1";
     captureArrivesLate = Number(asked.get("captureArrivesLate") || 0);
     busyAfterCapture = asked.get("busyAfterCapture") === "1";
+    warmUpPastLimit = asked.get("warmUpPastLimit") === "1" ? {} : null;
     if (asked.get("holdCleanup") === "1") {
-      held = { tabId: session.tabId, released: false, release: null };
+      held = { tabId: session.tabId, released: false, release: null, warmingUp: false, warmedUp: false,
+        nextLoading: false };
     }
+  }
+  if (stage === "settling" && warmUpPastLimit) {
+    warmUpPastLimit.until = workUntil;
+  }
+  if (stage === "warmedUp" && held && held.tabId === session.tabId && held.warmingUp) {
+    log(`the bound of tab ${session.tabId}'s first pixel has ended`);
+    held.warmedUp = true;
+    releaseHeldCleanupWhenDue(held);
   }
   if (stage === "captured" && busyAfterCapture) {
     busyAfterCapture = false;
