@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 namespace tavlen::test {
@@ -138,8 +137,7 @@ void HeadedChromiumFixture::stopChromium()
                 if (name.find_first_not_of("0123456789") != std::string::npos) {
                     continue;
                 }
-                std::ifstream stat(entry.path() / "stat");
-                std::string text((std::istreambuf_iterator<char>(stat)), {});
+                const std::string text = textOfProcessFile(entry.path() / "stat");
                 const auto end = text.rfind(')');
                 if (end == std::string::npos) {
                     continue;

@@ -8,7 +8,7 @@
 
 #include <csignal>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 namespace tavlen::test {
 
@@ -22,13 +22,21 @@ std::string firstLineOf(const std::filesystem::path& path)
     return line;
 }
 
+std::string textOfProcessFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    // Copying the buffer stops at a failed read instead of throwing.
+    text << file.rdbuf();
+    return text.str();
+}
+
 bool hostRunsWithHome(const std::filesystem::path& home)
 {
     const std::string helpers = TAVLEN_BUNDLE_DIR "/Helpers/";
     const std::string variable = "HOME=" + home.string();
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream commandLine(entry.path() / "cmdline");
-        const std::string command{std::istreambuf_iterator<char>(commandLine), {}};
+        const std::string command = textOfProcessFile(entry.path() / "cmdline");
         if (command.find(helpers) == std::string::npos) {
             continue;
         }

@@ -27,6 +27,9 @@ inline QString builtProgram()
 
 // The first line of a text file; empty when there is none.
 std::string firstLineOf(const std::filesystem::path& path);
+// The whole text of a process's file under /proc; what was read when the process ends meanwhile, whose files then
+// fail to read (a stream iterator throws there).
+std::string textOfProcessFile(const std::filesystem::path& path);
 
 // Whether a process runs a program of the bundle's Helpers with this home: other tests' hosts of the same bundle
 // (the end-to-end ones, beside this one) have homes of their own.
