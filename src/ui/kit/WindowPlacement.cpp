@@ -1,5 +1,7 @@
 #include "WindowPlacement.h"
 
+#include "ScreenPixels.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -7,6 +9,10 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
+
+#include <private/qhighdpiscaling_p.h>
 
 #include <algorithm>
 #include <deque>
@@ -17,18 +23,26 @@ namespace tavlen::ui {
 namespace {
 
 // Until a window has been framed by the desktop its frame is unknown. This is more than desktops draw around a
-// window (a title bar and thin borders), so a window placed with it before its frame is known lies wholly inside.
+// window (a title bar and thin borders), in logical pixels, so a window placed with it before its frame is known lies
+// wholly inside.
 constexpr QMargins typicalFrame{8, 40, 8, 8};
 
-// The frame the desktop drew around a shown window; none before it is framed. Qt can keep a frame it read while
-// the desktop was still building it, smaller than the window, until the window is next configured: none either.
-std::optional<QMargins> frameMarginsOf(const QWidget& window)
+const QPlatformWindow* platformWindowOf(const QWidget& window)
 {
     const QWindow* handle = window.windowHandle();
-    if (!window.isVisible() || !handle) {
+    return handle ? handle->handle() : nullptr;
+}
+
+// The frame the desktop drew around a shown window, in device pixels; none before it is framed. Qt can keep a frame
+// it read while the desktop was still building it, smaller than the window, until the window is next configured:
+// none either.
+std::optional<QMargins> deviceFrameOf(const QWidget& window)
+{
+    const QPlatformWindow* platform = platformWindowOf(window);
+    if (!window.isVisible() || !platform) {
         return std::nullopt;
     }
-    const QMargins margins = handle->frameMargins();
+    const QMargins margins = platform->frameMargins();
     if (margins.isNull() || margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0) {
         return std::nullopt;
     }
@@ -46,6 +60,49 @@ bool isFramedByTheDesktop(const QWidget& window)
 bool isPlacedByTheDesktop(const QWidget& window)
 {
     return window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+}
+
+// A screen's free area and scale, and a window's frame and size steps on it, in the screen's own pixels.
+ScreenPixels pixelsOf(const QWidget& window, const QScreen& screen, const QMargins& frame)
+{
+    ScreenPixels pixels;
+    const QHighDpiScaling::ScaleAndOrigin scaling = QHighDpiScaling::scaleAndOrigin(&screen);
+    pixels.scale = scaling.factor;
+    pixels.origin = scaling.origin;
+    pixels.area =
+        deviceArea(screen.handle()->availableGeometry(), screen.availableGeometry(), pixels.scale, pixels.origin);
+    pixels.frame = frame;
+    // The steps Qt tells the desktop: one logical pixel, scaled, where the window sets none.
+    if (const QPlatformWindow* platform = platformWindowOf(window)) {
+        pixels.increment = platform->windowSizeIncrement();
+    }
+    if (pixels.increment.isEmpty()) {
+        pixels.increment = QSize(1, 1);
+    }
+    return pixels;
+}
+
+// The frame in device pixels that a window has, or before it is framed the one expected.
+QMargins typicalDeviceFrame(qreal scale)
+{
+    return {qRound(typicalFrame.left() * scale),
+            qRound(typicalFrame.top() * scale),
+            qRound(typicalFrame.right() * scale),
+            qRound(typicalFrame.bottom() * scale)};
+}
+
+// Where the window is in device pixels: what the desktop last said of it, or Tavlen last asked for since.
+QRect deviceGeometryOf(const QWidget& window, const ScreenPixels& pixels)
+{
+    const QPlatformWindow* platform = platformWindowOf(window);
+    return platform ? platform->geometry() : pixels.toDevice(window.geometry());
+}
+
+// A size the window accepts: no smaller than its least size (which keeps its top left corner inside), no larger than
+// its largest.
+QSize acceptedSize(const QWidget& window, QSize size)
+{
+    return size.expandedTo(window.minimumSize()).boundedTo(window.maximumSize());
 }
 
 class ScreenKeeper final : public QObject
@@ -97,7 +154,7 @@ public:
         case QEvent::Move:
             // The first move after the window was shown with its frame known is the desktop framing it, or the
             // first of Tavlen's own moves after Qt read the frame again: now it is placed with its real frame.
-            if (m_settling && frameMarginsOf(m_window)) {
+            if (m_settling && deviceFrameOf(m_window)) {
                 m_settling = false;
                 fit();
             } else if (event->spontaneous()) {
@@ -117,27 +174,35 @@ private:
         return over && over != &m_window && over->isVisible() ? over : nullptr;
     }
 
-    QMargins margins(const QWidget* over)
+    // The window's frame in device pixels: its own once the desktop drew it, else another of Tavlen's windows' on
+    // the same desktop, which is framed alike, else one larger than desktops draw.
+    QMargins frame(const QWidget* over, qreal scale)
     {
-        if (const auto own = frameMarginsOf(m_window)) {
-            m_margins = own;
+        if (const auto own = deviceFrameOf(m_window)) {
+            m_frame = own;
         }
-        if (m_margins) {
-            return *m_margins;
+        if (m_frame) {
+            return *m_frame;
         }
-        // Another window of Tavlen's on the same desktop is framed alike.
-        if (const auto overs = over ? frameMarginsOf(*over) : std::nullopt) {
+        if (const auto overs = over ? deviceFrameOf(*over) : std::nullopt) {
             return *overs;
         }
         for (const QWidget* other : QApplication::topLevelWidgets()) {
             if (other == &m_window || !isFramedByTheDesktop(*other)) {
                 continue;
             }
-            if (const auto others = frameMarginsOf(*other)) {
+            if (const auto others = deviceFrameOf(*other)) {
                 return *others;
             }
         }
-        return typicalFrame;
+        return typicalDeviceFrame(scale);
+    }
+
+    ScreenPixels pixelsOn(const QScreen& screen, const QWidget* over)
+    {
+        ScreenPixels pixels = pixelsOf(m_window, screen, {});
+        pixels.frame = frame(over, pixels.scale);
+        return pixels;
     }
 
     void followScreen(QScreen* screen)
@@ -184,29 +249,32 @@ private:
         if (!screen) {
             return;
         }
-        const QRect available = screen->availableGeometry();
+        const ScreenPixels pixels = pixelsOn(*screen, over);
         std::optional<QRect> centre;
         if (over) {
-            centre = over->geometry().marginsAdded(frameMarginsOf(*over).value_or(typicalFrame));
+            const ScreenPixels overPixels = pixelsOf(*over, *screen, {});
+            centre = deviceGeometryOf(*over, overPixels)
+                         .marginsAdded(deviceFrameOf(*over).value_or(typicalDeviceFrame(overPixels.scale)));
         } else if (!m_shown) {
-            centre = available;
+            centre = pixels.area;
         }
-        const QMargins frame = margins(over);
         const QRect window = !over && closed ? *closed : m_window.geometry();
+        const QSize size = acceptedSize(m_window, window.size().boundedTo(pixels.room()));
+        const QRect frame = pixels.toDevice(QRect(window.topLeft(), size)).marginsAdded(pixels.frame);
         m_refits = 0;
-        apply(placedWindowRect(window.marginsAdded(frame), available, centre), available, frame, true);
+        apply(size, placedWindowRect(frame, pixels.area, centre).topLeft(), pixels);
         m_shown = true;
         m_settling = true;
         followScreen(screen);
     }
 
-    // The desktop moved or resized the window. Where it puts a window, in one step or several, stays, and so does
-    // where the user drags it: restored from maximised, the size can come before the move, at the maximised place,
-    // and maximised, the size before the state, with the frame of a normal window; either looks past the edge. What
-    // does not stay is a size or place Tavlen asked for while the free area was another, which a busy desktop can
-    // carry out after Tavlen's later fit, and a window larger than the area without its frame, which no desktop's
-    // placing gives: the window would stay under the panel that just arrived. A desktop that keeps answering so is
-    // let be after a few tries.
+    // The desktop moved or resized the window: judged on what it last said, in the screen's pixels, since Qt's own
+    // copy can lag it. Where it puts a window, in one step or several, stays, and so does where the user drags it:
+    // restored from maximised, the size can come before the move, at the maximised place, and maximised, the size
+    // before the state, with the frame of a normal window; either looks past the edge. What does not stay is a size or
+    // place Tavlen asked for while the free area was another, which a busy desktop can carry out after Tavlen's later
+    // fit, and a window larger than the area without its frame, which no desktop's placing gives: the window would
+    // stay under the panel that just arrived. A desktop that keeps answering so is let be after a few tries.
     void followDesktop()
     {
         if (!m_window.isVisible() || isPlacedByTheDesktop(m_window) || m_adjusting) {
@@ -216,22 +284,21 @@ private:
         if (!screen) {
             return;
         }
-        const QRect available = screen->availableGeometry();
-        const QRect window = m_window.geometry();
-        const QRect frame = frameWith(margins(overWindow()));
-        if (available.contains(frame)) {
+        const ScreenPixels pixels = pixelsOn(*screen, overWindow());
+        const QRect window = deviceGeometryOf(m_window, pixels);
+        if (pixels.holds(window)) {
             m_refits = 0;
             return;
         }
-        const auto larger = [&available](const QSize& size) {
-            return size.width() > available.width() || size.height() > available.height();
+        const auto larger = [&pixels](const QSize& size) {
+            return size.width() > pixels.area.width() || size.height() > pixels.area.height();
         };
         const auto askedForAnotherArea = [&](const auto& same) {
             return std::any_of(m_requests.begin(), m_requests.end(), [&](const Request& asked) {
-                return asked.area != available && same(asked.window);
+                return asked.area != pixels.area && same(asked.window);
             });
         };
-        const bool staleSize = larger(frame.size()) &&
+        const bool staleSize = larger(window.marginsAdded(pixels.frame).size()) &&
                                askedForAnotherArea([&](const QRect& asked) { return asked.size() == window.size(); });
         const bool stalePlace =
             askedForAnotherArea([&](const QRect& asked) { return asked.topLeft() == window.topLeft(); });
@@ -251,13 +318,16 @@ private:
             return;
         }
         followScreen(screen);
-        const QMargins frame = margins(overWindow());
-        const QRect current = frameWith(frame);
-        const QRect available = screen->availableGeometry();
-        const QRect placed = placedWindowRect(current, available);
-        if (placed != current) {
-            apply(placed, available, frame, false);
+        const ScreenPixels pixels = pixelsOn(*screen, overWindow());
+        const QRect window = deviceGeometryOf(m_window, pixels);
+        if (pixels.holds(window)) {
+            return;
         }
+        // The size Tavlen gave it (Qt's copy of the desktop's can be an older one), at the place the desktop gave.
+        const QSize size = acceptedSize(m_window, m_window.size().boundedTo(pixels.room()));
+        const QRect frame =
+            QRect(window.topLeft(), pixels.toDevice(QRect(QPoint(), size)).size()).marginsAdded(pixels.frame);
+        apply(size, placedWindowRect(frame, pixels.area).topLeft(), pixels);
     }
 
     // Shown maximised (or full screen) again: the desktop places it, and a restore brings it back to the normal
@@ -271,41 +341,36 @@ private:
         m_window.setGeometry(normal);
         m_window.setWindowState(states);
         m_adjusting = false;
-        remember(normal);
+        if (const QScreen* screen = m_window.screen()) {
+            const ScreenPixels pixels = pixelsOf(m_window, *screen, {});
+            remember(pixels.toDevice(normal), pixels.area);
+        }
     }
 
-    // What Tavlen asked the desktop for, and for which area: a few of the latest are enough to know one that comes
-    // back late.
-    void remember(const QRect& window)
+    // What Tavlen asked the desktop for, and for which area, in device pixels: a few of the latest are enough to know
+    // one that comes back late.
+    void remember(const QRect& window, const QRect& area)
     {
-        const QScreen* screen = m_window.screen();
-        m_requests.push_back({window, screen ? screen->availableGeometry() : QRect()});
+        m_requests.push_back({window, area});
         if (m_requests.size() > maxRequests) {
             m_requests.pop_front();
         }
     }
 
-    // The window's frame with these margins around the window.
-    QRect frameWith(const QMargins& frame) const { return m_window.geometry().marginsAdded(frame); }
-
-    // A size the window refuses (its minimum, or a fixed size) keeps its top left corner on the screen.
-    void apply(const QRect& placed, const QRect& available, const QMargins& frame, bool alwaysMove)
+    // Asks for the window at this size with its frame's top left corner nearest that device point inside the area,
+    // in one request that carries both the place and the size: Qt would fill the half not asked for from its copy of
+    // the window's geometry, which a late configure from the desktop can have made an old one.
+    void apply(QSize size, QPoint frameTopLeft, const ScreenPixels& pixels)
     {
+        const QRect placed(pixels.placed(size, frameTopLeft), size);
         m_adjusting = true;
-        const QSize inside = placed.size().shrunkBy(frame);
-        if (inside != m_window.size()) {
-            m_window.resize(inside);
+        if (QWindow* handle = m_window.windowHandle()) {
+            handle->setGeometry(placed);
         }
-        const QPoint topLeft =
-            placedWindowRect(QRect(placed.topLeft(), m_window.size().grownBy(frame)), available).topLeft();
-        const QPoint windowTopLeft = topLeft + QPoint(frame.left(), frame.top());
-        // Qt places the window's frame at a position only once it knows the frame; before, the window itself goes
-        // there. Moving even to where it is tells the desktop the place is chosen, and a dialog not to centre itself.
-        if (alwaysMove || windowTopLeft != m_window.geometry().topLeft()) {
-            m_window.move(windowTopLeft - (m_window.geometry().topLeft() - m_window.pos()));
-        }
+        // The widget's own copy, which asks for no more: its requests are filled from the one just made.
+        m_window.setGeometry(placed);
         m_adjusting = false;
-        remember(m_window.geometry());
+        remember(pixels.toDevice(placed), pixels.area);
     }
 
     struct Request
@@ -319,7 +384,7 @@ private:
 
     QWidget& m_window;
     std::function<QWidget*()> m_over;
-    std::optional<QMargins> m_margins;
+    std::optional<QMargins> m_frame; // in device pixels
     std::optional<QRect> m_closedGeometry;
     QPointer<QScreen> m_screen; // a screen unplugged is gone
     QMetaObject::Connection m_screenChanges;
@@ -333,6 +398,18 @@ private:
 int placedStart(int start, int length, int areaStart, int areaLength)
 {
     return std::clamp(start, areaStart, areaStart + std::max(0, areaLength - length));
+}
+
+// The screen's pixels for a window as it is now, with its frame or the one expected.
+std::optional<ScreenPixels> currentPixelsOf(const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen || !screen->handle()) {
+        return std::nullopt;
+    }
+    ScreenPixels pixels = pixelsOf(window, *screen, {});
+    pixels.frame = deviceFrameOf(window).value_or(typicalDeviceFrame(pixels.scale));
+    return pixels;
 }
 
 } // namespace
@@ -351,25 +428,18 @@ QRect placedWindowRect(const QRect& frame, const QRect& available, const std::op
 
 QSize availableWindowSize(const QWidget& window)
 {
-    const QScreen* screen = window.screen();
-    if (!screen) {
-        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    }
-    return screen->availableGeometry().size().shrunkBy(frameMarginsOf(window).value_or(typicalFrame));
+    const auto pixels = currentPixelsOf(window);
+    return pixels ? pixels->room() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 QSize availableWindowSizeInPlace(const QWidget& window)
 {
     const QSize whole = availableWindowSize(window);
-    const QScreen* screen = window.screen();
-    if (!window.isVisible() || !screen) {
+    const auto pixels = currentPixelsOf(window);
+    if (!window.isVisible() || !pixels) {
         return whole;
     }
-    const QRect available = screen->availableGeometry();
-    const QMargins frame = frameMarginsOf(window).value_or(typicalFrame);
-    const QRect client = window.geometry();
-    const QSize room(available.right() + 1 - client.left() - frame.right(),
-                     available.bottom() + 1 - client.top() - frame.bottom());
+    const QSize room = pixels->roomFrom(deviceGeometryOf(window, *pixels).topLeft());
     // A window the desktop left partly outside keeps its size; keepOnScreen moves it.
     return whole.boundedTo(room.expandedTo(window.size().boundedTo(whole)));
 }

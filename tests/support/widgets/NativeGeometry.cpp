@@ -17,4 +17,16 @@ QRect nativeAvailableGeometry(const QScreen& screen)
     return screen.handle()->availableGeometry();
 }
 
+QMargins nativeFrameMargins(const QWindow& window)
+{
+    return window.handle() ? window.handle()->frameMargins() : QMargins();
+}
+
+void overwriteNativeGeometry(QWindow& window, const QRect& device)
+{
+    if (QPlatformWindow* platform = window.handle()) {
+        platform->QPlatformWindow::setGeometry(device);
+    }
+}
+
 } // namespace tavlen::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 
 class QScreen;
@@ -11,5 +12,11 @@ namespace tavlen::test {
 // scaled and rounded the logical geometry the widgets report.
 QRect nativeGeometry(const QWindow& window);
 QRect nativeAvailableGeometry(const QScreen& screen);
+// The frame the platform draws around a window, in device pixels.
+QMargins nativeFrameMargins(const QWindow& window);
+
+// What a configure the desktop sends late does to Qt's copy of a window's geometry when it is the geometry Qt last
+// reported: the copy, from which Qt fills what a later request leaves out, is overwritten, and no event comes.
+void overwriteNativeGeometry(QWindow& window, const QRect& device);
 
 } // namespace tavlen::test

@@ -1,7 +1,11 @@
 #include "ScreenArea.h"
 
 #include <QScreen>
+#include <QWindow>
+#include <qpa/qplatformscreen.h>
 #include <qpa/qwindowsysteminterface.h>
+
+#include <private/qhighdpiscaling_p.h>
 
 namespace tavlen::test {
 
@@ -17,7 +21,18 @@ ScopedAvailableArea::~ScopedAvailableArea()
 
 void ScopedAvailableArea::set(const QRect& available)
 {
-    QWindowSystemInterface::handleScreenGeometryChange(&m_screen, m_screen.geometry(), available);
+    setInDevicePixels(QHighDpi::toNativePixels(available, &m_screen));
+}
+
+void ScopedAvailableArea::setInDevicePixels(const QRect& available)
+{
+    QWindowSystemInterface::handleScreenGeometryChange(&m_screen, m_screen.handle()->geometry(), available);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+void configureAsTheDesktop(QWindow& window, const QRect& geometry)
+{
+    window.setGeometry(geometry);
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 

@@ -3,6 +3,7 @@
 #include <QRect>
 
 class QScreen;
+class QWindow;
 
 namespace tavlen::test {
 
@@ -17,11 +18,17 @@ public:
     ScopedAvailableArea(const ScopedAvailableArea&) = delete;
     ScopedAvailableArea& operator=(const ScopedAvailableArea&) = delete;
 
+    // In Qt's logical pixels, or in the screen's own, which Qt rounds to logical ones at a fractional scale.
     void set(const QRect& available);
+    void setInDevicePixels(const QRect& available);
 
 private:
     QScreen& m_screen;
     QRect m_original;
 };
+
+// A configure from the desktop: the window is given this geometry (logical pixels) as the desktop gives it, and the
+// widget has heard of it when this returns, so whatever it does about it has been set going.
+void configureAsTheDesktop(QWindow& window, const QRect& geometry);
 
 } // namespace tavlen::test

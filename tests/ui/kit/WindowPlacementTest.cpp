@@ -2,6 +2,8 @@
 
 #include "AvailableAreaFollowing.h"
 #include "BoundedWait.h"
+#include "NativeGeometry.h"
+#include "OffscreenScreenRun.h"
 #include "ScreenArea.h"
 
 #include <QDialog>
@@ -226,7 +228,7 @@ TEST_F(KeptOnScreenTest, aWindowEndsInsideTheAreaWhateverOrderThePanelAndTheDesk
         const QRect asked = window.geometry();
         frameAsTheDesktopDoes(window);
         if (row.configureBeforeFirst) {
-            window.windowHandle()->setGeometry(asked);
+            test::configureAsTheDesktop(*window.windowHandle(), asked);
         }
         for (const QRect& next : row.areas) {
             area.set(next);
@@ -236,7 +238,8 @@ TEST_F(KeptOnScreenTest, aWindowEndsInsideTheAreaWhateverOrderThePanelAndTheDesk
         if (row.lateSize || row.latePlace) {
             const QRect late(row.latePlace ? asked.topLeft() : window.geometry().topLeft(),
                              row.lateSize ? asked.size() : window.size());
-            window.windowHandle()->setGeometry(late);
+            test::configureAsTheDesktop(*window.windowHandle(), late);
+            ASSERT_FALSE(row.areas.back().contains(window.frameGeometry())) << "the late configure left no mark";
         }
         const QRect last = row.areas.back();
         EXPECT_TRUE(test::waitUntil([&] { return last.contains(window.frameGeometry()); }))
@@ -257,6 +260,8 @@ TEST_F(KeptOnScreenTest, aPlaceTheUserChoosesPastTheEdgeStaysTheirs)
     const QRect smaller = screen.geometry().adjusted(0, 0, 0, -40);
     area.set(smaller);
     ASSERT_TRUE(test::waitUntil([&] { return smaller.contains(window.frameGeometry()); }));
+    // Tavlen has followed the panel before the drag.
+    QCoreApplication::processEvents();
 
     const QRect dragged(smaller.bottomRight() - QPoint(150, 100), window.size());
     window.windowHandle()->setGeometry(dragged);
@@ -300,6 +305,80 @@ TEST_F(KeptOnScreenTest, aWindowWhoseLeastSizeFollowsTheAreaEndsInsideAPanelThat
             << "frame " << window.frameGeometry().height() << " px tall in " << smaller.height();
     }
 }
+
+// A late configure from the desktop can overwrite Qt's copy of the window's geometry without a word to the widget
+// (a configure of the size Qt last reported), and Qt fills the half of a request not asked for from that copy: a
+// move alone sent the old size back. Each placement asks for its place and its size together.
+TEST_F(KeptOnScreenTest, aLateConfigureBetweenTheSizeAndThePlaceIsNotSentBack)
+{
+    QScreen& screen = *QGuiApplication::primaryScreen();
+    test::ScopedAvailableArea area(screen);
+    QWidget window;
+    keepOnScreen(window);
+    window.resize(300, screen.geometry().height() - 100);
+    show(window);
+    frameAsTheDesktopDoes(window);
+
+    // An old size, never asked for, no larger than the area to come: only its place puts it past the edge.
+    const QRect belowTopPanel = screen.geometry().adjusted(0, 60, 0, 0);
+    const QRect stale(test::nativeGeometry(*window.windowHandle()).topLeft(),
+                      QSize(window.width(), belowTopPanel.height() - 2));
+    test::overwriteNativeGeometry(*window.windowHandle(), stale);
+    area.set(belowTopPanel);
+    ASSERT_TRUE(test::waitUntil([&] { return belowTopPanel.contains(window.frameGeometry()); }))
+        << "frame at " << window.frameGeometry().y() << ", " << window.frameGeometry().height() << " px tall";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.height(), screen.geometry().height() - 100);
+    EXPECT_TRUE(belowTopPanel.contains(window.frameGeometry()));
+}
+
+// At 125 % and 150 % fonts Qt rounds the desktop's frame and the free area to logical pixels, and a window fitted in
+// them ended a device pixel past the area: a least size that follows the area, and the fit, take the room in the
+// screen's own pixels. Each free area is given in those, as a panel's strut is; the frame is the offscreen
+// platform's 2 device pixels, 1.33 logical ones at 150 %.
+class KeptOnScreenAtFontDpiTest : public KeptOnScreenTest, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(KeptOnScreenAtFontDpiTest, aWindowWhoseLeastSizeFollowsTheAreaEndsInsideItInDevicePixels)
+{
+    if (!test::isOffscreenScreenRun()) {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        test::runOnOffscreenScreen(
+            {1366, 768}, GetParam(), QString::fromStdString(std::string(test->test_suite_name()) + "." + test->name()));
+        return;
+    }
+    QScreen& screen = *QGuiApplication::primaryScreen();
+    const QRect areas[] = {{0, 0, 1366, 728}, {0, 48, 1366, 640}, {0, 27, 1366, 714}, {0, 0, 1366, 727}};
+    for (const QRect& device : areas) {
+        SCOPED_TRACE(device.y());
+        SCOPED_TRACE(device.height());
+        test::ScopedAvailableArea area(screen);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* content = new QWidget;
+        content->setMinimumHeight(screen.geometry().height() - 20);
+        layout->addWidget(content);
+        keepOnScreen(window);
+        followAvailableArea(window, [&window, layout] {
+            const QSize least = layout->totalMinimumSize();
+            const QSize room = availableWindowSize(window);
+            window.setMinimumSize(least.height() > room.height() ? least.boundedTo(room) : QSize(0, 0));
+        });
+        show(window);
+        expectCentredOn(window, available());
+
+        area.setInDevicePixels(device);
+        const QMargins margins = test::nativeFrameMargins(*window.windowHandle());
+        const auto frame = [&] { return test::nativeGeometry(*window.windowHandle()).marginsAdded(margins); };
+        EXPECT_TRUE(test::waitUntil([&] { return device.contains(frame()); }))
+            << "frame at " << frame().y() << ", " << frame().height() << " device pixels tall";
+        EXPECT_LE(qRound(window.minimumHeight() * window.devicePixelRatio()) + margins.top() + margins.bottom(),
+                  device.height())
+            << "least height " << window.minimumHeight();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FontDpi, KeptOnScreenAtFontDpiTest, ::testing::Values(96, 120, 144));
 
 TEST_F(KeptOnScreenTest, aWindowLargerThanTheScreenShowsShrunkOntoIt)
 {

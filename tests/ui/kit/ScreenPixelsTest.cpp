@@ -1,0 +1,123 @@
+#include "ScreenPixels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace tavlen::ui {
+namespace {
+
+// The size steps Qt tells the desktop at a scale: one logical pixel, scaled and rounded.
+QSize stepsAt(qreal scale)
+{
+    return {qRound(scale), qRound(scale)};
+}
+
+std::string describe(const QRect& rect)
+{
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + "x" +
+           std::to_string(rect.height());
+}
+
+// Laptop screens at 100 % to 200 % fonts, with panels of every height along the top and the bottom, and the frames
+// desktops draw (openbox's title bar and borders, the offscreen platform's thin frame, none): a window as large as
+// the room lands inside the free area in the screen's own pixels, frame and all, wherever it is wanted, and the room
+// is all the area gives but for the rounding.
+TEST(ScreenPixelsTest, aWindowAsLargeAsTheRoomLiesInsideTheAreaInDevicePixels)
+{
+    const QMargins frames[] = {{1, 20, 1, 5}, {2, 2, 2, 2}, {0, 0, 0, 0}, {4, 28, 4, 4}};
+    for (const qreal scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        for (const QMargins& frame : frames) {
+            for (int top = 0; top <= 48; top += 3) {
+                for (int bottomPanel = 0; bottomPanel <= 48; ++bottomPanel) {
+                    ScreenPixels pixels;
+                    pixels.scale = scale;
+                    pixels.area = QRect(0, top, 1366, 768 - top - bottomPanel);
+                    pixels.frame = frame;
+                    pixels.increment = stepsAt(scale);
+                    const std::string context = "scale " + std::to_string(scale) + ", area " + describe(pixels.area) +
+                                                ", frame top " + std::to_string(frame.top());
+                    const QSize room = pixels.room();
+                    const QSize wholeRoom = pixels.area.size().shrunkBy(frame);
+                    ASSERT_GE(room.height(), std::floor(wholeRoom.height() / scale) - 2) << context;
+                    ASSERT_GE(room.width(), std::floor(wholeRoom.width() / scale) - 2) << context;
+                    for (const QPoint wanted : {pixels.area.topLeft(), QPoint(400, 300), QPoint(-50, -50)}) {
+                        const QRect device = pixels.toDevice(QRect(pixels.placed(room, wanted), room));
+                        ASSERT_TRUE(pixels.holds(device)) << context << ": window at " << describe(device);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The room at 125 % and 150 % fonts above a 40 px panel with openbox's frame (1, 20, 1, 5 device pixels): taken in
+// logical pixels, the frame's 25 px round to 16 and the area's 728 to 485, and 469 logical pixels were 704 device
+// pixels where 703 are free, and at 150 % the desktop sizes only in steps of 2.
+TEST(ScreenPixelsTest, theRoomAtAFractionalScaleIsTheAreaLessTheFrameInDevicePixels)
+{
+    struct Row
+    {
+        const char* name;
+        qreal scale;
+        QSize room;
+    };
+
+    const Row rows[] = {
+        {"125 %", 1.25, {1091, 562}},
+        {"150 %: 702 device pixels, the free 703 taken down to the desktop's steps", 1.5, {908, 468}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScreenPixels pixels;
+        pixels.scale = row.scale;
+        pixels.area = QRect(0, 0, 1366, 728);
+        pixels.frame = QMargins(1, 20, 1, 5);
+        pixels.increment = stepsAt(row.scale);
+        EXPECT_EQ(pixels.room(), row.room);
+    }
+}
+
+// A window larger than the area, as one whose least size the program keeps: its title bar stays on the screen.
+TEST(ScreenPixelsTest, aWindowLargerThanTheAreaKeepsItsTitleBarInside)
+{
+    for (const qreal scale : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(scale);
+        ScreenPixels pixels;
+        pixels.scale = scale;
+        pixels.area = QRect(0, 27, 1366, 714);
+        pixels.frame = QMargins(1, 20, 1, 5);
+        pixels.increment = stepsAt(scale);
+        const QSize large = pixels.room() + QSize(40, 40);
+        const QRect device = pixels.toDevice(QRect(pixels.placed(large, QPoint(0, -20)), large));
+        EXPECT_GE(device.top() - pixels.frame.top(), pixels.area.top());
+        EXPECT_GE(device.left() - pixels.frame.left(), pixels.area.left());
+    }
+}
+
+// The free area in device pixels: the platform's own where Qt's logical one was rounded from it; else, as on a
+// platform that keeps no area of its own, the device pixels the logical area surely covers.
+TEST(ScreenPixelsTest, theDeviceAreaIsThePlatformsOrTheInsideOfTheLogicalOne)
+{
+    const QRect platform(0, 0, 1366, 728);
+    EXPECT_EQ(deviceArea(platform, QRect(0, 0, 911, 485), 1.5, {}), platform);
+    EXPECT_EQ(deviceArea(platform, QRect(0, 0, 1366, 728), 1.0, {}), platform);
+    for (const qreal scale : {1.0, 1.25, 1.5, 1.75}) {
+        for (int top = 0; top <= 30; ++top) {
+            for (int height = 700; height <= 740; ++height) {
+                const QRect truth(0, top, 1366, height);
+                ScreenPixels pixels;
+                pixels.scale = scale;
+                const QRect logical = pixels.toLogical(truth);
+                const QRect inside = deviceArea(QRect(0, 0, 1366, 768), logical, scale, {});
+                ASSERT_TRUE(truth.contains(inside)) << scale << ": " << describe(inside) << " in " << describe(truth);
+                ASSERT_GE(inside.height(), height - 2)
+                    << scale << ": " << describe(inside) << " of " << describe(truth);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tavlen::ui
