@@ -26,14 +26,17 @@ class CheckRow;
 // in view are shown: a row is made when its check first scrolls in, and one scrolled out is hidden and kept, a
 // bounded number of them, to be shown again as it was; rows never measured count at an estimated height, so the
 // list costs what its visible rows cost however many checks the model holds. The check at the top stays at the
-// top when rows above it come, go or change height. Narrower than 620 pixels, the list keeps that width and
+// top when rows above it come, go or change height. Narrower than minimumContentWidth, the list keeps that width and
 // scrolls sideways.
 class HistoryCheckList : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
-    static constexpr int minimumContentWidth = 620;
+    // A row's fixed columns take 326 pixels with their margins, and the rest holds its readings. The floor stays
+    // below the about 600 pixels that a maximised window at 150 % desktop fonts on a 1366-pixel-wide screen leaves the
+    // list beside the sidebar, the tab's margins and the vertical scroll bar, with room for a desktop's window frame.
+    static constexpr int minimumContentWidth = 560;
 
     // model must outlive the list.
     explicit HistoryCheckList(MonitorHistory& model, QWidget* parent = nullptr);

@@ -343,20 +343,18 @@ void MonitorChartsView::placeReloading()
 
 void MonitorChartsView::arrangeControls()
 {
-    const int needed = m_rangeRow->sizeHint().width() + 16 + filterWidth + 32;
-    m_controls->setDirection(width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    m_controls->setSpacing(width() >= needed ? 16 : 10);
-}
-
-void MonitorChartsView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    arrangeControls();
+    // The controls scroll with the charts: their room is the scroll view's, less its vertical scroll bar. Measured
+    // against the whole tab, controls up to a scroll bar wider than their room stayed side by side and the tab
+    // scrolled sideways.
+    const bool sideBySide = m_scroll->viewport()->width() >= m_rangeRow->sizeHint().width() + 16 + filterWidth + 32;
+    m_controls->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_controls->setSpacing(sideBySide ? 16 : 10);
 }
 
 bool MonitorChartsView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        arrangeControls();
         for (const auto& [id, panel] : m_panels) {
             panel->setHeightLimit(laneHeightLimit());
         }

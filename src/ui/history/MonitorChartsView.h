@@ -56,7 +56,6 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -68,6 +67,7 @@ private:
     void refresh();
     void refreshRange();
     void refreshPanels();
+    // The range and the filter side by side where the scroll view's width holds both, else one above the other.
     void arrangeControls();
     // The height a panel fits in: the part of the tab that shows.
     int laneHeightLimit() const;

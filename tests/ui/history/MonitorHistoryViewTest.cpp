@@ -441,11 +441,11 @@ TEST_F(MonitorHistoryViewTest, aNewCheckKeepsTheRowAtTheTopInPlace)
 TEST_F(MonitorHistoryViewTest, aTabNarrowerThanTheListScrollsItSideways)
 {
     show(QSize(500, 600));
-    EXPECT_EQ(list().contentWidth(), 620);
+    EXPECT_EQ(list().contentWidth(), HistoryCheckList::minimumContentWidth);
     EXPECT_GT(list().horizontalScrollBar()->maximum(), 0);
     list().horizontalScrollBar()->setValue(list().horizontalScrollBar()->maximum());
     for (CheckRow* row : list().rows()) {
-        EXPECT_EQ(row->width(), 620);
+        EXPECT_EQ(row->width(), HistoryCheckList::minimumContentWidth);
         EXPECT_EQ(row->x(), -list().horizontalScrollBar()->maximum());
     }
 
