@@ -112,9 +112,14 @@ function closeWhenAllowed(tabId, attempt = 0) {
   });
 }
 
-// The page tab while it still shows the page; a tab the user navigated elsewhere is theirs.
-function isPage(tab, pageTabId = kept.pageTabId) {
+// A window's page tab while it still shows the page; a tab the user navigated elsewhere is theirs.
+function showsPage(tab, pageTabId) {
   return tab.id === pageTabId && (tab.pendingUrl || tab.url) === PAGE;
+}
+
+// The kept window's page tab. One argument only: it is passed to find and every, which give more.
+function isPage(tab) {
+  return showsPage(tab, kept.pageTabId);
 }
 
 function isTavlens(tab) {
@@ -221,7 +226,7 @@ export async function closeCaptureTab(tabId) {
     await serially(async () => {
       const window = await chrome.windows.get(windowId, { populate: true }).catch(() => null);
       const pageTabId = abandoned.get(windowId);
-      if (window === null || window.tabs.every((tab) => isPage(tab, pageTabId))) {
+      if (window === null || window.tabs.every((tab) => showsPage(tab, pageTabId))) {
         abandoned.delete(windowId);
         await chrome.windows.remove(windowId).catch(() => {});
       }
