@@ -82,9 +82,7 @@ class ChartsPaneTest : public ::testing::TestWithParam<int>
 TEST_P(ChartsPaneTest, TheChartsAndHistoryTabsShowTheirReadingsWholeWithoutScrollingSidewaysOnAShortLaptopScreen)
 {
     if (!isOffscreenScreenRun()) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        runOnOffscreenScreen(
-            {1366, 685}, GetParam(), QString::fromStdString(std::string(test->test_suite_name()) + "." + test->name()));
+        runCurrentTestOnOffscreenScreen({1366, 685}, GetParam());
         return;
     }
     AppRig rig;

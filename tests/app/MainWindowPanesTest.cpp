@@ -100,9 +100,7 @@ class MainWindowPanesTest : public ::testing::TestWithParam<int>
 TEST_P(MainWindowPanesTest, EveryTabOfAMonitorScrollsToItsLastControlOnALaptopScreen)
 {
     if (!isOffscreenScreenRun()) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        runOnOffscreenScreen(
-            {1366, 728}, GetParam(), QString::fromStdString(std::string(test->test_suite_name()) + "." + test->name()));
+        runCurrentTestOnOffscreenScreen({1366, 728}, GetParam());
         return;
     }
     AppRig rig;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tavlen::test {
 
 namespace {
@@ -47,6 +49,13 @@ void runOnOffscreenScreen(QSize size, int fontDpi, const QString& gtestFilter)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + configuration);
     environment.insert(QString::fromUtf8(screenRunVariable), QStringLiteral("1"));
     runInChildProcess(environment, gtestFilter);
+}
+
+void runCurrentTestOnOffscreenScreen(QSize size, int fontDpi)
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    runOnOffscreenScreen(
+        size, fontDpi, QString::fromStdString(std::string(test->test_suite_name()) + "." + test->name()));
 }
 
 } // namespace tavlen::test

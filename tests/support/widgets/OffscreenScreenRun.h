@@ -14,5 +14,7 @@ bool isOffscreenScreenRun();
 // Runs this test program again with only the tests the filter names, on one screen of that size whose fonts are at
 // that resolution (which scales every window as larger desktop fonts do); a failure there is a failure here.
 void runOnOffscreenScreen(QSize size, int fontDpi, const QString& gtestFilter);
+// The same for the test that is running.
+void runCurrentTestOnOffscreenScreen(QSize size, int fontDpi);
 
 } // namespace tavlen::test

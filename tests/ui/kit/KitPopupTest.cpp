@@ -186,9 +186,7 @@ class KitPopupFrameTest : public ::testing::TestWithParam<int>
 TEST_P(KitPopupFrameTest, theFrameShowsOnFourSidesAtEverySize)
 {
     if (!test::isOffscreenScreenRun()) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        test::runOnOffscreenScreen(
-            {1366, 768}, GetParam(), QString::fromStdString(std::string(info->test_suite_name()) + "." + info->name()));
+        test::runCurrentTestOnOffscreenScreen({1366, 768}, GetParam());
         return;
     }
     QPushButton anchor(QStringLiteral("Anchor"));

@@ -342,9 +342,7 @@ class KeptOnScreenAtFontDpiTest : public KeptOnScreenTest, public ::testing::Wit
 TEST_P(KeptOnScreenAtFontDpiTest, aWindowWhoseLeastSizeFollowsTheAreaEndsInsideItInDevicePixels)
 {
     if (!test::isOffscreenScreenRun()) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        test::runOnOffscreenScreen(
-            {1366, 768}, GetParam(), QString::fromStdString(std::string(test->test_suite_name()) + "." + test->name()));
+        test::runCurrentTestOnOffscreenScreen({1366, 768}, GetParam());
         return;
     }
     QScreen& screen = *QGuiApplication::primaryScreen();

@@ -39,9 +39,7 @@ class StepsInstructionBorderTest : public ::testing::TestWithParam<int>
 TEST_P(StepsInstructionBorderTest, theInstructionsKeepTheirFourBordersWhereverTheCardPutsThem)
 {
     if (!tavlen::test::isOffscreenScreenRun()) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        tavlen::test::runOnOffscreenScreen(
-            {1366, 768}, GetParam(), QString::fromStdString(std::string(test->test_suite_name()) + "." + test->name()));
+        tavlen::test::runCurrentTestOnOffscreenScreen({1366, 768}, GetParam());
         return;
     }
     StepInputsFixture editing;
