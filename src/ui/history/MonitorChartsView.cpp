@@ -36,6 +36,10 @@ namespace {
 constexpr int filterWidth = 208;
 constexpr int errorLines = 8;
 constexpr int listMargin = 16;
+constexpr int headerMargin = 16;
+// Between the range and the filter: side by side, and stacked where the tab is too narrow for that.
+constexpr int controlsSpacing = 16;
+constexpr int stackedControlsSpacing = 10;
 
 QWidget* centred(QWidget* inner)
 {
@@ -153,7 +157,7 @@ QWidget* MonitorChartsView::makeHeader()
 {
     auto* header = new QWidget(this);
     auto* rows = new QVBoxLayout(header);
-    rows->setContentsMargins(16, 16, 16, 16);
+    rows->setContentsMargins(headerMargin, headerMargin, headerMargin, headerMargin);
     rows->setSpacing(10);
 
     m_rangeRow = new QWidget(header);
@@ -174,7 +178,7 @@ QWidget* MonitorChartsView::makeHeader()
     m_rangeOutline = new ChartRangeOutline(m_rangeRow);
 
     m_controls = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_controls->setSpacing(16);
+    m_controls->setSpacing(controlsSpacing);
     m_controls->addWidget(m_rangeRow, 0, Qt::AlignLeft);
     m_controls->addStretch(1);
     m_controls->addWidget(m_filterBox = makeFilterBox(), 0, Qt::AlignLeft);
@@ -346,9 +350,10 @@ void MonitorChartsView::arrangeControls()
     // The controls scroll with the charts: their room is the scroll view's, less its vertical scroll bar. Measured
     // against the whole tab, controls up to a scroll bar wider than their room stayed side by side and the tab
     // scrolled sideways.
-    const bool sideBySide = m_scroll->viewport()->width() >= m_rangeRow->sizeHint().width() + 16 + filterWidth + 32;
+    const bool sideBySide = m_scroll->viewport()->width() >= headerMargin + m_rangeRow->sizeHint().width() +
+                                                                 controlsSpacing + filterWidth + headerMargin;
     m_controls->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    m_controls->setSpacing(sideBySide ? 16 : 10);
+    m_controls->setSpacing(sideBySide ? controlsSpacing : stackedControlsSpacing);
 }
 
 bool MonitorChartsView::eventFilter(QObject* watched, QEvent* event)
