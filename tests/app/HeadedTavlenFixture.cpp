@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QMargins>
+#include <QRegularExpression>
 
 namespace tavlen::test {
 
@@ -99,6 +101,93 @@ std::optional<QString> HeadedTavlenFixture::window(const QString& title)
 void HeadedTavlenFixture::key(const QString& keys)
 {
     ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys})) << keys.toStdString();
+}
+
+void HeadedTavlenFixture::addPanel(QProcess& panelProcess, ScreenEdge edge, int height)
+{
+    const bool top = edge == ScreenEdge::top;
+    const QString name = top ? QStringLiteral("tavlen-top-panel") : QStringLiteral("tavlen-bottom-panel");
+    auto environment = m_environment;
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
+    panelProcess.setProcessEnvironment(environment);
+    panelProcess.start(QStringLiteral("xmessage"),
+                       {QStringLiteral("-name"),
+                        name,
+                        QStringLiteral("-geometry"),
+                        QStringLiteral("1366x%1+0+%2").arg(height).arg(top ? 0 : 768 - height),
+                        QStringLiteral("panel")});
+    std::optional<QString> panel;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto found = run(
+                QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--classname"), QLatin1Char('^') + name + QLatin1Char('$')});
+            panel = found ? std::optional(found->trimmed().split(QLatin1Char('\n')).value(0)) : std::nullopt;
+            return panel && !panel->isEmpty();
+        },
+        60s));
+    // _NET_WM_STRUT_PARTIAL: left, right, top, bottom, then the first and last pixel each one spans.
+    const QString strut = top ? QStringLiteral("0, 0, %1, 0, 0, 0, 0, 0, 0, 1365, 0, 0").arg(height)
+                              : QStringLiteral("0, 0, 0, %1, 0, 0, 0, 0, 0, 0, 0, 1365").arg(height);
+    ASSERT_TRUE(run(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"),
+                     *panel,
+                     QStringLiteral("-f"),
+                     QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                     QStringLiteral("32c"),
+                     QStringLiteral("-set"),
+                     QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                     strut}));
+    const QRect free = top ? QRect(0, height, 1366, 768 - height) : QRect(0, 0, 1366, 768 - height);
+    ASSERT_TRUE(waitUntil([&] { return workArea() == free; }, 60s)) << "no room made for the panel";
+}
+
+std::optional<QRect> HeadedTavlenFixture::clientOf(const QString& id)
+{
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).value_or(QString());
+    const auto field = [&info](const char* name) {
+        const auto match = QRegularExpression(QString::fromLatin1(name) + QStringLiteral(":\\s*(-?\\d+)")).match(info);
+        return match.hasMatch() ? std::optional(match.captured(1).toInt()) : std::nullopt;
+    };
+    const auto x = field("Absolute upper-left X");
+    const auto y = field("Absolute upper-left Y");
+    const auto width = field("Width");
+    const auto height = field("Height");
+    if (!x || !y || !width || !height || !info.contains(QStringLiteral("IsViewable"))) {
+        return std::nullopt;
+    }
+    return QRect(*x, *y, *width, *height);
+}
+
+std::optional<QRect> HeadedTavlenFixture::frameOf(const QString& id)
+{
+    const std::vector<int> extents = numbers({QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const auto client = clientOf(id);
+    if (extents.size() != 4 || !client) {
+        return std::nullopt;
+    }
+    // _NET_FRAME_EXTENTS: left, right, top, bottom.
+    return client->marginsAdded(QMargins(extents[0], extents[2], extents[1], extents[3]));
+}
+
+bool HeadedTavlenFixture::framedInside(const QString& id, const QRect& area, std::optional<QRect>& frame)
+{
+    return waitUntil(
+        [&] {
+            frame = frameOf(id);
+            return frame && area.contains(*frame);
+        },
+        60s);
+}
+
+std::string HeadedTavlenFixture::describe(const std::optional<QRect>& frame)
+{
+    if (!frame) {
+        return "not framed";
+    }
+    return std::to_string(frame->x()) + "," + std::to_string(frame->y()) + " " + std::to_string(frame->width()) + "x" +
+           std::to_string(frame->height());
 }
 
 } // namespace tavlen::test

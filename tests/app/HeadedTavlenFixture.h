@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tavlen::test {
@@ -22,6 +23,13 @@ struct Desktop
     bool embeddingTray = false;
     int fontDpi = 0; // the X default when 0
     QStringList arguments{};
+};
+
+// The screen edge a panel lies along.
+enum class ScreenEdge
+{
+    top,
+    bottom,
 };
 
 // The real tavlen on a 1366×768 screen managed by a window manager of Debian's (openbox unless told), its windows read
@@ -49,6 +57,20 @@ protected:
     std::optional<QString> window(const QString& title);
 
     void key(const QString& keys);
+
+    // A panel along the screen's edge, reserving its height there as a dock does; waits for the manager's work area.
+    void addPanel(QProcess& panelProcess, ScreenEdge edge, int height);
+
+    // A shown window without its frame, on the screen.
+    std::optional<QRect> clientOf(const QString& id);
+
+    // A window with the frame the window manager draws around it, on the screen; none before it has framed it.
+    std::optional<QRect> frameOf(const QString& id);
+
+    // Waits until the window's frame lies wholly in the area; false (with the last frame seen) when it never does.
+    bool framedInside(const QString& id, const QRect& area, std::optional<QRect>& frame);
+
+    static std::string describe(const std::optional<QRect>& frame);
 
     std::unique_ptr<PrivateBus> m_bareBus;
     QProcess m_accessibilityBus;

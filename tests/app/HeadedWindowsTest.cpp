@@ -30,42 +30,6 @@ using namespace std::chrono_literals;
 class HeadedWindowsTest : public HeadedTavlenFixture
 {
 protected:
-    // A panel along the screen's bottom edge, reserving its height as a dock does; waits for the manager's work area.
-    void addBottomPanel(QProcess& panelProcess, int height)
-    {
-        auto environment = m_environment;
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
-        panelProcess.setProcessEnvironment(environment);
-        panelProcess.start(QStringLiteral("xmessage"),
-                           {QStringLiteral("-name"),
-                            QStringLiteral("tavlen-bottom-panel"),
-                            QStringLiteral("-geometry"),
-                            QStringLiteral("1366x%1+0+%2").arg(height).arg(768 - height),
-                            QStringLiteral("panel")});
-        std::optional<QString> panel;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto found = run(
-                    QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("^tavlen-bottom-panel$")});
-                panel = found ? std::optional(found->trimmed().split(QLatin1Char('\n')).value(0)) : std::nullopt;
-                return panel && !panel->isEmpty();
-            },
-            60s));
-        ASSERT_TRUE(run(QStringLiteral("xprop"),
-                        {QStringLiteral("-id"),
-                         *panel,
-                         QStringLiteral("-f"),
-                         QStringLiteral("_NET_WM_STRUT_PARTIAL"),
-                         QStringLiteral("32c"),
-                         QStringLiteral("-set"),
-                         QStringLiteral("_NET_WM_STRUT_PARTIAL"),
-                         QStringLiteral("0, 0, 0, %1, 0, 0, 0, 0, 0, 0, 0, 1365").arg(height)}));
-        ASSERT_TRUE(waitUntil([&] { return workArea() == QRect(0, 0, 1366, 768 - height); }, 60s))
-            << "no room made for the panel";
-    }
-
     // Waits until tavlen's tray icon is in the panel, which maps the icon's window as it embeds it: tavlen runs.
     void awaitEmbeddedTrayIcon()
     {
@@ -80,37 +44,6 @@ protected:
             },
             60s))
             << "no tray icon in the panel";
-    }
-
-    // A shown window without its frame, on the screen.
-    std::optional<QRect> clientOf(const QString& id)
-    {
-        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).value_or(QString());
-        const auto field = [&info](const char* name) {
-            const auto match =
-                QRegularExpression(QString::fromLatin1(name) + QStringLiteral(":\\s*(-?\\d+)")).match(info);
-            return match.hasMatch() ? std::optional(match.captured(1).toInt()) : std::nullopt;
-        };
-        const auto x = field("Absolute upper-left X");
-        const auto y = field("Absolute upper-left Y");
-        const auto width = field("Width");
-        const auto height = field("Height");
-        if (!x || !y || !width || !height || !info.contains(QStringLiteral("IsViewable"))) {
-            return std::nullopt;
-        }
-        return QRect(*x, *y, *width, *height);
-    }
-
-    // A window with the frame the window manager draws around it, on the screen; none before it has framed it.
-    std::optional<QRect> frameOf(const QString& id)
-    {
-        const std::vector<int> extents = numbers({QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
-        const auto client = clientOf(id);
-        if (extents.size() != 4 || !client) {
-            return std::nullopt;
-        }
-        // _NET_FRAME_EXTENTS: left, right, top, bottom.
-        return client->marginsAdded(QMargins(extents[0], extents[2], extents[1], extents[3]));
     }
 
     // The least (or largest) size a window asks for, as WM_NORMAL_HINTS says; none when it asks for none.
@@ -130,17 +63,6 @@ protected:
         return run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ICON")})
             .value_or(QString())
             .contains(QStringLiteral("_NET_WM_ICON(CARDINAL) ="));
-    }
-
-    // Waits until the window's frame lies wholly in the area; false (with the last frame seen) when it never does.
-    bool framedInside(const QString& id, const QRect& area, std::optional<QRect>& frame)
-    {
-        return waitUntil(
-            [&] {
-                frame = frameOf(id);
-                return frame && area.contains(*frame);
-            },
-            60s);
     }
 
     // Waits until the window has taken the size it asks for (a window of fixed size), give or take a pixel, with its
@@ -201,15 +123,6 @@ protected:
             << "the main window did not show";
         EXPECT_TRUE(framedInside(*main, screen, frame)) << "main window " << describe(frame);
     }
-
-    static std::string describe(const std::optional<QRect>& frame)
-    {
-        if (!frame) {
-            return "not framed";
-        }
-        return std::to_string(frame->x()) + "," + std::to_string(frame->y()) + " " + std::to_string(frame->width()) +
-               "x" + std::to_string(frame->height());
-    }
 };
 
 TEST_F(HeadedWindowsTest, TheMainWindowAndSettingsOpenWhollyOnASmallScreenWithTavlensIcon)
@@ -224,7 +137,7 @@ TEST_F(HeadedWindowsTest, TheMainWindowAndSettingsOpenWhollyOnASmallScreenWithTa
 
     // A panel that comes after the window, as at a login where Tavlen starts before the panel: the window moves off it.
     QProcess panel;
-    addBottomPanel(panel, 60);
+    addPanel(panel, ScreenEdge::bottom, 60);
     ASSERT_FALSE(HasFatalFailure());
     const QRect belowPanel(0, 0, 1366, 708);
     EXPECT_TRUE(framedInside(*main, belowPanel, mainFrame)) << "main window above the panel " << describe(mainFrame);
@@ -332,7 +245,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         startOnSmallScreen({.fontDpi = GetParam()});
         ASSERT_FALSE(HasFatalFailure());
-        addBottomPanel(m_panel, 40);
+        addPanel(m_panel, ScreenEdge::bottom, 40);
         ASSERT_FALSE(HasFatalFailure());
         m_area = workArea();
         ASSERT_TRUE(waitUntil([&] { return (m_main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))

@@ -14,12 +14,13 @@ namespace {
 class Axis
 {
 public:
-    Axis(qreal scale, int origin, int start, int end, int increment)
+    Axis(qreal scale, int origin, int start, int end, int increment, int base)
         : m_scale(scale > 0 ? scale : 1)
         , m_origin(origin)
         , m_start(start)
         , m_end(end)
         , m_increment(std::max(1, increment))
+        , m_base(std::max(0, base))
     {}
 
     // As Qt scales a position (around the screen's origin) and a length, each rounded on its own.
@@ -31,20 +32,49 @@ public:
 
     int logicalLength(int device) const { return qRound(qreal(device) * (qreal(1) / m_scale)); }
 
-    // The largest logical length from a device start that ends inside, in the desktop's steps; with no start given,
-    // also one that some logical place puts inside.
+    bool onStep(int device) const { return device >= m_base && (device - m_base) % m_increment == 0; }
+
+    int given(int device) const
+    {
+        const int over = std::max(device, m_base) - m_base;
+        return m_base + (over + m_increment - 1) / m_increment * m_increment;
+    }
+
+    // The largest logical length from a device start that ends inside, whose device length is on the desktop's
+    // steps: flooring the limit to the steps is not enough, since the logical length it converts to can scale back to
+    // a device length between two steps (462 logical pixels are 693 device pixels at 1.5). With no start given, also
+    // one that some logical place puts inside.
     int room(std::optional<int> from = std::nullopt) const
     {
-        int limit = m_end - from.value_or(m_start);
+        const int limit = m_end - from.value_or(m_start);
         if (limit <= 0) {
             return 0;
         }
-        limit -= limit % m_increment;
         int length = static_cast<int>(std::floor(qreal(limit) / m_scale + 1e-9));
-        while (length > 0 && (deviceLength(length) > limit || (!from && !placeInside(length, m_start)))) {
+        while (length > 0 && (deviceLength(length) > limit || !onStep(deviceLength(length)) ||
+                              (!from && !placeInside(length, m_start)))) {
             --length;
         }
         return std::max(0, length);
+    }
+
+    // The largest logical length in [least, length] whose device length is on the steps, else the least above.
+    int stepped(int length, int least) const
+    {
+        least = std::max(0, least);
+        for (int candidate = std::max(length, least); candidate >= least; --candidate) {
+            if (onStep(deviceLength(candidate))) {
+                return candidate;
+            }
+        }
+        // A logical pixel is at least one device pixel wide once the scale is 1 or more: a step is reached within
+        // a few of them. Below that scale (never on a desktop) this gives up and keeps the length.
+        for (int candidate = least + 1; candidate <= least + 4 * m_increment + 4; ++candidate) {
+            if (onStep(deviceLength(candidate))) {
+                return candidate;
+            }
+        }
+        return std::max(length, least);
     }
 
     // The logical start of a window of this logical length whose device start is wanted at `wanted`: the nearest
@@ -67,7 +97,7 @@ public:
 private:
     std::optional<int> placeInside(int length, int wanted) const
     {
-        const int last = m_end - deviceLength(length);
+        const int last = m_end - given(deviceLength(length));
         if (last < m_start) {
             return std::nullopt;
         }
@@ -90,6 +120,7 @@ private:
     int m_start;
     int m_end;
     int m_increment;
+    int m_base;
 };
 
 Axis across(const ScreenPixels& pixels)
@@ -98,7 +129,8 @@ Axis across(const ScreenPixels& pixels)
             pixels.origin.x(),
             pixels.area.left() + pixels.frame.left(),
             pixels.area.right() + 1 - pixels.frame.right(),
-            pixels.increment.width()};
+            pixels.increment.width(),
+            pixels.base.width()};
 }
 
 Axis down(const ScreenPixels& pixels)
@@ -107,7 +139,8 @@ Axis down(const ScreenPixels& pixels)
             pixels.origin.y(),
             pixels.area.top() + pixels.frame.top(),
             pixels.area.bottom() + 1 - pixels.frame.bottom(),
-            pixels.increment.height()};
+            pixels.increment.height(),
+            pixels.base.height()};
 }
 
 // The device pixels a logical span rounded from at the least: its start as late, and its end as early, as Qt's
@@ -156,6 +189,17 @@ QRect ScreenPixels::toLogical(const QRect& device) const
 bool ScreenPixels::holds(const QRect& device) const
 {
     return area.contains(device.marginsAdded(frame));
+}
+
+bool ScreenPixels::isOnSteps(QSize device) const
+{
+    return across(*this).onStep(device.width()) && down(*this).onStep(device.height());
+}
+
+QSize ScreenPixels::onSteps(QSize logical, QSize least) const
+{
+    return {across(*this).stepped(logical.width(), least.width()),
+            down(*this).stepped(logical.height(), least.height())};
 }
 
 QSize ScreenPixels::room() const

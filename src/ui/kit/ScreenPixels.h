@@ -19,6 +19,7 @@ struct ScreenPixels
     QRect area;            // the free area, in device pixels
     QMargins frame;        // the desktop's frame around the window, in device pixels
     QSize increment{1, 1}; // the steps in which the desktop is told it may size the window, in device pixels
+    QSize base;            // the size those steps count from, in device pixels
 
     // Where a logical geometry lands, as Qt converts it.
     QRect toDevice(const QRect& logical) const;
@@ -28,15 +29,22 @@ struct ScreenPixels
     // Whether a window at this device geometry lies inside the free area, its frame too.
     bool holds(const QRect& device) const;
 
-    // The largest logical size a window can have with its frame inside the free area: the area less the frame,
-    // taken down to the desktop's size steps, and only a size that some logical place also puts inside.
+    // Whether the desktop gives a window this device size as asked: a whole number of its steps from their base. A
+    // desktop that keeps to the steps gives another size than the one asked, some of them a larger one.
+    bool isOnSteps(QSize device) const;
+    // The largest logical size no larger than `logical` and no smaller than `least` whose device size is on the steps;
+    // where there is none, the least one no smaller than `least`.
+    QSize onSteps(QSize logical, QSize least = {}) const;
+
+    // The largest logical size a window can have with its frame inside the free area: the area less the frame, in a
+    // device size on the desktop's steps, and only a size that some logical place also puts inside.
     QSize room() const;
     // The same for a window whose top left corner stays at this device point: the room to the right and bottom.
     QSize roomFrom(QPoint deviceTopLeft) const;
 
     // The logical top left corner for a window of this logical size whose frame's top left corner is wanted at this
-    // device point: the nearest that puts it wholly inside the area. A window larger than the area keeps its top left
-    // corner, and so its title bar, inside.
+    // device point: the nearest that puts it wholly inside the area, at the size the desktop gives for it. A window
+    // larger than the area keeps its top left corner, and so its title bar, inside.
     QPoint placed(QSize logicalSize, QPoint wantedFrameTopLeft) const;
 };
 

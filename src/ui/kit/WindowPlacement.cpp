@@ -13,6 +13,7 @@
 #include <qpa/qplatformwindow.h>
 
 #include <private/qhighdpiscaling_p.h>
+#include <private/qwidget_p.h>
 
 #include <algorithm>
 #include <deque>
@@ -72,13 +73,18 @@ ScreenPixels pixelsOf(const QWidget& window, const QScreen& screen, const QMargi
     pixels.area =
         deviceArea(screen.handle()->availableGeometry(), screen.availableGeometry(), pixels.scale, pixels.origin);
     pixels.frame = frame;
-    // The steps Qt tells the desktop: one logical pixel, scaled, where the window sets none.
-    if (const QPlatformWindow* platform = platformWindowOf(window)) {
-        pixels.increment = platform->windowSizeIncrement();
+    // The steps Qt tells the desktop, as it scales them for this screen (the window may be on another one yet): the
+    // window's own, or one logical pixel where it sets none, scaled and rounded, from a base scaled alike. Unscaled,
+    // Qt tells the window's own steps only.
+    const QSize increment = window.sizeIncrement();
+    if (QHighDpiScaling::isActive()) {
+        pixels.increment = (increment.isEmpty() ? QSize(1, 1) : increment) * pixels.scale;
+        pixels.base = window.baseSize() * pixels.scale;
+    } else if (!increment.isEmpty()) {
+        pixels.increment = increment;
+        pixels.base = window.baseSize();
     }
-    if (pixels.increment.isEmpty()) {
-        pixels.increment = QSize(1, 1);
-    }
+    pixels.increment = pixels.increment.expandedTo(QSize(1, 1));
     return pixels;
 }
 
@@ -103,6 +109,16 @@ QRect deviceGeometryOf(const QWidget& window, const ScreenPixels& pixels)
 QSize acceptedSize(const QWidget& window, QSize size)
 {
     return size.expandedTo(window.minimumSize()).boundedTo(window.maximumSize());
+}
+
+// The size to ask the desktop for a window that wants `wanted` and needs at least `least`: within the room, and one
+// the desktop gives as asked, on its size steps (a desktop that keeps to them can otherwise make it larger than the
+// room, past the free area's edge). A window of fixed size keeps its size: a desktop gives the largest size a window
+// asks for before its steps.
+QSize askedSize(const QWidget& window, QSize wanted, QSize least, const ScreenPixels& pixels)
+{
+    const QSize needed = least.expandedTo(window.minimumSize());
+    return acceptedSize(window, pixels.onSteps(wanted.boundedTo(pixels.room()).expandedTo(needed), needed));
 }
 
 class ScreenKeeper final : public QObject
@@ -167,7 +183,45 @@ public:
         return false;
     }
 
+    // Grows the shown window to at least this size in one request with its place. A window not shown yet is left:
+    // the request it shows with carries both.
+    void growTo(QSize least)
+    {
+        const QSize size = m_window.size();
+        if (size.width() >= least.width() && size.height() >= least.height()) {
+            return;
+        }
+        if (const auto pixels = pixelsWhereShown()) {
+            placeWhereItIs(askedSize(m_window, size.expandedTo(least), least, *pixels), *pixels);
+        }
+    }
+
+    // Whether the desktop shows the window and Tavlen places it.
+    bool isShown() { return pixelsWhereShown().has_value(); }
+
+    // Gives the shown window this size in one request with its place.
+    void resizeTo(QSize size)
+    {
+        if (const auto pixels = pixelsWhereShown(); pixels && size != m_window.size()) {
+            placeWhereItIs(size, *pixels);
+        }
+    }
+
 private:
+    // The screen's pixels for a window the desktop shows and Tavlen places: none before it is mapped (the widget is
+    // visible from its show event on, its native window only after it).
+    std::optional<ScreenPixels> pixelsWhereShown()
+    {
+        const QWindow* handle = m_window.windowHandle();
+        QScreen* screen = m_window.screen();
+        if (!m_window.isVisible() || !handle || !handle->isVisible() || isPlacedByTheDesktop(m_window) || m_adjusting ||
+            !screen) {
+            return std::nullopt;
+        }
+        followScreen(screen);
+        return pixelsOn(*screen, overWindow());
+    }
+
     QWidget* overWindow() const
     {
         QWidget* over = m_over ? m_over() : (m_window.parentWidget() ? m_window.parentWidget()->window() : nullptr);
@@ -259,7 +313,7 @@ private:
             centre = pixels.area;
         }
         const QRect window = !over && closed ? *closed : m_window.geometry();
-        const QSize size = acceptedSize(m_window, window.size().boundedTo(pixels.room()));
+        const QSize size = askedSize(m_window, window.size(), {}, pixels);
         const QRect frame = pixels.toDevice(QRect(window.topLeft(), size)).marginsAdded(pixels.frame);
         m_refits = 0;
         apply(size, placedWindowRect(frame, pixels.area, centre).topLeft(), pixels);
@@ -319,12 +373,17 @@ private:
         }
         followScreen(screen);
         const ScreenPixels pixels = pixelsOn(*screen, overWindow());
-        const QRect window = deviceGeometryOf(m_window, pixels);
-        if (pixels.holds(window)) {
+        if (pixels.holds(deviceGeometryOf(m_window, pixels))) {
             return;
         }
         // The size Tavlen gave it (Qt's copy of the desktop's can be an older one), at the place the desktop gave.
-        const QSize size = acceptedSize(m_window, m_window.size().boundedTo(pixels.room()));
+        placeWhereItIs(askedSize(m_window, m_window.size(), {}, pixels), pixels);
+    }
+
+    // Asks for the window at this size where the desktop last put it, moved the least that puts it inside the area.
+    void placeWhereItIs(QSize size, const ScreenPixels& pixels)
+    {
+        const QRect window = deviceGeometryOf(m_window, pixels);
         const QRect frame =
             QRect(window.topLeft(), pixels.toDevice(QRect(QPoint(), size)).size()).marginsAdded(pixels.frame);
         apply(size, placedWindowRect(frame, pixels.area).topLeft(), pixels);
@@ -395,6 +454,16 @@ private:
     bool m_adjusting = false;
 };
 
+ScreenKeeper* keeperOf(const QWidget& window)
+{
+    for (QObject* child : window.children()) {
+        if (auto* keeper = dynamic_cast<ScreenKeeper*>(child)) {
+            return keeper;
+        }
+    }
+    return nullptr;
+}
+
 int placedStart(int start, int length, int areaStart, int areaLength)
 {
     return std::clamp(start, areaStart, areaStart + std::max(0, areaLength - length));
@@ -442,6 +511,39 @@ QSize availableWindowSizeInPlace(const QWidget& window)
     const QSize room = pixels->roomFrom(deviceGeometryOf(window, *pixels).topLeft());
     // A window the desktop left partly outside keeps its size; keepOnScreen moves it.
     return whole.boundedTo(room.expandedTo(window.size().boundedTo(whole)));
+}
+
+QSize windowSizeOnSteps(const QWidget& window, QSize size)
+{
+    const auto pixels = currentPixelsOf(window);
+    return pixels ? pixels->onSteps(size, size) : size;
+}
+
+void growWindowTo(QWidget& window, QSize least)
+{
+    if (ScreenKeeper* keeper = keeperOf(window)) {
+        keeper->growTo(least);
+    }
+}
+
+void setFixedWindowSize(QWidget& window, QSize size)
+{
+    ScreenKeeper* keeper = keeperOf(window);
+    if (keeper && keeper->isShown() && size != window.size()) {
+        // QWidget::setFixedSize without its resize, which asks for the size alone: the bounds reach the desktop in one
+        // change, so that it keeps the window one of fixed size throughout (bounds that let the user resize it, even
+        // for a moment, make a desktop draw grips and move it), and the size then goes with a place in one request.
+        QWidgetPrivate* widget = QWidgetPrivate::get(&window);
+        int width = size.width();
+        int height = size.height();
+        const bool least = widget->setMinimumSize_helper(width, height);
+        const bool largest = widget->setMaximumSize_helper(width, height);
+        if (least || largest) {
+            widget->setConstraints_sys();
+        }
+        keeper->resizeTo(size);
+    }
+    window.setFixedSize(size);
 }
 
 void keepOnScreen(QWidget& window, std::function<QWidget*()> over)

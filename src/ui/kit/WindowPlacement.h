@@ -23,6 +23,21 @@ QSize availableWindowSize(const QWidget& window);
 // and bottom edges (never less than its size now). A hidden window is placed as it shows: availableWindowSize.
 QSize availableWindowSizeInPlace(const QWidget& window);
 
+// The least size no smaller than this that the desktop gives the window as asked on its screen now: a whole number
+// of the size steps Qt tells it (two device pixels at 150 % fonts). A desktop that keeps to its steps makes a least
+// size between two of them the larger one.
+QSize windowSizeOnSteps(const QWidget& window, QSize size);
+
+// For a window kept on screen, before a least size that may be larger than the window is set: a shown window smaller
+// than `least` grows to it first, in one request that carries its place too, where it is moved the least that keeps
+// it inside the free area. The least size then asks for no size: Qt would ask for one alone, at the place in its copy
+// of the window's geometry, which a late configure from the desktop can have made an old one.
+void growWindowTo(QWidget& window, QSize least);
+
+// Fixes a window's size (QWidget::setFixedSize). A shown window kept on screen takes the new size in one request with
+// its place, as growWindowTo, after the new bounds, and stays one of fixed size for the desktop throughout.
+void setFixedWindowSize(QWidget& window, QSize size);
+
 // Keeps a top-level window wholly on its screen from now on. Each time it is shown it is placed: centred on the
 // window `over` returns when that one is shown (a dialog's default is its parent's window), else centred on the
 // screen the first time and the times after at the size and place it had when the program last hid it, moved

@@ -109,7 +109,7 @@ void SettingsView::applyWindowSize(bool inPlace)
         scroll->setVerticalScrollBarPolicy(size.height() < wanted.height() ? Qt::ScrollBarAsNeeded
                                                                            : Qt::ScrollBarAlwaysOff);
     }
-    setFixedSize(size);
+    setFixedWindowSize(*this, size);
 }
 
 QSize SettingsView::windowSize(SettingsPane pane)

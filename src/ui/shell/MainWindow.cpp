@@ -97,14 +97,20 @@ void MainWindow::boundMinimumSize()
     // Large desktop fonts on a small screen can make the content's least size larger than the screen's free area:
     // the window may then be made smaller than its content wants rather than reach past the screen. Elsewhere the
     // layout keeps the window's least size its content's, also as the content changes (no explicit one is set).
+    // A least size the window is not yet as large as grows it first, with its place: the least size alone would.
     const QSize content = layout()->totalMinimumSize();
     const QSize available = availableWindowSize(*this);
-    const bool tooLarge = content.width() > available.width() || content.height() > available.height();
-    setMinimumSize(tooLarge ? content.boundedTo(available) : QSize(0, 0));
-    if (!tooLarge) {
-        layout()->invalidate();
-        layout()->activate();
+    if (content.width() > available.width() || content.height() > available.height()) {
+        // Bounded by the area, it is a size the desktop gives as asked (the room is), so it is not made larger.
+        const QSize least = windowSizeOnSteps(*this, content).boundedTo(available);
+        growWindowTo(*this, least);
+        setMinimumSize(least);
+        return;
     }
+    growWindowTo(*this, content);
+    setMinimumSize(QSize(0, 0));
+    layout()->invalidate();
+    layout()->activate();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -1,9 +1,13 @@
 #include "AIModelSettingsView.h"
 #include "AddModelView.h"
 #include "BoundedWait.h"
+#include "GeometryRequests.h"
+#include "NativeGeometry.h"
 #include "OffscreenScreenRun.h"
+#include "ScreenArea.h"
 #include "SettingsFixture.h"
 #include "TavlenButton.h"
+#include "WindowPlacement.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -16,6 +20,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +113,44 @@ TEST_F(SettingsViewTest, OpensOnThePaneLastChosenAndSizesByIt)
     // Choosing the pane that shows changes nothing, the stored choice neither.
     view().setSelection(SettingsPane::general);
     EXPECT_EQ(defaults.value(QStringLiteral("selectedSettingsPane")).toString(), QStringLiteral("advanced"));
+}
+
+// A pane of another height gives the window its size in one request that carries a place inside the screen's free
+// area. The size alone had been asked for at the place in Qt's copy of the geometry, here past the screen's right
+// edge where the user had dragged the window, and only then fitted.
+TEST_F(SettingsViewTest, AnotherPaneAsksForTheWindowsSizeAndAPlaceInsideTogether)
+{
+    if (!test::isOffscreenScreenRun()) {
+        test::runOnOffscreenScreen(
+            {1366, 768},
+            96,
+            QStringLiteral("SettingsViewTest.AnotherPaneAsksForTheWindowsSizeAndAPlaceInsideTogether"));
+        return;
+    }
+    keepOnScreen(view());
+    open();
+    QWindow& handle = *view().windowHandle();
+    const QRect area = test::nativeAvailableGeometry(*view().screen());
+    const QMargins frame = test::nativeFrameMargins(handle);
+    const auto framed = [&] { return test::nativeGeometry(handle).marginsAdded(frame); };
+    // The desktop frames it, then the user drags it partly past the right edge, where it stays.
+    test::configureAsTheDesktop(handle, view().geometry().translated(1, 1));
+    QCoreApplication::processEvents();
+    const QRect dragged = view().geometry().translated(area.right() - framed().right() + 60, 0);
+    test::configureAsTheDesktop(handle, dragged);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view().geometry(), dragged);
+
+    test::GeometryRequests requests(handle);
+    view().setSelection(SettingsPane::models);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    // Grown in place, as far as the area lets it.
+    EXPECT_GT(view().height(), 460);
+    EXPECT_TRUE(area.contains(framed()));
+    ASSERT_EQ(requests.all().size(), 1U) << "first at " << requests.all().front().x() << ","
+                                         << requests.all().front().y();
+    EXPECT_TRUE(area.contains(requests.all().front().marginsAdded(frame)));
 }
 
 // The window has a fixed size per pane, so a pane taller than it would hide its last section behind a scroll bar
