@@ -26,10 +26,10 @@ std::string describe(const QRect& rect)
 
 // The main window at larger desktop fonts on a laptop's screen, its content taller than the screen, as panels come,
 // move and go while it shows (at a login the panel can start after Tavlen). Each geometry Tavlen asks the desktop for
-// has a size on the steps Qt tells the desktop (2 device pixels at 150 % and 175 %), which a desktop that keeps to
-// them gives as asked rather than the next step up, past the panel; its frame lies inside the free area; and a change
-// of the area asks for one at most, its place and size together. So does the least size: a larger one sent alone had
-// been asked for at the place in Qt's copy of the geometry, under the panel that went, and only then fitted.
+// has a size on the steps Qt tells the desktop (2 device pixels at 150 %, 175 % and 225 %), which a desktop that keeps
+// to them gives as asked rather than the next step up, past the panel; its frame lies inside the free area; and a
+// change of the area asks for one at most, its place and size together. So does the least size: a larger one sent alone
+// had been asked for at the place in Qt's copy of the geometry, under the panel that went, and only then fitted.
 class MainWindowOnSmallScreenTest : public ::testing::TestWithParam<int>
 {};
 
@@ -84,7 +84,7 @@ TEST_P(MainWindowOnSmallScreenTest, everyGeometryAskedAsPanelsComeAndGoIsOnTheDe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FontDpi, MainWindowOnSmallScreenTest, ::testing::Values(96, 144, 168));
+INSTANTIATE_TEST_SUITE_P(FontDpi, MainWindowOnSmallScreenTest, ::testing::Values(96, 144, 168, 216));
 
 } // namespace
 } // namespace tavlen::ui
