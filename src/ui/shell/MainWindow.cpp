@@ -97,7 +97,8 @@ void MainWindow::boundMinimumSize()
     // Large desktop fonts on a small screen can make the content's least size larger than the screen's free area:
     // the window may then be made smaller than its content wants rather than reach past the screen. Elsewhere the
     // layout keeps the window's least size its content's, also as the content changes (no explicit one is set).
-    // A least size the window is not yet as large as grows it first, with its place: the least size alone would.
+    // A least size larger than the window grows it first, in one request with its place: set on its own, it would
+    // make Qt ask for the size alone, at the place in its copy of the geometry.
     const QSize content = layout()->totalMinimumSize();
     const QSize available = availableWindowSize(*this);
     if (content.width() > available.width() || content.height() > available.height()) {
