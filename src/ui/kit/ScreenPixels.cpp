@@ -77,6 +77,12 @@ public:
         return std::max(length, least);
     }
 
+    int fixed(int length) const
+    {
+        const int above = stepped(length, length);
+        return above <= room() ? above : stepped(length, 0);
+    }
+
     // The logical start of a window of this logical length whose device start is wanted at `wanted`: the nearest
     // that puts it inside, else the first whose start is inside.
     int start(int length, int wanted) const
@@ -200,6 +206,11 @@ QSize ScreenPixels::onSteps(QSize logical, QSize least) const
 {
     return {across(*this).stepped(logical.width(), least.width()),
             down(*this).stepped(logical.height(), least.height())};
+}
+
+QSize ScreenPixels::fixedOnSteps(QSize logical) const
+{
+    return {across(*this).fixed(logical.width()), down(*this).fixed(logical.height())};
 }
 
 QSize ScreenPixels::room() const

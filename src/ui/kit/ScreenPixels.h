@@ -35,6 +35,10 @@ struct ScreenPixels
     // The largest logical size no larger than `logical` and no smaller than `least` whose device size is on the steps;
     // where there is none, the least one no smaller than `least`.
     QSize onSteps(QSize logical, QSize least = {}) const;
+    // The same for a fixed length, whose least and largest size are one, so that a desktop keeping to its steps gives
+    // no other size than the one the window drew at: the least on the steps no smaller than `logical` where the room
+    // holds it, else the largest no larger.
+    QSize fixedOnSteps(QSize logical) const;
 
     // The largest logical size a window can have with its frame inside the free area: the area less the frame, in a
     // device size on the desktop's steps, and only a size that some logical place also puts inside.

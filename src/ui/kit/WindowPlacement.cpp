@@ -111,14 +111,53 @@ QSize acceptedSize(const QWidget& window, QSize size)
     return size.expandedTo(window.minimumSize()).boundedTo(window.maximumSize());
 }
 
+// The lengths of a window that are fixed: its least and its largest one are the same.
+Qt::Orientations fixedLengthsOf(const QWidget& window)
+{
+    Qt::Orientations fixed;
+    fixed.setFlag(Qt::Horizontal, window.minimumWidth() == window.maximumWidth());
+    fixed.setFlag(Qt::Vertical, window.minimumHeight() == window.maximumHeight());
+    return fixed;
+}
+
+// A size whose fixed lengths are taken to the desktop's steps, the others left as they are. A desktop applies its
+// steps to a fixed size too, some taking it to the step below and some to the one above: the window would be another
+// size than the one it drew at, and one below its least size.
+QSize withFixedLengthsOnSteps(QSize size, Qt::Orientations fixed, const ScreenPixels& pixels)
+{
+    const QSize stepped = pixels.fixedOnSteps(size);
+    return {fixed & Qt::Horizontal ? stepped.width() : size.width(),
+            fixed & Qt::Vertical ? stepped.height() : size.height()};
+}
+
 // The size to ask the desktop for a window that wants `wanted` and needs at least `least`: within the room, and one
 // the desktop gives as asked, on its size steps (a desktop that keeps to them can otherwise make it larger than the
-// room, past the free area's edge). A window of fixed size keeps its size: a desktop gives the largest size a window
-// asks for before its steps.
+// room, past the free area's edge). A fixed length stays near its size, taken to the steps; the window is fixed at it
+// as it is asked for (fixLengths).
 QSize askedSize(const QWidget& window, QSize wanted, QSize least, const ScreenPixels& pixels)
 {
     const QSize needed = least.expandedTo(window.minimumSize());
-    return acceptedSize(window, pixels.onSteps(wanted.boundedTo(pixels.room()).expandedTo(needed), needed));
+    const QSize size = acceptedSize(window, pixels.onSteps(wanted.boundedTo(pixels.room()).expandedTo(needed), needed));
+    return withFixedLengthsOnSteps(size, fixedLengthsOf(window), pixels);
+}
+
+// Fixes these lengths of the window at this size: QWidget::setFixedSize without its resize, which would ask the
+// desktop for the size alone. The bounds reach the desktop in one change, so that it keeps the window one of fixed
+// size throughout (bounds that let the user resize it, even for a moment, make a desktop draw grips and move it).
+void fixLengths(QWidget& window, QSize size, Qt::Orientations lengths)
+{
+    const bool width = lengths & Qt::Horizontal;
+    const bool height = lengths & Qt::Vertical;
+    int leastWidth = width ? size.width() : window.minimumWidth();
+    int leastHeight = height ? size.height() : window.minimumHeight();
+    int largestWidth = width ? size.width() : window.maximumWidth();
+    int largestHeight = height ? size.height() : window.maximumHeight();
+    QWidgetPrivate* widget = QWidgetPrivate::get(&window);
+    const bool least = widget->setMinimumSize_helper(leastWidth, leastHeight);
+    const bool largest = widget->setMaximumSize_helper(largestWidth, largestHeight);
+    if (least || largest) {
+        widget->setConstraints_sys();
+    }
 }
 
 class ScreenKeeper final : public QObject
@@ -196,15 +235,20 @@ public:
         }
     }
 
-    // Whether the desktop shows the window and Tavlen places it.
-    bool isShown() { return pixelsWhereShown().has_value(); }
-
-    // Gives the shown window this size in one request with its place.
-    void resizeTo(QSize size)
+    // Fixes these lengths of the shown window at this size, taken to the steps, in one request with its place; false
+    // for a window not shown, whose fixed lengths are taken to the steps of the screen it shows on as it is placed.
+    bool fixAt(QSize size, Qt::Orientations lengths)
     {
-        if (const auto pixels = pixelsWhereShown(); pixels && size != m_window.size()) {
+        const auto pixels = pixelsWhereShown();
+        if (!pixels) {
+            return false;
+        }
+        size = withFixedLengthsOnSteps(size, lengths, *pixels);
+        fixLengths(m_window, size, lengths);
+        if (size != m_window.size()) {
             placeWhereItIs(size, *pixels);
         }
+        return true;
     }
 
 private:
@@ -373,7 +417,9 @@ private:
         }
         followScreen(screen);
         const ScreenPixels pixels = pixelsOn(*screen, overWindow());
-        if (pixels.holds(deviceGeometryOf(m_window, pixels))) {
+        const QSize size = m_window.size();
+        if (pixels.holds(deviceGeometryOf(m_window, pixels)) &&
+            withFixedLengthsOnSteps(size, fixedLengthsOf(m_window), pixels) == size) {
             return;
         }
         // The size Tavlen gave it (Qt's copy of the desktop's can be an older one), at the place the desktop gave.
@@ -423,6 +469,7 @@ private:
     {
         const QRect placed(pixels.placed(size, frameTopLeft), size);
         m_adjusting = true;
+        fixLengths(m_window, size, fixedLengthsOf(m_window));
         if (QWindow* handle = m_window.windowHandle()) {
             handle->setGeometry(placed);
         }
@@ -526,24 +573,33 @@ void growWindowTo(QWidget& window, QSize least)
     }
 }
 
-void setFixedWindowSize(QWidget& window, QSize size)
+namespace {
+
+void fixWindowLengths(QWidget& window, QSize size, Qt::Orientations lengths)
 {
     ScreenKeeper* keeper = keeperOf(window);
-    if (keeper && keeper->isShown() && size != window.size()) {
-        // QWidget::setFixedSize without its resize, which asks for the size alone: the bounds reach the desktop in one
-        // change, so that it keeps the window one of fixed size throughout (bounds that let the user resize it, even
-        // for a moment, make a desktop draw grips and move it), and the size then goes with a place in one request.
-        QWidgetPrivate* widget = QWidgetPrivate::get(&window);
-        int width = size.width();
-        int height = size.height();
-        const bool least = widget->setMinimumSize_helper(width, height);
-        const bool largest = widget->setMaximumSize_helper(width, height);
-        if (least || largest) {
-            widget->setConstraints_sys();
-        }
-        keeper->resizeTo(size);
+    if (keeper && keeper->fixAt(size, lengths)) {
+        return;
     }
-    window.setFixedSize(size);
+    if (lengths == (Qt::Horizontal | Qt::Vertical)) {
+        window.setFixedSize(size);
+    } else if (lengths & Qt::Vertical) {
+        window.setFixedHeight(size.height());
+    } else if (lengths & Qt::Horizontal) {
+        window.setFixedWidth(size.width());
+    }
+}
+
+} // namespace
+
+void setFixedWindowSize(QWidget& window, QSize size)
+{
+    fixWindowLengths(window, size, Qt::Horizontal | Qt::Vertical);
+}
+
+void setFixedWindowHeight(QWidget& window, int height)
+{
+    fixWindowLengths(window, QSize(window.width(), height), Qt::Vertical);
 }
 
 void keepOnScreen(QWidget& window, std::function<QWidget*()> over)

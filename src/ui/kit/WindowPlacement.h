@@ -34,9 +34,12 @@ QSize windowSizeOnSteps(const QWidget& window, QSize size);
 // of the window's geometry, which a late configure from the desktop can have made an old one.
 void growWindowTo(QWidget& window, QSize least);
 
-// Fixes a window's size (QWidget::setFixedSize). A shown window kept on screen takes the new size in one request with
-// its place, as growWindowTo, after the new bounds, and stays one of fixed size for the desktop throughout.
+// Fixes a window's size (QWidget::setFixedSize), or its height alone. A shown window kept on screen takes the new size
+// in one request with its place, as growWindowTo, after the new bounds, and stays one of fixed size for the desktop
+// throughout. A window kept on screen is fixed at a size on the desktop's steps (which a desktop applies to a fixed
+// size too): the nearest above within the free area, else below; a hidden one as it is placed.
 void setFixedWindowSize(QWidget& window, QSize size);
+void setFixedWindowHeight(QWidget& window, int height);
 
 // Keeps a top-level window wholly on its screen from now on. Each time it is shown it is placed: centred on the
 // window `over` returns when that one is shown (a dialog's default is its parent's window), else centred on the
@@ -45,7 +48,8 @@ void setFixedWindowSize(QWidget& window, QSize size);
 // minimised at the size and place it had before. A change of its size by the
 // program, of its screen's free area, or a frame the desktop made larger than expected moves it back inside too, as
 // does a size larger than the free area or a place asked for under another free area that the desktop gives late;
-// where the user or the desktop moves it otherwise stays theirs.
+// where the user or the desktop moves it otherwise stays theirs. A length it fixes (as Qt's message boxes fix their
+// size) is taken to the desktop's steps as the window is asked for it, as setFixedWindowSize does.
 void keepOnScreen(QWidget& window, std::function<QWidget*()> over = {});
 
 } // namespace tavlen::ui

@@ -232,7 +232,7 @@ void MonitorEditorView::fitHeight()
         content->hasHeightForWidth() ? content->totalHeightForWidth(width()) : content->totalSizeHint().height();
     const int fitted = std::clamp(height, content->totalMinimumSize().height(), maximumContentHeight);
     if (fitted != this->height() || minimumHeight() != fitted) {
-        setFixedHeight(fitted);
+        setFixedWindowHeight(*this, fitted);
     }
 }
 

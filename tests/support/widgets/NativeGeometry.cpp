@@ -22,6 +22,24 @@ QMargins nativeFrameMargins(const QWindow& window)
     return window.handle() ? window.handle()->frameMargins() : QMargins();
 }
 
+bool NativeSizeHints::onSteps(QSize device) const
+{
+    return (device.width() - base.width()) % increment.width() == 0 &&
+           (device.height() - base.height()) % increment.height() == 0;
+}
+
+NativeSizeHints nativeSizeHints(const QWindow& window)
+{
+    const QPlatformWindow* platform = window.handle();
+    if (!platform) {
+        return {{}, {}, {}, {1, 1}};
+    }
+    return {platform->windowMinimumSize(),
+            platform->windowMaximumSize(),
+            platform->windowBaseSize(),
+            platform->windowSizeIncrement().expandedTo(QSize(1, 1))};
+}
+
 void overwriteNativeGeometry(QWindow& window, const QRect& device)
 {
     if (QPlatformWindow* platform = window.handle()) {

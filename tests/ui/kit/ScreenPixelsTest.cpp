@@ -95,6 +95,19 @@ TEST(ScreenPixelsTest, sizesAskedAreOnTheStepsAndPlacedAsTheDesktopGivesThem)
                 ASSERT_GE(atLeast.height(), least.height()) << context;
                 ASSERT_LE(atLeast.height(), room.height()) << context << ": the least size taken past the room";
                 ASSERT_TRUE(pixels.isOnSteps(pixels.toDevice(QRect(QPoint(), atLeast)).size())) << context;
+                // A fixed size: the step above where the room holds it, else the one below.
+                for (const QSize fixed : {least, room + QSize(less, less)}) {
+                    const QSize fixedOnSteps = pixels.fixedOnSteps(fixed);
+                    ASSERT_TRUE(pixels.isOnSteps(pixels.toDevice(QRect(QPoint(), fixedOnSteps)).size())) << context;
+                    if (fixed.height() <= room.height()) {
+                        ASSERT_GE(fixedOnSteps.height(), fixed.height()) << context;
+                        ASSERT_LE(fixedOnSteps.height(), room.height())
+                            << context << ": a fixed size taken past the room";
+                    } else {
+                        ASSERT_LE(fixedOnSteps.height(), fixed.height()) << context;
+                        ASSERT_GE(fixedOnSteps.height(), fixed.height() - 4) << context;
+                    }
+                }
 
                 const QPoint from = pixels.area.topLeft() + QPoint(8 * less, 8 * less);
                 const QSize roomThere = pixels.roomFrom(from);
