@@ -1,6 +1,7 @@
 #include "AddModelView.h"
 
 #include "AIModelPaneState.h"
+#include "AvailableAreaFollowing.h"
 #include "KitDivider.h"
 #include "ModelSettings.h"
 #include "ProgressSpinner.h"
@@ -11,6 +12,7 @@
 #include "TavlenButton.h"
 #include "WindowPlacement.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavlen::ui {
@@ -38,6 +41,7 @@ QFrame* divider()
 AddModelView::AddModelView(ModelSettings& settings, QWidget* parent)
     : QDialog(parent)
     , m_settings(settings)
+    , m_scroll(new QScrollArea)
     , m_form(new QWidget)
     , m_provider(new QComboBox)
     , m_modelsSection(new QGroupBox)
@@ -58,8 +62,11 @@ AddModelView::AddModelView(ModelSettings& settings, QWidget* parent)
     setObjectName(QStringLiteral("add-model"));
     setWindowTitle(settings_text::addModelTitle);
     setWindowModality(Qt::WindowModal);
-    setFixedSize(fixedSize);
     keepOnScreen(*this);
+    applyWindowSize();
+    // Measured again within the free area of the screen it shows on, each time it shows and whenever that area
+    // changes.
+    followAvailableArea(*this, [this] { applyWindowSize(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -107,7 +114,13 @@ AddModelView::AddModelView(ModelSettings& settings, QWidget* parent)
     useHeadlineTitle(m_modelsSection);
     form->addWidget(m_settingsError);
     form->addStretch(1);
-    layout->addWidget(m_form, 1);
+    m_scroll->setObjectName(QStringLiteral("add-model-form"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    // The fields inside take the focus in the sheet's order, the scroll area none of it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidget(m_form);
+    layout->addWidget(m_scroll, 1);
     layout->addWidget(divider());
 
     auto* footer = new QHBoxLayout;
@@ -150,10 +163,27 @@ AddModelView::AddModelView(ModelSettings& settings, QWidget* parent)
         rebuildModels();
         refresh();
     });
+    // A field the keyboard moves to is scrolled into sight, also when the focus comes from the footer.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && m_form->isAncestorOf(now)) {
+            m_scroll->ensureWidgetVisible(now);
+        }
+    });
     connect(&m_settings, &ModelSettings::isSavingChanged, this, &AddModelView::refresh);
     connect(&m_settings, &ModelSettings::errorChanged, this, &AddModelView::refresh);
     rebuildModels();
     refresh();
+}
+
+void AddModelView::applyWindowSize()
+{
+    const QSize size = fixedSize.boundedTo(availableWindowSize(*this));
+    // A scroll bar only where the form has less room than its size, so that none flashes up while the sheet shows.
+    m_scroll->setVerticalScrollBarPolicy(size.height() < fixedSize.height() ? Qt::ScrollBarAsNeeded
+                                                                            : Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(size.width() < fixedSize.width() ? Qt::ScrollBarAsNeeded
+                                                                            : Qt::ScrollBarAlwaysOff);
+    setFixedWindowSize(*this, size);
 }
 
 void AddModelView::reject()

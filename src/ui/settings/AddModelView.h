@@ -6,6 +6,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QWidget;
 
 namespace tavlen {
@@ -25,6 +26,8 @@ class AddModelView : public QDialog
     Q_OBJECT
 
 public:
+    // Its size where the screen's free area holds it; where it does not, the sheet takes the free area and its form
+    // scrolls between the header and the footer, which stay in sight.
     static constexpr QSize fixedSize{580, 420};
 
     // The settings must outlive the sheet.
@@ -38,11 +41,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void applyWindowSize();
     void refresh();
     void rebuildModels();
     void add();
 
     ModelSettings& m_settings;
+    QScrollArea* m_scroll;
     QWidget* m_form;
     QComboBox* m_provider;
     QGroupBox* m_modelsSection;

@@ -148,6 +148,7 @@ TEST_F(SettingsViewTest, AnotherPaneAsksForTheWindowsSizeAndAPlaceInsideTogether
     // Grown in place, as far as the area lets it.
     EXPECT_GT(view().height(), 460);
     EXPECT_TRUE(area.contains(framed()));
+    ASSERT_FALSE(requests.all().empty()) << "the new size was never asked for";
     ASSERT_EQ(requests.all().size(), 1U) << "first at " << requests.all().front().x() << ","
                                          << requests.all().front().y();
     EXPECT_TRUE(area.contains(requests.all().front().marginsAdded(frame)));
@@ -303,6 +304,77 @@ TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindowButEscapeInTheAddModelSheet
     EXPECT_EQ(pane->addModelSheet(), nullptr);
     EXPECT_TRUE(view().isVisible());
 }
+
+// The Add model sheet at larger desktop fonts on a laptop's 1366×768 screen with a panel at its top and its bottom.
+// Its 580 × 420 had been taller than the free area from 175 % on: the frame ended under the bottom panel, or past the
+// screen's edge, with Cancel and Add model, and the desktop could not shrink it. It keeps its size where the area
+// holds it; elsewhere it takes the room, its header and footer in sight and its form scrolling between them, and it
+// follows the area as a panel changes while it shows.
+class AddModelSheetOnSmallScreenTest : public SettingsViewTest, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(AddModelSheetOnSmallScreenTest, theSheetAndItsButtonsLieInsideTheFreeArea)
+{
+    if (!test::isOffscreenScreenRun()) {
+        test::runCurrentTestOnOffscreenScreen({1366, 768}, GetParam());
+        return;
+    }
+    QScreen& screen = *QGuiApplication::primaryScreen();
+    test::ScopedAvailableArea area(screen);
+    area.setInDevicePixels({0, 24, 1366, 720});
+    view().setSelection(SettingsPane::models);
+    keepOnScreen(view());
+    open();
+    ASSERT_TRUE(waitUntil([&] { return !models.isLoading(); }));
+    auto* pane = find<AIModelSettingsView>(&view(), QStringLiteral("settings-models"));
+    QTest::mouseClick(find<TavlenButton>(pane, QStringLiteral("models-add")), Qt::LeftButton);
+    AddModelView* sheet = pane->addModelSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QWindow& handle = *sheet->windowHandle();
+    auto* form = find<QScrollArea>(sheet, QStringLiteral("add-model-form"));
+    const auto expectInSight = [&] {
+        const QRect free = test::nativeAvailableGeometry(screen);
+        const QRect frame = test::nativeGeometry(handle).marginsAdded(test::nativeFrameMargins(handle));
+        EXPECT_TRUE(free.contains(frame))
+            << "frame " << frame.y() << " to " << frame.bottom() << " in " << free.y() << " to " << free.bottom();
+        EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize()) << "resizable";
+        for (const char* name : {"add-model-cancel", "add-model-add"}) {
+            auto* button = find<TavlenButton>(sheet, QString::fromLatin1(name));
+            const QRect inSheet(button->mapTo(sheet, QPoint()), button->size());
+            EXPECT_TRUE(button->isVisible() && sheet->rect().contains(inSheet)) << name;
+        }
+    };
+    expectInSight();
+    if (screen.devicePixelRatio() <= 1.5) {
+        EXPECT_EQ(sheet->size(), AddModelView::fixedSize);
+        EXPECT_FALSE(form->verticalScrollBar()->isVisible());
+    } else {
+        EXPECT_LT(sheet->height(), AddModelView::fixedSize.height());
+    }
+    // With a server's host to type the form grows; never squeezed, it scrolls where the room is less than it needs.
+    auto* provider = find<QComboBox>(sheet, QStringLiteral("add-model-provider"));
+    provider->setCurrentIndex(3);
+    Q_EMIT provider->activated(3);
+    QCoreApplication::processEvents();
+    EXPECT_GE(form->widget()->height(), form->widget()->minimumSizeHint().height());
+    expectInSight();
+
+    // The bottom panel grows, and then goes: the sheet takes the room it has, up to its size.
+    for (const QRect& device : {QRect(0, 24, 1366, 680), QRect(0, 0, 1366, 768)}) {
+        SCOPED_TRACE(device.height());
+        area.setInDevicePixels(device);
+        ASSERT_TRUE(waitUntil([&] {
+            return device.contains(test::nativeGeometry(handle).marginsAdded(test::nativeFrameMargins(handle)));
+        }));
+        QCoreApplication::processEvents();
+        expectInSight();
+        EXPECT_GE(sheet->height(), std::min(AddModelView::fixedSize.height(), availableWindowSize(*sheet).height()));
+    }
+    sheet->reject();
+}
+
+INSTANTIATE_TEST_SUITE_P(FontDpi, AddModelSheetOnSmallScreenTest, ::testing::Values(96, 144, 168, 192, 216));
 
 TEST_F(SettingsViewTest, SectionTitlesReadAsHeadingsAboveRegularContent)
 {
