@@ -61,13 +61,22 @@ TEST_P(MainWindowOnSmallScreenTest, everyGeometryAskedAsPanelsComeAndGoIsOnTheDe
                            {0, 40, 1366, 728},
                            {0, 27, 1366, 714},
                            {0, 0, 1366, 768}};
+    QRect previousArea = test::nativeAvailableGeometry(screen);
+    QRect previousFrame = test::nativeGeometry(handle).marginsAdded(frame);
     for (const QRect& device : areas) {
         SCOPED_TRACE("area " + describe(device));
         requests.clear();
         area.setInDevicePixels(device);
         const auto geometry = [&] { return test::nativeGeometry(handle); };
-        EXPECT_TRUE(test::waitUntil([&] { return device.contains(geometry().marginsAdded(frame)); }))
-            << "window at " << describe(geometry());
+        // Inside, and where a panel went, grown back towards its content, which is taller than the screen.
+        const bool grows = device.height() > previousArea.height();
+        EXPECT_TRUE(test::waitUntil([&] {
+            const QRect framed = geometry().marginsAdded(frame);
+            return device.contains(framed) && (!grows || framed.height() > previousFrame.height());
+        })) << "window at "
+            << describe(geometry()) << (grows ? ", to grow from " + describe(previousFrame) : std::string());
+        previousArea = device;
+        previousFrame = geometry().marginsAdded(frame);
         // Whatever else the change set going.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
