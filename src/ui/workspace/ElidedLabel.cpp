@@ -3,9 +3,23 @@
 #include "KitColors.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 
+#include <cmath>
+
 namespace tavlen::ui {
+
+namespace {
+
+// The height the line is drawn in. QFontMetrics::height() rounds the ascent and the descent each and can come out
+// short of it (11 for a 10-pixel line of 11.6), which cuts the text's edges.
+int lineHeight(const QWidget& label)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(label.fontMetrics()).height()));
+}
+
+} // namespace
 
 ElidedLabel::ElidedLabel(QWidget* parent)
     : QWidget(parent)
@@ -46,12 +60,12 @@ void ElidedLabel::setSecondary(bool isSecondary)
 
 QSize ElidedLabel::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+    return {fontMetrics().horizontalAdvance(m_text), lineHeight(*this)};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return {0, fontMetrics().height()};
+    return {0, lineHeight(*this)};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*)

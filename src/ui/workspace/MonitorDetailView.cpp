@@ -77,6 +77,9 @@ MonitorDetailView::MonitorDetailView(Monitor monitor,
     layout->setSpacing(0);
     layout->addWidget(m_header);
     layout->addWidget(new KitDivider(this));
+    // Where the window is shorter than the detail's least height (large desktop fonts on a small screen), the tabs
+    // give way, as their panes scroll, and the header keeps the height of its lines.
+    m_content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     layout->addWidget(m_content, 1);
     m_content->addWidget(makePlaceholder(m_presentation));
 
