@@ -1,3 +1,4 @@
+#include "AddModelView.h"
 #include "AppUpdater.h"
 #include "KeepAwakeSettings.h"
 #include "LoginItemSettings.h"
@@ -122,12 +123,25 @@ public:
     }
 };
 
+// The Add model sheet as it opens on OpenAI with no key saved: the note that sends the user to the API keys.
+class AddModelScene final : private SettingsParts, public ui::AddModelView, public ReadyScene
+{
+public:
+    AddModelScene()
+        : SettingsParts(QStringLiteral("models"))
+        , ui::AddModelView(models)
+    {}
+
+    bool isReady() const override { return nothingSpins(*this); }
+};
+
 const SceneRegistrar general{QStringLiteral("settings-general"),
                              [] { return std::make_unique<SettingsScene>(QStringLiteral("general")); }};
 const SceneRegistrar models{QStringLiteral("settings-models"),
                             [] { return std::make_unique<SettingsScene>(QStringLiteral("models")); }};
 const SceneRegistrar apiKeys{QStringLiteral("settings-api-keys"),
                              [] { return std::make_unique<SettingsScene>(QStringLiteral("apiKeys")); }};
+const SceneRegistrar addModel{QStringLiteral("settings-add-model"), [] { return std::make_unique<AddModelScene>(); }};
 
 } // namespace
 } // namespace tavlen::screenshots
