@@ -8,6 +8,8 @@
 #include <QDBusVariant>
 #include <QList>
 
+#include <algorithm>
+
 namespace tavlen::test {
 
 // Out of line, where AccessibleFocus is complete, as the focus it may follow is held by a unique_ptr.
@@ -130,21 +132,13 @@ bool AccessibleApp::isShown(const QString& path)
 {
     constexpr unsigned visible = 30; // ATSPI_STATE_VISIBLE
     constexpr unsigned showing = 25; // ATSPI_STATE_SHOWING
-    const QDBusMessage reply = call(path, "org.a11y.atspi.Accessible", "GetState");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return false;
-    }
-    QList<unsigned> words;
-    const QVariant value = reply.arguments().at(0);
-    if (value.canConvert<QDBusArgument>()) {
-        value.value<QDBusArgument>() >> words;
-    } else {
-        words = value.value<QList<unsigned>>();
-    }
-    const auto has = [&words](unsigned state) {
-        return words.size() > static_cast<qsizetype>(state / 32) && (words[state / 32] >> (state % 32)) & 1U;
-    };
-    return has(visible) && has(showing);
+    return hasStates(path, {visible, showing});
+}
+
+bool AccessibleApp::isEnabled(const QString& path)
+{
+    constexpr unsigned enabled = 8; // ATSPI_STATE_ENABLED
+    return hasStates(path, {enabled});
 }
 
 double AccessibleApp::value(const QString& path, const char* which)
@@ -181,6 +175,24 @@ QVariant AccessibleApp::property(const QString& path, const char* interface, con
     const QDBusMessage reply = call(
         path, "org.freedesktop.DBus.Properties", "Get", {QString::fromLatin1(interface), QString::fromLatin1(name)});
     return reply.arguments().value(0).value<QDBusVariant>().variant();
+}
+
+bool AccessibleApp::hasStates(const QString& path, std::initializer_list<unsigned> states)
+{
+    const QDBusMessage reply = call(path, "org.a11y.atspi.Accessible", "GetState");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return false;
+    }
+    QList<unsigned> words;
+    const QVariant value = reply.arguments().at(0);
+    if (value.canConvert<QDBusArgument>()) {
+        value.value<QDBusArgument>() >> words;
+    } else {
+        words = value.value<QList<unsigned>>();
+    }
+    return std::all_of(states.begin(), states.end(), [&words](unsigned state) {
+        return words.size() > static_cast<qsizetype>(state / 32) && (words[state / 32] >> (state % 32)) & 1U;
+    });
 }
 
 std::vector<QString> AccessibleApp::children(const QString& path)

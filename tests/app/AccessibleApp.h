@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     // Shown: not hidden, nor inside something hidden (a tab not chosen).
     bool isShown(const QString& path);
 
+    // Enabled: a press or a key reaches it.
+    bool isEnabled(const QString& path);
+
     double value(const QString& path, const char* which);
 
     // Moves a slider (a scroll bar) as a screen reader does.
@@ -76,6 +80,8 @@ private:
     QDBusMessage
     call(const QString& path, const char* interface, const char* method, const QVariantList& arguments = {});
     QVariant property(const QString& path, const char* interface, const char* name);
+    // Whether the object has every one of the states (AT-SPI's numbers).
+    bool hasStates(const QString& path, std::initializer_list<unsigned> states);
     std::vector<QString> children(const QString& path);
     QString parentOf(const QString& path);
     bool collect(const Node& node,

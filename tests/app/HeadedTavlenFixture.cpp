@@ -7,6 +7,8 @@
 #include <QMargins>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tavlen::test {
 
 using namespace std::chrono_literals;
@@ -106,6 +108,13 @@ void HeadedTavlenFixture::key(const QString& keys)
 void HeadedTavlenFixture::addPanel(QProcess& panelProcess, ScreenEdge edge, int height)
 {
     const bool top = edge == ScreenEdge::top;
+    // A strut reserves its height from the screen's edge, beside what other panels reserve.
+    QRect free = workArea();
+    if (top) {
+        free.setTop(std::max(free.top(), height));
+    } else {
+        free.setBottom(std::min(free.bottom(), 767 - height));
+    }
     const QString name = top ? QStringLiteral("tavlen-top-panel") : QStringLiteral("tavlen-bottom-panel");
     auto environment = m_environment;
     environment.insert(QStringLiteral("DISPLAY"), m_display);
@@ -139,7 +148,6 @@ void HeadedTavlenFixture::addPanel(QProcess& panelProcess, ScreenEdge edge, int 
                      QStringLiteral("-set"),
                      QStringLiteral("_NET_WM_STRUT_PARTIAL"),
                      strut}));
-    const QRect free = top ? QRect(0, height, 1366, 768 - height) : QRect(0, 0, 1366, 768 - height);
     ASSERT_TRUE(waitUntil([&] { return workArea() == free; }, 60s)) << "no room made for the panel";
 }
 

@@ -58,7 +58,8 @@ protected:
 
     void key(const QString& keys);
 
-    // A panel along the screen's edge, reserving its height there as a dock does; waits for the manager's work area.
+    // A panel along the screen's edge, reserving its height there as a dock does (beside a panel already along
+    // another edge); waits for the manager's work area.
     void addPanel(QProcess& panelProcess, ScreenEdge edge, int height);
 
     // A shown window without its frame, on the screen.

@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tavlen::test {
@@ -546,6 +547,124 @@ INSTANTIATE_TEST_SUITE_P(FontDpi,
                          ::testing::Values(0, 120, 144),
                          [](const ::testing::TestParamInfo<int>& row) {
                              return row.param == 0 ? std::string("Default") : "Dpi" + std::to_string(row.param);
+                         });
+
+// The Add model sheet at 175 % and 225 % desktop fonts between a top and a bottom panel on the small screen, where
+// its usual size is taller than the free area: its frame lies inside the area, and Cancel and Add model lie inside
+// its window and the area, so either can be reached. Under managers whose frames differ.
+class HeadedAddModelSheetTest : public HeadedWindowsTest,
+                                public ::testing::WithParamInterface<std::tuple<std::string, int>>
+{
+protected:
+    ~HeadedAddModelSheetTest() override
+    {
+        end(m_bottomPanel);
+        end(m_topPanel);
+    }
+
+    QProcess m_topPanel;
+    QProcess m_bottomPanel;
+};
+
+TEST_P(HeadedAddModelSheetTest, CancelAndAddModelStayInsideTheFreeArea)
+{
+    const auto& [manager, fontDpi] = GetParam();
+    AccessibleApp app;
+    startAccessibilityBus();
+    ASSERT_FALSE(HasFatalFailure());
+    startOnSmallScreen({.manager = QString::fromStdString(manager), .fontDpi = fontDpi});
+    ASSERT_FALSE(HasFatalFailure());
+    addPanel(m_topPanel, ScreenEdge::top, 24);
+    ASSERT_FALSE(HasFatalFailure());
+    addPanel(m_bottomPanel, ScreenEdge::bottom, 24);
+    ASSERT_FALSE(HasFatalFailure());
+    const QRect area = workArea();
+    std::optional<QString> main;
+    ASSERT_TRUE(waitUntil([&] { return (main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
+        << "the main window did not show";
+    app.connect(m_bus.address(), m_pid);
+    ASSERT_TRUE(waitUntil([&] { return app.join(); }, 60s)) << "tavlen is not on the accessibility bus";
+
+    // Settings on its AI models pane, from the keyboard.
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *main}));
+    key(QStringLiteral("ctrl+comma"));
+    ASSERT_TRUE(waitUntil([&] { return window(QStringLiteral("Tavlen Settings")).has_value(); }, 60s))
+        << "Settings did not show";
+    ASSERT_NO_FATAL_FAILURE(chooseSettingsPane(QStringLiteral("models")));
+
+    // Add model, pressed once as a screen reader presses it: once enabled, as it is not while the configured models
+    // load, and only once, as each press starts Qt's animated click again.
+    std::optional<AccessibleApp::Node> add;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto settings = app.window(QStringLiteral("Tavlen Settings"));
+            add = settings ? app.find(*settings,
+                                      [&](const QString& path) {
+                                          return app.role(path) == QStringLiteral("push button") &&
+                                                 app.name(path) == QStringLiteral("Add model");
+                                      })
+                           : std::nullopt;
+            return add && app.isEnabled(add->path);
+        },
+        60s))
+        << "no enabled Add model in Settings";
+    app.press(add->path);
+    std::optional<QString> sheet;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window(QStringLiteral("Add AI model"))).has_value(); }, 60s))
+        << "the Add model sheet did not show";
+
+    // Qt gives extents in its own (scaled) pixels: a button is placed on the screen from the sheet's client area.
+    std::string seen;
+    const bool reachable = waitUntil(
+        [&] {
+            std::ostringstream report;
+            const auto frame = frameOf(*sheet);
+            const auto client = clientOf(*sheet);
+            const auto node = app.window(QStringLiteral("Add AI model"));
+            const QRect inQt = node ? app.extents(node->path) : QRect();
+            report << "sheet framed " << describe(frame) << " around " << describe(client) << " (" << describe(inQt)
+                   << " in Qt's pixels) in " << describe(area) << "; ";
+            if (!node || !client || inQt.width() <= 0) {
+                seen = report.str();
+                return false;
+            }
+            bool inside = frame && area.contains(*frame);
+            const double scale = static_cast<double>(client->width()) / inQt.width();
+            for (const QString& name : {QStringLiteral("Cancel"), QStringLiteral("Add model")}) {
+                const auto button = app.find(*node, [&](const QString& path) {
+                    return app.role(path) == QStringLiteral("push button") && app.name(path) == name;
+                });
+                const QRect extents = button ? app.extents(button->path) : QRect();
+                const QPoint offset = extents.topLeft() - inQt.topLeft();
+                const QRect onScreen(client->topLeft() + QPoint(qRound(offset.x() * scale), qRound(offset.y() * scale)),
+                                     QSize(qRound(extents.width() * scale), qRound(extents.height() * scale)));
+                const bool shown = extents.isValid() && inQt.contains(extents) && area.contains(onScreen);
+                report << name.toStdString() << " " << describe(extents) << ", on the screen " << describe(onScreen)
+                       << (shown ? "" : " (cut off)") << "; ";
+                inside = shown && inside;
+            }
+            seen = report.str();
+            if (!inside) {
+                return false;
+            }
+            // Settled: the same frame once tavlen's event loop has answered what it was handed before.
+            trayMenu();
+            return frameOf(*sheet) == frame;
+        },
+        60s);
+    EXPECT_TRUE(reachable) << seen;
+    terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager,
+                         HeadedAddModelSheetTest,
+                         ::testing::Combine(::testing::Values(std::string("metacity-no-compositor"),
+                                                              std::string("openbox")),
+                                            ::testing::Values(168, 216)),
+                         [](const ::testing::TestParamInfo<HeadedAddModelSheetTest::ParamType>& row) {
+                             std::string name = std::get<0>(row.param);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name + "_Dpi" + std::to_string(std::get<1>(row.param));
                          });
 
 // A main window closed to the tray and opened again comes back at the size and place the user left it, also where
