@@ -374,7 +374,7 @@ TEST_P(AddModelSheetOnSmallScreenTest, theSheetAndItsButtonsLieInsideTheFreeArea
     sheet->reject();
 }
 
-INSTANTIATE_TEST_SUITE_P(FontDpi, AddModelSheetOnSmallScreenTest, ::testing::Values(96, 144, 168, 192, 216));
+INSTANTIATE_TEST_SUITE_P(FontDpi, AddModelSheetOnSmallScreenTest, ::testing::Values(96, 120, 144, 168, 192, 216));
 
 TEST_F(SettingsViewTest, SectionTitlesReadAsHeadingsAboveRegularContent)
 {
