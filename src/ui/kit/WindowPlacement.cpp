@@ -581,12 +581,10 @@ void fixWindowLengths(QWidget& window, QSize size, Qt::Orientations lengths)
     if (keeper && keeper->fixAt(size, lengths)) {
         return;
     }
-    if (lengths == (Qt::Horizontal | Qt::Vertical)) {
-        window.setFixedSize(size);
-    } else if (lengths & Qt::Vertical) {
+    if (lengths == Qt::Vertical) {
         window.setFixedHeight(size.height());
-    } else if (lengths & Qt::Horizontal) {
-        window.setFixedWidth(size.width());
+    } else {
+        window.setFixedSize(size);
     }
 }
 

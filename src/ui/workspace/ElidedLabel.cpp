@@ -13,7 +13,7 @@ namespace tavlen::ui {
 namespace {
 
 // The height the line is drawn in. QFontMetrics::height() rounds the ascent and the descent each and can come out
-// short of it (11 for a 10-pixel line of 11.6), which cuts the text's edges.
+// short of it (11 for a line drawn 11.6 pixels tall), which cuts the text's edges.
 int lineHeight(const QWidget& label)
 {
     return static_cast<int>(std::ceil(QFontMetricsF(label.fontMetrics()).height()));
