@@ -14,6 +14,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 
 namespace tavlen::ui {
@@ -34,6 +35,18 @@ QWidget* loadingPage()
     column->addLayout(row);
     column->addStretch(1);
     return page;
+}
+
+// Where the tab is shorter than the empty state's symbol and wrapped sentence (large desktop fonts on a small screen),
+// the state scrolls whole rather than being squeezed; and its wrapped lines no longer ask the detail for the height
+// they need at the tab's width, which the detail had taken out of its header.
+QWidget* scrolling(QWidget* page)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 int pageOf(HistoryContent content)
@@ -58,7 +71,7 @@ MonitorHistoryView::MonitorHistoryView(std::int64_t revision, MonitorHistory& mo
     m_content->addWidget(loadingPage());
     auto* empty = new ContentUnavailableView(QStringLiteral("clock"), text::noChecksTitle, text::noChecksDescription);
     empty->setObjectName(QStringLiteral("history-empty"));
-    m_content->addWidget(empty);
+    m_content->addWidget(scrolling(empty));
     m_content->addWidget(new QWidget);
     m_content->addWidget(m_list = new HistoryCheckList(m_model));
     column->addWidget(m_content, 1);

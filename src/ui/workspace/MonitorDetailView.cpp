@@ -46,6 +46,14 @@ QWidget* makePlaceholder(MonitorSelectionPresentation* presentation)
     return page;
 }
 
+// The tabs' room is what the header leaves. A tab page that wraps text would otherwise have the layout give it the
+// height its lines need at its width, out of the header's, whatever its size policy.
+class TabsRoom final : public QStackedWidget
+{
+public:
+    bool hasHeightForWidth() const override { return false; }
+};
+
 } // namespace
 
 MonitorDetailView::MonitorDetailView(Monitor monitor,
@@ -68,7 +76,7 @@ MonitorDetailView::MonitorDetailView(Monitor monitor,
                                        workspace,
                                        stepsStore,
                                        scheduleFactsOf(scheduler ? &scheduler->snapshot() : nullptr, m_monitor.id)))
-    , m_content(new QStackedWidget)
+    , m_content(new TabsRoom)
     , m_presentation(new MonitorSelectionPresentation([this] { present(); }))
 {
     setObjectName(QStringLiteral("monitor-detail"));
