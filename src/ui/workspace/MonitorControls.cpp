@@ -15,15 +15,21 @@
 #include "TavlenButton.h"
 #include "WorkspaceViewText.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QKeySequence>
 #include <QShortcut>
+
+#include <algorithm>
 
 namespace tavlen::ui {
 
 namespace {
 
 constexpr TavlenButtonStyle controlStyle{TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::regular};
+constexpr int buttonSpacing = 6;
+// Between Check now and Discard changes at the least: the buttons' spacing and 8 more.
+constexpr int sideBySideSpacing = 14;
+constexpr int stackedSpacing = 8;
 
 void apply(TavlenButton* button, const ControlButtonLook& look)
 {
@@ -48,15 +54,21 @@ MonitorControls::MonitorControls(Uuid monitorID, StepsStore& store, MonitorWorks
     , m_discardButton(new TavlenButton(controlStyle, this))
     , m_saveButton(new TavlenButton(controlStyle, this))
     , m_discardAlert(new AlertPresenter(this))
+    , m_rows(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    , m_lead(new QHBoxLayout)
+    , m_trail(new QHBoxLayout)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(m_checkButton);
-    layout->addSpacing(8);
-    layout->addStretch(1);
-    layout->addWidget(m_discardButton);
-    layout->addWidget(m_saveButton);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(sideBySideSpacing);
+    m_lead->setSpacing(buttonSpacing);
+    m_lead->addWidget(m_checkButton);
+    m_lead->addStretch(1);
+    m_trail->setSpacing(buttonSpacing);
+    m_trail->addStretch(1);
+    m_trail->addWidget(m_discardButton);
+    m_trail->addWidget(m_saveButton);
+    m_rows->addLayout(m_lead);
+    m_rows->addLayout(m_trail);
     setIdentifier(m_checkButton, QStringLiteral("monitor-check-button"));
     setIdentifier(m_discardButton, QStringLiteral("monitor-discard-button"));
     setIdentifier(m_saveButton, QStringLiteral("monitor-save-button"));
@@ -95,6 +107,32 @@ MonitorControls::MonitorControls(Uuid monitorID, StepsStore& store, MonitorWorks
     }
     connect(&state, &StepsStoreState::sessionsChanged, this, &MonitorControls::watchSession);
     watchSession();
+}
+
+QSize MonitorControls::minimumSizeHint() const
+{
+    // As narrow as the rows stacked: the header may be narrower than the buttons side by side.
+    return {std::max(m_lead->minimumSize().width(), m_trail->minimumSize().width()), m_rows->minimumSize().height()};
+}
+
+void MonitorControls::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void MonitorControls::arrange()
+{
+    // Discard changes and Save take a row of their own under Check now where the header is too narrow for the three
+    // side by side (large desktop fonts on a small screen): their titles stay whole and the sidebar keeps its width.
+    const int sideBySide = m_lead->sizeHint().width() + sideBySideSpacing + m_trail->sizeHint().width();
+    const bool stacked = m_saveButton->isVisibleTo(this) && width() < sideBySide;
+    const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_rows->direction() != direction) {
+        m_rows->setDirection(direction);
+        m_rows->setSpacing(stacked ? stackedSpacing : sideBySideSpacing);
+        updateGeometry();
+    }
 }
 
 void MonitorControls::watchSession()
@@ -171,6 +209,8 @@ void MonitorControls::refresh()
     apply(m_discardButton, discardButtonLook(facts));
     apply(m_saveButton, saveButtonLook(facts));
     m_saveButton->setAccessibleDescription(saveStatusText(facts));
+    arrange();
+    updateGeometry();
 }
 
 } // namespace tavlen::ui

@@ -10,6 +10,9 @@
 
 #include <vector>
 
+class QBoxLayout;
+class QHBoxLayout;
+
 namespace tavlen {
 class MonitorWorkspace;
 class StepsStore;
@@ -38,8 +41,15 @@ public:
     void save();
     void discard();
 
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
+    // Side by side where the width holds the three buttons, else Discard changes and Save in a row below.
+    void arrange();
     // Follows the monitor's Steps session and its draft as the store replaces them.
     void watchSession();
     void setConfirmsDiscardChanges(bool confirms);
@@ -52,6 +62,9 @@ private:
     TavlenButton* m_discardButton;
     TavlenButton* m_saveButton;
     AlertPresenter* m_discardAlert;
+    QBoxLayout* m_rows;
+    QHBoxLayout* m_lead;
+    QHBoxLayout* m_trail;
     std::vector<QMetaObject::Connection> m_sessionConnections;
 };
 
