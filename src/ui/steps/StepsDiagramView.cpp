@@ -110,7 +110,6 @@ StepsDiagramView::StepsDiagramView(Uuid monitorID,
     setObjectName(QStringLiteral("steps-diagram"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(m_column);
     m_scrollAnimation->setDuration(250);
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
@@ -230,7 +229,13 @@ void StepsDiagramView::refreshTestability()
 void StepsDiagramView::layoutColumn()
 {
     const int available = viewport()->width();
-    const double width = stepsColumnWidth(available);
+    // Narrower than its cards need (large desktop fonts on a small screen), the column keeps their least width and
+    // scrolls sideways rather than squeezing their headers and texts.
+    double least = 0;
+    for (const auto& [id, view] : m_cards) {
+        least = std::max(least, double(view->minimumSizeHint().width()));
+    }
+    const double width = std::max(stepsColumnWidth(available), least);
     double y = 0;
     m_column->slotRows.clear();
     m_anchors.clear();
@@ -251,7 +256,9 @@ void StepsDiagramView::layoutColumn()
     }
     m_column->slotRows.emplace_back(stepsDiagram::leadingPadding, y, width, stepsDiagram::slotRowHeight);
     y += stepsDiagram::slotRowHeight + stepsDiagram::bottomPadding;
-    m_column->resize(available, int(std::ceil(y)));
+    m_column->resize(
+        std::max(available, int(std::ceil(stepsDiagram::leadingPadding + width + stepsDiagram::trailingPadding))),
+        int(std::ceil(y)));
     m_state->dragGeometry.headerFrames = stepsHeaderFrames(m_anchors);
     m_column->update();
     if (m_resultsKeptInView) {

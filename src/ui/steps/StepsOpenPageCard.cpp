@@ -44,10 +44,11 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("steps-screenshot-placeholder"));
-        setFixedHeight(130);
+        // Taller only where the sentence needs more lines than that (large desktop fonts in a narrow card).
+        setMinimumHeight(130);
         auto* layout = new QVBoxLayout(this);
-        layout->setAlignment(Qt::AlignCenter);
         layout->setSpacing(8);
+        layout->addStretch(1);
         auto* symbol = new QLabel(this);
         const int side = QFontMetrics(textStyleFont(TextStyle::title2)).height();
         setSymbol(symbol, QStringLiteral("photo"), QSize(side, side), &secondaryColor);
@@ -57,7 +58,11 @@ public:
         sentence->setWordWrap(true);
         sentence->setAlignment(Qt::AlignCenter);
         setTextColor(sentence, &secondaryColor);
-        layout->addWidget(sentence);
+        // Centred at the width it would take, and wrapped into more lines where the card is narrower than that: the
+        // lines are counted at the width they are laid out in. A centring layout counted them at the hint's width.
+        sentence->setMaximumWidth(sentence->sizeHint().width());
+        layout->addWidget(sentence, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
     }
 
 protected:
