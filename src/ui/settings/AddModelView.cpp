@@ -177,12 +177,12 @@ AddModelView::AddModelView(ModelSettings& settings, QWidget* parent)
 
 void AddModelView::applyWindowSize()
 {
-    const QSize size = fixedSize.boundedTo(availableWindowSize(*this));
+    const QSize size = preferredSize.boundedTo(availableWindowSize(*this));
     // A scroll bar only where the form has less room than its size, so that none flashes up while the sheet shows.
-    m_scroll->setVerticalScrollBarPolicy(size.height() < fixedSize.height() ? Qt::ScrollBarAsNeeded
-                                                                            : Qt::ScrollBarAlwaysOff);
-    m_scroll->setHorizontalScrollBarPolicy(size.width() < fixedSize.width() ? Qt::ScrollBarAsNeeded
-                                                                            : Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(size.height() < preferredSize.height() ? Qt::ScrollBarAsNeeded
+                                                                                : Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(size.width() < preferredSize.width() ? Qt::ScrollBarAsNeeded
+                                                                                : Qt::ScrollBarAlwaysOff);
     setFixedWindowSize(*this, size);
 }
 

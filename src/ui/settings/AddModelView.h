@@ -26,9 +26,10 @@ class AddModelView : public QDialog
     Q_OBJECT
 
 public:
-    // Its size where the screen's free area holds it; where it does not, the sheet takes the free area and its form
-    // scrolls between the header and the footer, which stay in sight.
-    static constexpr QSize fixedSize{580, 420};
+    // The size it takes where the screen's free area holds it (on the desktop's size steps, the step above); where
+    // the area does not, the sheet takes the room there is and its form scrolls between the header and the footer,
+    // which stay in sight.
+    static constexpr QSize preferredSize{580, 420};
 
     // The settings must outlive the sheet.
     explicit AddModelView(ModelSettings& settings, QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "AIModelSettingsView.h"
 #include "AddModelView.h"
 #include "BoundedWait.h"
+#include "FormInSight.h"
 #include "GeometryRequests.h"
 #include "NativeGeometry.h"
 #include "OffscreenScreenRun.h"
@@ -327,12 +328,16 @@ TEST_P(AddModelSheetOnSmallScreenTest, theSheetAndItsButtonsLieInsideTheFreeArea
     open();
     ASSERT_TRUE(waitUntil([&] { return !models.isLoading(); }));
     auto* pane = find<AIModelSettingsView>(&view(), QStringLiteral("settings-models"));
-    QTest::mouseClick(find<TavlenButton>(pane, QStringLiteral("models-add")), Qt::LeftButton);
+    ASSERT_NE(pane, nullptr);
+    auto* add = find<TavlenButton>(pane, QStringLiteral("models-add"));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
     AddModelView* sheet = pane->addModelSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     QWindow& handle = *sheet->windowHandle();
     auto* form = find<QScrollArea>(sheet, QStringLiteral("add-model-form"));
+    ASSERT_NE(form, nullptr);
     const auto expectInSight = [&] {
         const QRect free = test::nativeAvailableGeometry(screen);
         const QRect frame = test::nativeGeometry(handle).marginsAdded(test::nativeFrameMargins(handle));
@@ -341,23 +346,26 @@ TEST_P(AddModelSheetOnSmallScreenTest, theSheetAndItsButtonsLieInsideTheFreeArea
         EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize()) << "resizable";
         for (const char* name : {"add-model-cancel", "add-model-add"}) {
             auto* button = find<TavlenButton>(sheet, QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr);
             const QRect inSheet(button->mapTo(sheet, QPoint()), button->size());
             EXPECT_TRUE(button->isVisible() && sheet->rect().contains(inSheet)) << name;
         }
     };
     expectInSight();
     if (screen.devicePixelRatio() <= 1.5) {
-        EXPECT_EQ(sheet->size(), AddModelView::fixedSize);
+        EXPECT_EQ(sheet->size(), AddModelView::preferredSize);
         EXPECT_FALSE(form->verticalScrollBar()->isVisible());
     } else {
-        EXPECT_LT(sheet->height(), AddModelView::fixedSize.height());
+        EXPECT_LT(sheet->height(), AddModelView::preferredSize.height());
     }
-    // With a server's host to type the form grows; never squeezed, it scrolls where the room is less than it needs.
+    // With a server's host to type the form grows; never squeezed (each field at its least height, each label as tall
+    // as its text), it scrolls where the room is less than it needs.
     auto* provider = find<QComboBox>(sheet, QStringLiteral("add-model-provider"));
+    ASSERT_NE(provider, nullptr);
     provider->setCurrentIndex(3);
     Q_EMIT provider->activated(3);
-    QCoreApplication::processEvents();
-    EXPECT_GE(form->widget()->height(), form->widget()->minimumSizeHint().height());
+    test::settleLayouts();
+    EXPECT_EQ(test::squeezedIn(*form->widget()), "");
     expectInSight();
 
     // The bottom panel grows, and then goes: the sheet takes the room it has, up to its size.
@@ -369,7 +377,8 @@ TEST_P(AddModelSheetOnSmallScreenTest, theSheetAndItsButtonsLieInsideTheFreeArea
         }));
         QCoreApplication::processEvents();
         expectInSight();
-        EXPECT_GE(sheet->height(), std::min(AddModelView::fixedSize.height(), availableWindowSize(*sheet).height()));
+        EXPECT_GE(sheet->height(),
+                  std::min(AddModelView::preferredSize.height(), availableWindowSize(*sheet).height()));
     }
     sheet->reject();
 }
