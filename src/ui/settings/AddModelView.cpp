@@ -22,7 +22,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <optional>
 
 namespace tavlen::ui {
 
@@ -30,6 +35,8 @@ namespace {
 
 constexpr TavlenButtonStyle standard{TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::regular};
 constexpr TavlenButtonStyle primary{TavlenButtonStyle::Variant::primary, TavlenButtonStyle::Size::regular};
+// What is scrolled into sight keeps this much of the form around it, where the form shows that much.
+constexpr int sightMargin = 6;
 
 QFrame* divider()
 {
@@ -163,10 +170,10 @@ AddModelView::AddModelView(ModelSettings& settings, QWidget* parent)
         rebuildModels();
         refresh();
     });
-    // A field the keyboard moves to is scrolled into sight, also when the focus comes from the footer.
+    // A field the focus moves to is scrolled into sight, also when it comes from the footer.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now != nullptr && m_form->isAncestorOf(now)) {
-            m_scroll->ensureWidgetVisible(now);
+            bringIntoSight({now});
         }
     });
     connect(&m_settings, &ModelSettings::isSavingChanged, this, &AddModelView::refresh);
@@ -224,6 +231,12 @@ void AddModelView::keyPressEvent(QKeyEvent* event)
 
 void AddModelView::refresh()
 {
+    // What each message said before, nothing where it was hidden: one that shows another text after is news.
+    const std::array<QLabel*, 4> messages{m_discoveryError, m_settingsError, m_status, m_missingKey};
+    std::array<QString, 4> said;
+    std::transform(messages.begin(), messages.end(), said.begin(), [this](const QLabel* message) {
+        return message->isVisibleTo(this) ? message->text() : QString();
+    });
     const ModelDiscovery& discovery = m_settings.discovery();
     const AddModelSheetState state = addModelSheetState(AddModelFacts::from(discovery, m_settings.isSaving()));
     // Connecting disables the button the keyboard pressed, and Qt would hand its focus on to Cancel, where the next
@@ -268,6 +281,73 @@ void AddModelView::refresh()
             next->setFocus(Qt::OtherFocusReason);
         }
     }
+    // The news in sight: the errors first, then the field with the focus, then the notes, as many as the form shows.
+    std::vector<QWidget*> news;
+    for (std::size_t index = 0; index < messages.size(); ++index) {
+        if (messages[index]->isVisibleTo(this) && messages[index]->text() != said[index]) {
+            news.push_back(messages[index]);
+        }
+    }
+    if (!news.empty()) {
+        if (QWidget* focused = focusWidget(); focused != nullptr && m_form->isAncestorOf(focused)) {
+            news.insert(std::find_if(news.begin(),
+                                     news.end(),
+                                     [this](const QWidget* message) {
+                                         return message != m_discoveryError && message != m_settingsError;
+                                     }),
+                        focused);
+        }
+        bringIntoSight(news);
+    }
+}
+
+void AddModelView::bringIntoSight(const std::vector<QWidget*>& widgets)
+{
+    if (!isVisible()) {
+        return;
+    }
+    layOutFormNow();
+    const int visible = m_scroll->viewport()->height();
+    std::optional<QRect> shown; // in the form
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(m_form)) {
+            continue;
+        }
+        const QRect place(widget->mapTo(m_form, QPoint(0, 0)), widget->size());
+        const QRect together = shown ? shown->united(place) : place;
+        if (shown && together.height() > visible) {
+            break;
+        }
+        shown = together;
+    }
+    if (!shown) {
+        return;
+    }
+    // A little of what lies around it where there is room for that too; the top of one taller than the form shows.
+    if (shown->height() + 2 * sightMargin <= visible) {
+        shown->adjust(0, -sightMargin, 0, sightMargin);
+    }
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    if (shown->top() < bar->value() || shown->height() > visible) {
+        bar->setValue(shown->top());
+    } else if (shown->bottom() >= bar->value() + visible) {
+        bar->setValue(shown->bottom() + 1 - visible);
+    }
+}
+
+void AddModelView::layOutFormNow()
+{
+    // What appears in the form is laid out on posted requests: its box first, which then asks the box around it, and
+    // so on up to the scroll area, which sizes the form. They are delivered now, innermost first, so that a widget is
+    // measured where it will be drawn, not where it was.
+    QList<QWidget*> boxes = m_form->findChildren<QWidget*>();
+    boxes.prepend(m_form);
+    std::for_each(boxes.rbegin(), boxes.rend(), [](QWidget* box) {
+        if (box->layout() != nullptr) {
+            QCoreApplication::sendPostedEvents(box, QEvent::LayoutRequest);
+        }
+    });
+    QCoreApplication::sendPostedEvents(m_scroll->viewport(), QEvent::LayoutRequest);
 }
 
 void AddModelView::rebuildModels()

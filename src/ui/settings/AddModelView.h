@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <vector>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -44,6 +46,9 @@ protected:
 private:
     void applyWindowSize();
     void refresh();
+    // Scrolls the form the least that shows these widgets wholly: as many of them as fit, in this order.
+    void bringIntoSight(const std::vector<QWidget*>& widgets);
+    void layOutFormNow();
     void rebuildModels();
     void add();
 
