@@ -8,10 +8,27 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace tavlen::test {
 
 using namespace std::chrono_literals;
+
+namespace {
+
+std::string firstLineMatching(const std::filesystem::path& path, std::string_view start)
+{
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with(start)) {
+            return line;
+        }
+    }
+    return {};
+}
+
+} // namespace
 
 HeadedTavlenFixture::~HeadedTavlenFixture()
 {
@@ -196,6 +213,47 @@ std::string HeadedTavlenFixture::describe(const std::optional<QRect>& frame)
     }
     return std::to_string(frame->x()) + "," + std::to_string(frame->y()) + " " + std::to_string(frame->width()) + "x" +
            std::to_string(frame->height());
+}
+
+void HeadedTavlenFixture::chooseSettingsPane(const QString& pane)
+{
+    if (pane != QStringLiteral("general")) {
+        key(QStringLiteral("ctrl+Tab"));
+        ASSERT_TRUE(waitUntil([&] { return chosenSettingsPane() == pane; }, 60s))
+            << "at " << chosenSettingsPane().toStdString();
+    }
+}
+
+QString HeadedTavlenFixture::chosenSettingsPane()
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home / "config")) {
+        if (entry.path().filename() == "Tavlen.ini") {
+            const auto match =
+                QRegularExpression(QStringLiteral("selectedSettingsPane=(\\w+)"))
+                    .match(QString::fromStdString(firstLineMatching(entry.path(), "selectedSettingsPane=")));
+            return match.captured(1);
+        }
+    }
+    return {};
+}
+
+void HeadedTavlenFixture::pressAddModel(AccessibleApp& app)
+{
+    std::optional<AccessibleApp::Node> add;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto settings = app.window(QStringLiteral("Tavlen Settings"));
+            add = settings ? app.find(*settings,
+                                      [&](const QString& path) {
+                                          return app.role(path) == QStringLiteral("push button") &&
+                                                 app.name(path) == QStringLiteral("Add model");
+                                      })
+                           : std::nullopt;
+            return add && app.isEnabled(add->path);
+        },
+        60s))
+        << "no enabled Add model in Settings";
+    app.press(add->path);
 }
 
 } // namespace tavlen::test

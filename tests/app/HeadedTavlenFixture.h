@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessibleApp.h"
 #include "OutOfProcessFixture.h"
 #include "PrivateBus.h"
 
@@ -72,6 +73,16 @@ protected:
     bool framedInside(const QString& id, const QRect& area, std::optional<QRect>& frame);
 
     static std::string describe(const std::optional<QRect>& frame);
+
+    // Settings' next pane, chosen from the keyboard as a user would; the first shows as Settings opens.
+    void chooseSettingsPane(const QString& pane);
+
+    // The settings pane last chosen, as kept in the user defaults.
+    QString chosenSettingsPane();
+
+    // Presses Settings' Add model as a screen reader presses it: once enabled, as it is not while the configured
+    // models load, and only once, as each press starts Qt's animated click again.
+    void pressAddModel(AccessibleApp& app);
 
     std::unique_ptr<PrivateBus> m_bareBus;
     QProcess m_accessibilityBus;

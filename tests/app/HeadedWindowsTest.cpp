@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -80,40 +79,6 @@ protected:
                        std::abs(client->height() - asked->height()) <= 1 && frame && area.contains(*frame);
             },
             60s);
-    }
-
-    // Settings' next pane, chosen from the keyboard as a user would; the first shows as Settings opens.
-    void chooseSettingsPane(const QString& pane)
-    {
-        if (pane != QStringLiteral("general")) {
-            key(QStringLiteral("ctrl+Tab"));
-            ASSERT_TRUE(waitUntil([&] { return chosenSettingsPane() == pane; }, 60s))
-                << "at " << chosenSettingsPane().toStdString();
-        }
-    }
-
-    // The settings pane last chosen, as kept in the user defaults.
-    QString chosenSettingsPane()
-    {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home / "config")) {
-            if (entry.path().filename() == "Tavlen.ini") {
-                const auto match = QRegularExpression(QStringLiteral("selectedSettingsPane=(\\w+)"))
-                                       .match(QString::fromStdString(firstLineMatching(entry.path())));
-                return match.captured(1);
-            }
-        }
-        return {};
-    }
-
-    static std::string firstLineMatching(const std::filesystem::path& path)
-    {
-        std::ifstream file(path);
-        for (std::string line; std::getline(file, line);) {
-            if (line.starts_with("selectedSettingsPane=")) {
-                return line;
-            }
-        }
-        return {};
     }
 
     // The whole screen is free; the main window shows wholly on it.
@@ -592,23 +557,7 @@ TEST_P(HeadedAddModelSheetTest, CancelAndAddModelStayInsideTheFreeArea)
         << "Settings did not show";
     ASSERT_NO_FATAL_FAILURE(chooseSettingsPane(QStringLiteral("models")));
 
-    // Add model, pressed once as a screen reader presses it: once enabled, as it is not while the configured models
-    // load, and only once, as each press starts Qt's animated click again.
-    std::optional<AccessibleApp::Node> add;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto settings = app.window(QStringLiteral("Tavlen Settings"));
-            add = settings ? app.find(*settings,
-                                      [&](const QString& path) {
-                                          return app.role(path) == QStringLiteral("push button") &&
-                                                 app.name(path) == QStringLiteral("Add model");
-                                      })
-                           : std::nullopt;
-            return add && app.isEnabled(add->path);
-        },
-        60s))
-        << "no enabled Add model in Settings";
-    app.press(add->path);
+    ASSERT_NO_FATAL_FAILURE(pressAddModel(app));
     std::optional<QString> sheet;
     ASSERT_TRUE(waitUntil([&] { return (sheet = window(QStringLiteral("Add AI model"))).has_value(); }, 60s))
         << "the Add model sheet did not show";

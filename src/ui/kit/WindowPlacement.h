@@ -37,7 +37,8 @@ void growWindowTo(QWidget& window, QSize least);
 // Fixes a window's size (QWidget::setFixedSize), or its height alone. A shown window kept on screen takes the new size
 // in one request with its place, as growWindowTo, after the new bounds, and stays one of fixed size for the desktop
 // throughout. A window kept on screen is fixed at a size on the desktop's steps (which a desktop applies to a fixed
-// size too): the nearest above within the free area, else below; a hidden one as it is placed.
+// size too): the nearest above within the free area, else below; one not mapped yet on the steps of the screen it is
+// on, and again as it is placed.
 void setFixedWindowSize(QWidget& window, QSize size);
 void setFixedWindowHeight(QWidget& window, int height);
 

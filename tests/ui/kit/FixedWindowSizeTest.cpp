@@ -39,6 +39,28 @@ struct FixedWindow
     std::function<void(QWidget&)> change;
 };
 
+// A dialog that fixes its height in its show event, when the keeper has placed it and the desktop has not mapped it.
+class HeightFixedAsShown : public QDialog
+{
+public:
+    HeightFixedAsShown(QWidget* parent, int height)
+        : QDialog(parent)
+        , m_height(height)
+    {
+        resize(561, 200);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        setFixedWindowHeight(*this, m_height);
+    }
+
+private:
+    int m_height;
+};
+
 class FixedWindowSizeTest : public ::testing::TestWithParam<int>
 {};
 
@@ -83,6 +105,13 @@ TEST_P(FixedWindowSizeTest, everySizeAFixedSizeWindowAsksForIsOnTheDesktopsSteps
              return owner.get();
          },
          [](QWidget& window) { setFixedWindowHeight(window, 283); }},
+        {"a height fixed as the window shows, before it is mapped (as New monitor fits its height)",
+         [&parent](std::unique_ptr<QWidget>& owner) {
+             owner = std::make_unique<HeightFixedAsShown>(&parent, 283);
+             keepOnScreen(*owner);
+             return owner.get();
+         },
+         {}},
         {"an alert, whose size the message box fixes as it shows",
          [&alert](std::unique_ptr<QWidget>&) -> QWidget* {
              alert.present(AlertContent{QStringLiteral("Discard changes?"),

@@ -1,0 +1,347 @@
+#include "ScreenKeeper.h"
+#include "WindowPixels.h"
+#include "WindowPlacement.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
+
+namespace tavlen::ui {
+
+ScreenKeeper::ScreenKeeper(QWidget& window, std::function<QWidget*()> over)
+    : QObject(&window)
+    , m_window(window)
+    , m_over(std::move(over))
+{
+    window.installEventFilter(this);
+}
+
+bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != &m_window || m_adjusting) {
+        return false;
+    }
+    // Moved or resized by the program while hidden (its events wait for the show): shown there instead.
+    const bool isGeometry = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (isGeometry && !m_window.isVisible() && !event->spontaneous()) {
+        m_closedGeometry.reset();
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::Show:
+        if (!event->spontaneous()) {
+            place();
+        }
+        break;
+    case QEvent::Hide:
+        m_settling = false;
+        // Closed by the program (a minimise is the desktop's hide): where it comes back, at each close. Qt's
+        // idea of a hidden window's geometry is whatever the desktop last said of it, which some desktops
+        // change as they let the window go. Closed maximised or minimised, its normal geometry is kept: a
+        // minimised window's own, a maximised one's from before it was maximised.
+        if (!event->spontaneous()) {
+            m_closedGeometry = m_window.normalGeometry();
+        }
+        break;
+    case QEvent::Resize:
+        // Grown by the program.
+        if (!event->spontaneous()) {
+            fit();
+        } else {
+            followDesktop();
+        }
+        break;
+    case QEvent::Move:
+        // The first move after the window was shown with its frame known is the desktop framing it, or the
+        // first of Tavlen's own moves after Qt read the frame again: now it is placed with its real frame, at the
+        // place it was shown at (whereItIs).
+        if (m_settling && deviceFrameOf(m_window)) {
+            fit();
+            m_settling = false;
+        } else if (event->spontaneous()) {
+            followDesktop();
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// Grows the shown window to at least this size in one request with its place. A window not shown yet is left:
+// the request it shows with carries both.
+void ScreenKeeper::growTo(QSize least)
+{
+    const QSize size = m_window.size();
+    if (size.width() >= least.width() && size.height() >= least.height()) {
+        return;
+    }
+    if (const auto pixels = pixelsWhereShown()) {
+        placeWhereItIs(askedSize(m_window, size.expandedTo(least), least, *pixels), *pixels);
+    }
+}
+
+// Fixes these lengths of the shown window at this size, taken to the steps, in one request with its place; false
+// for a window not shown, whose fixed lengths are taken to the steps of the screen it shows on as it is placed.
+bool ScreenKeeper::fixAt(QSize size, Qt::Orientations lengths)
+{
+    const auto pixels = pixelsWhereShown();
+    if (!pixels) {
+        return false;
+    }
+    size = withFixedLengthsOnSteps(size, lengths, *pixels);
+    fixLengths(m_window, size, lengths);
+    if (size != m_window.size()) {
+        placeWhereItIs(size, *pixels);
+    }
+    return true;
+}
+
+// The screen's pixels for a window the desktop shows and Tavlen places: none before it is mapped (the widget is
+// visible from its show event on, its native window only after it).
+std::optional<ScreenPixels> ScreenKeeper::pixelsWhereShown()
+{
+    const QWindow* handle = m_window.windowHandle();
+    QScreen* screen = m_window.screen();
+    if (!m_window.isVisible() || !handle || !handle->isVisible() || isPlacedByTheDesktop(m_window) || m_adjusting ||
+        !screen) {
+        return std::nullopt;
+    }
+    followScreen(screen);
+    return pixelsOn(*screen, overWindow());
+}
+
+QWidget* ScreenKeeper::overWindow() const
+{
+    QWidget* over = m_over ? m_over() : (m_window.parentWidget() ? m_window.parentWidget()->window() : nullptr);
+    return over && over != &m_window && over->isVisible() ? over : nullptr;
+}
+
+// The window's frame in device pixels: its own once the desktop drew it, else another of Tavlen's windows' on
+// the same desktop, which is framed alike, else one larger than desktops draw.
+QMargins ScreenKeeper::frame(const QWidget* over, qreal scale)
+{
+    if (const auto own = deviceFrameOf(m_window)) {
+        m_frame = own;
+    }
+    return m_frame ? *m_frame : expectedDeviceFrame(m_window, over, scale);
+}
+
+QMargins ScreenKeeper::frame(qreal scale)
+{
+    return frame(overWindow(), scale);
+}
+
+ScreenPixels ScreenKeeper::pixelsOn(const QScreen& screen, const QWidget* over)
+{
+    ScreenPixels pixels = pixelsOf(m_window, screen, {});
+    pixels.frame = frame(over, pixels.scale);
+    return pixels;
+}
+
+void ScreenKeeper::followScreen(QScreen* screen)
+{
+    if (screen == m_screen) {
+        return;
+    }
+    disconnect(m_screenChanges);
+    m_screen = screen;
+    if (screen) {
+        // After everything else that follows the area (a least size bounded by it first), and as a new episode:
+        // what the desktop says of the window from now on is weighed against the new area.
+        m_screenChanges = connect(
+            screen,
+            &QScreen::availableGeometryChanged,
+            this,
+            [this] {
+                m_refits = 0;
+                fit();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ScreenKeeper::place()
+{
+    // Kept for this show only: a show after a hide the program did not make has nothing kept.
+    const std::optional<QRect> closed = std::exchange(m_closedGeometry, std::nullopt);
+    if (closed && m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        restoreNormalGeometry(*closed);
+        return;
+    }
+    if (isPlacedByTheDesktop(m_window)) {
+        return;
+    }
+    QWidget* over = overWindow();
+    QScreen* screen = over ? over->screen() : nullptr;
+    if (!screen && !m_shown) {
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    }
+    if (!screen) {
+        screen = m_window.screen();
+    }
+    if (!screen) {
+        return;
+    }
+    const ScreenPixels pixels = pixelsOn(*screen, over);
+    std::optional<QRect> centre;
+    if (over) {
+        const ScreenPixels overPixels = pixelsOf(*over, *screen, {});
+        centre =
+            deviceGeometryOf(*over, overPixels).marginsAdded(expectedDeviceFrame(*over, nullptr, overPixels.scale));
+    } else if (!m_shown) {
+        centre = pixels.area;
+    }
+    const QRect window = !over && closed ? *closed : m_window.geometry();
+    const QSize size = askedSize(m_window, window.size(), {}, pixels);
+    const QRect frame = pixels.toDevice(QRect(window.topLeft(), size)).marginsAdded(pixels.frame);
+    m_refits = 0;
+    apply(size, placedWindowRect(frame, pixels.area, centre).topLeft(), pixels);
+    m_shown = true;
+    m_settling = true;
+    followScreen(screen);
+}
+
+// The desktop moved or resized the window: judged on what it last said, in the screen's pixels, since Qt's own
+// copy can lag it. Where it puts a window, in one step or several, stays, and so does where the user drags it:
+// restored from maximised, the size can come before the move, at the maximised place, and maximised, the size
+// before the state, with the frame of a normal window; either looks past the edge. What does not stay is a size or
+// place Tavlen asked for while the free area was another, which a busy desktop can carry out after Tavlen's later
+// fit, and a window larger than the area without its frame, which no desktop's placing gives: the window would
+// stay under the panel that just arrived. A desktop that keeps answering so is let be after a few tries.
+void ScreenKeeper::followDesktop()
+{
+    if (!m_window.isVisible() || isPlacedByTheDesktop(m_window) || m_adjusting) {
+        return;
+    }
+    const QScreen* screen = m_window.screen();
+    if (!screen) {
+        return;
+    }
+    const ScreenPixels pixels = pixelsOn(*screen, overWindow());
+    const QRect window = deviceGeometryOf(m_window, pixels);
+    if (pixels.holds(window)) {
+        m_refits = 0;
+        return;
+    }
+    const auto larger = [&pixels](const QSize& size) {
+        return size.width() > pixels.area.width() || size.height() > pixels.area.height();
+    };
+    const auto askedForAnotherArea = [&](const auto& same) {
+        return std::any_of(m_requests.begin(), m_requests.end(), [&](const Request& asked) {
+            return asked.area != pixels.area && same(asked.window);
+        });
+    };
+    const bool staleSize = larger(window.marginsAdded(pixels.frame).size()) &&
+                           askedForAnotherArea([&](const QRect& asked) { return asked.size() == window.size(); });
+    const bool stalePlace =
+        askedForAnotherArea([&](const QRect& asked) { return asked.topLeft() == window.topLeft(); });
+    if ((larger(window.size()) || staleSize || stalePlace) && m_refits < maxRefits) {
+        ++m_refits;
+        QMetaObject::invokeMethod(this, &ScreenKeeper::fit, Qt::QueuedConnection);
+    }
+}
+
+void ScreenKeeper::fit()
+{
+    if (!m_window.isVisible() || isPlacedByTheDesktop(m_window) || m_adjusting) {
+        return;
+    }
+    QScreen* screen = m_window.screen();
+    if (!screen) {
+        return;
+    }
+    followScreen(screen);
+    const ScreenPixels pixels = pixelsOn(*screen, overWindow());
+    const QSize size = m_window.size();
+    if (pixels.holds(whereItIs(pixels)) && withFixedLengthsOnSteps(size, fixedLengthsOf(m_window), pixels) == size) {
+        return;
+    }
+    // The size Tavlen gave it (Qt's copy of the desktop's can be an older one), at the place the desktop gave.
+    placeWhereItIs(askedSize(m_window, m_window.size(), {}, pixels), pixels);
+}
+
+// Where the window is in device pixels: where the desktop last put it, or Tavlen last asked for since. Until the
+// desktop has framed the window it was shown, what the desktop says of it can be a place on its way to the one asked
+// for: openbox builds the frame at the screen's corner, Qt reads the window there and openbox moves the frame only
+// after. That is no place the desktop chose, and a fit from it took the window to the free area's corner, away from the
+// window it belongs to: the place it was shown at stands.
+QRect ScreenKeeper::whereItIs(const ScreenPixels& pixels) const
+{
+    const QRect reported = deviceGeometryOf(m_window, pixels);
+    if (m_settling && !m_requests.empty()) {
+        return {m_requests.back().window.topLeft(), reported.size()};
+    }
+    return reported;
+}
+
+// Asks for the window at this size where it is, moved the least that puts it inside the area.
+void ScreenKeeper::placeWhereItIs(QSize size, const ScreenPixels& pixels)
+{
+    const QRect window = whereItIs(pixels);
+    const QRect frame =
+        QRect(window.topLeft(), pixels.toDevice(QRect(QPoint(), size)).size()).marginsAdded(pixels.frame);
+    apply(size, placedWindowRect(frame, pixels.area).topLeft(), pixels);
+}
+
+// Shown maximised (or full screen) again: the desktop places it, and a restore brings it back to the normal
+// geometry it had. The desktop takes that from the geometry the window is mapped with, which Qt left at the
+// maximised one. A geometry set by the program drops Qt's maximised state, which is then set again, and records
+// that geometry as the normal one.
+void ScreenKeeper::restoreNormalGeometry(const QRect& normal)
+{
+    const Qt::WindowStates states = m_window.windowState();
+    m_adjusting = true;
+    m_window.setGeometry(normal);
+    m_window.setWindowState(states);
+    m_adjusting = false;
+    if (const QScreen* screen = m_window.screen()) {
+        const ScreenPixels pixels = pixelsOf(m_window, *screen, {});
+        remember(pixels.toDevice(normal), pixels.area);
+    }
+}
+
+// What Tavlen asked the desktop for, and for which area, in device pixels: a few of the latest are enough to know
+// one that comes back late.
+void ScreenKeeper::remember(const QRect& window, const QRect& area)
+{
+    m_requests.push_back({window, area});
+    if (m_requests.size() > maxRequests) {
+        m_requests.pop_front();
+    }
+}
+
+// Asks for the window at this size with its frame's top left corner nearest that device point inside the area,
+// in one request that carries both the place and the size: Qt would fill the half not asked for from its copy of
+// the window's geometry, which a late configure from the desktop can have made an old one.
+void ScreenKeeper::apply(QSize size, QPoint frameTopLeft, const ScreenPixels& pixels)
+{
+    const QRect placed(pixels.placed(size, frameTopLeft), size);
+    m_adjusting = true;
+    fixLengths(m_window, size, fixedLengthsOf(m_window));
+    if (QWindow* handle = m_window.windowHandle()) {
+        handle->setGeometry(placed);
+    }
+    // The widget's own copy, which asks for no more: its requests are filled from the one just made.
+    m_window.setGeometry(placed);
+    m_adjusting = false;
+    remember(pixels.toDevice(placed), pixels.area);
+}
+
+ScreenKeeper* keeperOf(const QWidget& window)
+{
+    for (QObject* child : window.children()) {
+        if (auto* keeper = dynamic_cast<ScreenKeeper*>(child)) {
+            return keeper;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace tavlen::ui

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ScreenPixels.h"
+
+#include <QMargins>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+class QScreen;
+class QWidget;
+
+namespace tavlen::ui {
+
+// Keeps one top-level window wholly on its screen's free area (keepOnScreen): places it as it shows, and answers its
+// resizes, the desktop's moves and the area's changes. The sizes it asks for are WindowPixels' arithmetic.
+class ScreenKeeper final : public QObject
+{
+public:
+    ScreenKeeper(QWidget& window, std::function<QWidget*()> over);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Grows the shown window to at least this size in one request with its place. A window not shown yet is left:
+    // the request it shows with carries both.
+    void growTo(QSize least);
+
+    // Fixes these lengths of the shown window at this size, taken to the steps, in one request with its place; false
+    // for a window not shown, whose fixed lengths are taken to the steps of the screen it shows on as it is placed.
+    bool fixAt(QSize size, Qt::Orientations lengths);
+
+    // The window's frame in device pixels: its own once the desktop drew it, else the one expected.
+    QMargins frame(qreal scale);
+
+private:
+    std::optional<ScreenPixels> pixelsWhereShown();
+    QWidget* overWindow() const;
+    QMargins frame(const QWidget* over, qreal scale);
+    ScreenPixels pixelsOn(const QScreen& screen, const QWidget* over);
+    void followScreen(QScreen* screen);
+    void place();
+    void followDesktop();
+    void fit();
+    QRect whereItIs(const ScreenPixels& pixels) const;
+    void placeWhereItIs(QSize size, const ScreenPixels& pixels);
+    void restoreNormalGeometry(const QRect& normal);
+    void remember(const QRect& window, const QRect& area);
+    void apply(QSize size, QPoint frameTopLeft, const ScreenPixels& pixels);
+
+    struct Request
+    {
+        QRect window;
+        QRect area;
+    };
+
+    static constexpr int maxRefits = 3;
+    static constexpr std::size_t maxRequests = 8;
+
+    QWidget& m_window;
+    std::function<QWidget*()> m_over;
+    std::optional<QMargins> m_frame; // in device pixels
+    std::optional<QRect> m_closedGeometry;
+    QPointer<QScreen> m_screen; // a screen unplugged is gone
+    QMetaObject::Connection m_screenChanges;
+    std::deque<Request> m_requests;
+    int m_refits = 0;
+    bool m_shown = false;
+    bool m_settling = false;
+    bool m_adjusting = false;
+};
+
+// The keeper of a window kept on screen; none for another.
+ScreenKeeper* keeperOf(const QWidget& window);
+
+} // namespace tavlen::ui
