@@ -1,6 +1,7 @@
 #include "AIModelSettingsView.h"
 #include "AddModelView.h"
 #include "FormInSight.h"
+#include "NativeGeometry.h"
 #include "OffscreenScreenRun.h"
 #include "ScreenArea.h"
 #include "SettingsFixture.h"
@@ -14,10 +15,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace tavlen::ui {
@@ -166,6 +169,72 @@ TEST_F(AddModelSheetRoomTest, whatAppearsOrTakesTheFocusInAShortSheetIsWhollyInS
         ASSERT_TRUE(waitUntil([&] { return pane->addModelSheet() == nullptr; }));
     }
 }
+
+struct ScreenRow
+{
+    const char* name;
+    QSize size;
+    int fontDpi;
+    QRect free; // in device pixels
+    QSize sheet;
+};
+
+void PrintTo(const ScreenRow& screen, std::ostream* out)
+{
+    *out << screen.name;
+}
+
+std::string sizeText(QSize size)
+{
+    return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+class AddModelSheetSizeTest : public AddModelSheetRoomTest, public ::testing::WithParamInterface<ScreenRow>
+{};
+
+// Where the free area holds the sheet at its size, it has it, without a scroll bar, also while it is measured before
+// the desktop has framed it. The room had been measured with a frame larger than desktops draw while Settings' real
+// one was known, and came out a few points short: 580×413, 580×417, 582×417 with a scroll bar.
+TEST_P(AddModelSheetSizeTest, theSheetHasItsSizeWhereTheFreeAreaHoldsIt)
+{
+    const ScreenRow& row = GetParam();
+    if (!test::isOffscreenScreenRun()) {
+        test::runCurrentTestOnOffscreenScreen(row.size, row.fontDpi);
+        return;
+    }
+    QScreen& screen = *QGuiApplication::primaryScreen();
+    test::ScopedAvailableArea area(screen);
+    area.setInDevicePixels(row.free);
+    AIModelSettingsView* pane = openModelsPane();
+    ASSERT_NE(pane, nullptr);
+    // The sheet as Add model opens it over Settings. An offscreen window knows its frame as soon as it exists, where a
+    // desktop frames a window only once it has mapped it, after the sheet was measured: one without a frame stands
+    // for a sheet the desktop has not framed yet.
+    AddModelView sheet(models, pane);
+    sheet.setWindowFlag(Qt::FramelessWindowHint);
+    sheet.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto* form = sheet.findChild<QScrollArea*>(QStringLiteral("add-model-form"));
+    ASSERT_NE(form, nullptr);
+    test::settleLayouts();
+
+    EXPECT_EQ(sizeText(sheet.size()), sizeText(row.sheet));
+    EXPECT_FALSE(form->verticalScrollBar()->isVisible());
+    const QRect frame = test::nativeGeometry(*sheet.windowHandle());
+    EXPECT_TRUE(row.free.contains(frame)) << "from " << frame.y() << " to " << frame.bottom();
+    sheet.reject();
+}
+
+// At 150 % the sheet's 580 × 420 points are 870 × 630 device pixels, on the desktop's steps of two; at 225 % it is
+// 582 × 422, the size on those steps next above.
+INSTANTIATE_TEST_SUITE_P(
+    Screens,
+    AddModelSheetSizeTest,
+    ::testing::Values(ScreenRow{"Laptop1280x720At150WithABottomPanel", {1280, 720}, 144, {0, 0, 1280, 693}, {580, 420}},
+                      ScreenRow{"Laptop1366x768At150WithTwoPanels", {1366, 768}, 144, {0, 40, 1366, 701}, {580, 420}},
+                      ScreenRow{
+                          "Screen1920x1080At225WithABottomPanel", {1920, 1080}, 216, {0, 0, 1920, 1053}, {582, 422}}),
+    [](const ::testing::TestParamInfo<ScreenRow>& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace tavlen::ui
