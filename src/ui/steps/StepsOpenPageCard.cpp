@@ -58,10 +58,15 @@ public:
         sentence->setWordWrap(true);
         sentence->setAlignment(Qt::AlignCenter);
         setTextColor(sentence, &secondaryColor);
-        // Centred at the width it would take, and wrapped into more lines where the card is narrower than that: the
-        // lines are counted at the width they are laid out in. A centring layout counted them at the hint's width.
+        // Centred at the width it would take, and wrapped into more lines where the card is narrower than that. The
+        // stretches of a row centre it: the row gives the sentence its height at the width it gets, where an item
+        // aligned in the column would get the height for the column's width and draw more lines than that holds.
         sentence->setMaximumWidth(sentence->sizeHint().width());
-        layout->addWidget(sentence, 0, Qt::AlignHCenter);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(sentence);
+        row->addStretch(1);
+        layout->addLayout(row);
         layout->addStretch(1);
     }
 

@@ -26,8 +26,8 @@
 namespace tavlen::ui::test {
 namespace {
 
-// The main window at 175 % and 225 % desktop fonts on a laptop's 1366×768 screen with a panel at its top and one at
-// its bottom, at the least size the window takes there and maximised.
+// The main window at 100 %, 175 % and 225 % desktop fonts on a laptop's 1366×768 screen with a panel at its top and one
+// at its bottom, at the least size the window takes there and maximised.
 struct WindowOnScreen
 {
     int fontDpi;
@@ -265,7 +265,9 @@ TEST_P(WorkspaceTextsAtFontDpiTest, theEmptyWorkspaceIsWhole)
 
 INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                          WorkspaceTextsAtFontDpiTest,
-                         ::testing::Values(WindowOnScreen{168, false},
+                         ::testing::Values(WindowOnScreen{96, false},
+                                           WindowOnScreen{96, true},
+                                           WindowOnScreen{168, false},
                                            WindowOnScreen{168, true},
                                            WindowOnScreen{216, false},
                                            WindowOnScreen{216, true}),
