@@ -1,4 +1,5 @@
 #include "ScreenKeeper.h"
+
 #include "WindowPixels.h"
 #include "WindowPlacement.h"
 
@@ -58,12 +59,13 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::Move:
-        // The first move after the window was shown with its frame known is the desktop framing it, or the
-        // first of Tavlen's own moves after Qt read the frame again: now it is placed with its real frame, at the
-        // place it was shown at (whereItIs).
+        // A move after the window was shown with its frame known is the desktop framing it, or one of Tavlen's own
+        // moves after Qt read the frame again: now it is placed with its real frame, at the place it was shown at
+        // (whereItIs). It has settled once the desktop tells of a place inside the area: a place on the way there
+        // lies outside.
         if (m_settling && deviceFrameOf(m_window)) {
+            m_settling = !isInside();
             fit();
-            m_settling = false;
         } else if (event->spontaneous()) {
             followDesktop();
         }
@@ -260,7 +262,11 @@ void ScreenKeeper::fit()
     followScreen(screen);
     const ScreenPixels pixels = pixelsOn(*screen, overWindow());
     const QSize size = m_window.size();
-    if (pixels.holds(whereItIs(pixels)) && withFixedLengthsOnSteps(size, fixedLengthsOf(m_window), pixels) == size) {
+    // Where Qt reads the window on the desktop's way to the place asked for, it is asked there again: QWidget asks for
+    // a new size at the place in Qt's copy, which would take the window to where the desktop only passed through.
+    const QRect where = whereItIs(pixels);
+    if (pixels.holds(where) && where == deviceGeometryOf(m_window, pixels) &&
+        withFixedLengthsOnSteps(size, fixedLengthsOf(m_window), pixels) == size) {
         return;
     }
     // The size Tavlen gave it (Qt's copy of the desktop's can be an older one), at the place the desktop gave.
@@ -268,10 +274,11 @@ void ScreenKeeper::fit()
 }
 
 // Where the window is in device pixels: where the desktop last put it, or Tavlen last asked for since. Until the
-// desktop has framed the window it was shown, what the desktop says of it can be a place on its way to the one asked
-// for: openbox builds the frame at the screen's corner, Qt reads the window there and openbox moves the frame only
-// after. That is no place the desktop chose, and a fit from it took the window to the free area's corner, away from the
-// window it belongs to: the place it was shown at stands.
+// desktop has framed the window it was shown and told of a place inside the area, what it says of it can be a place on
+// the way to the one asked for: openbox builds the frame at the screen's corner, Qt reads the window at the corner,
+// its frame past the edge, and openbox moves the frame only after, while the window may resize (an alert fitting its
+// text). That is no place the desktop chose, and a fit from it took the window to the free area's corner, away from
+// the window it belongs to: the place it was shown at stands.
 QRect ScreenKeeper::whereItIs(const ScreenPixels& pixels) const
 {
     const QRect reported = deviceGeometryOf(m_window, pixels);
@@ -279,6 +286,17 @@ QRect ScreenKeeper::whereItIs(const ScreenPixels& pixels) const
         return {m_requests.back().window.topLeft(), reported.size()};
     }
     return reported;
+}
+
+// Whether the window lies inside the free area, its frame too, where the desktop last put it.
+bool ScreenKeeper::isInside()
+{
+    const QScreen* screen = m_window.screen();
+    if (!screen) {
+        return false;
+    }
+    const ScreenPixels pixels = pixelsOn(*screen, overWindow());
+    return pixels.holds(deviceGeometryOf(m_window, pixels));
 }
 
 // Asks for the window at this size where it is, moved the least that puts it inside the area.

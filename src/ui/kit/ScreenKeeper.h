@@ -48,6 +48,7 @@ private:
     void followDesktop();
     void fit();
     QRect whereItIs(const ScreenPixels& pixels) const;
+    bool isInside();
     void placeWhereItIs(QSize size, const ScreenPixels& pixels);
     void restoreNormalGeometry(const QRect& normal);
     void remember(const QRect& window, const QRect& area);

@@ -2,6 +2,7 @@
 
 #include "AvailableAreaFollowing.h"
 #include "BoundedWait.h"
+#include "GeometryRequests.h"
 #include "NativeGeometry.h"
 #include "OffscreenScreenRun.h"
 #include "ScreenArea.h"
@@ -415,6 +416,39 @@ TEST_F(KeptOnScreenTest, aWindowShowsCentredOnTheWindowItIsOpenedOverAndADialogO
     settings.move(available().bottomRight());
     show(settings);
     expectInside(settings);
+}
+
+// Openbox builds a window's frame at the screen's corner and moves it to the place asked for only after: for a moment
+// Qt reads the window at the corner, and the window can resize meanwhile (an alert fitting its text), which QWidget
+// asks for at the place in Qt's copy. A dialog still lands over its window: neither the keeper nor that resize asks for
+// the free area's corner.
+TEST_F(KeptOnScreenTest, aDialogFramedFromTheScreensCornerStaysOverItsWindow)
+{
+    QScreen& screen = *QGuiApplication::primaryScreen();
+    test::ScopedAvailableArea area(screen);
+    area.set(screen.geometry().adjusted(0, 24, 0, -24)); // a panel at the top and one at the bottom
+    QWidget main;
+    main.resize(600, 400);
+    keepOnScreen(main);
+    show(main);
+    QDialog alert(&main);
+    alert.resize(300, 100);
+    keepOnScreen(alert);
+    show(alert);
+    const QRect asked = alert.geometry();
+    expectCentredOn(alert, main.frameGeometry());
+
+    test::configureAsTheDesktop(*alert.windowHandle(), QRect(screen.geometry().topLeft(), asked.size()));
+    test::GeometryRequests requests(*alert.windowHandle());
+    alert.resize(300, 104);
+    QCoreApplication::processEvents();
+    for (const QRect& request : requests.all()) {
+        EXPECT_EQ(request.topLeft(), asked.topLeft()) << "asked for " << request.x() << "," << request.y();
+    }
+    test::configureAsTheDesktop(*alert.windowHandle(), QRect(asked.topLeft(), alert.size()));
+    QCoreApplication::processEvents();
+    expectCentredOn(alert, main.frameGeometry());
+    EXPECT_EQ(alert.geometry().topLeft(), asked.topLeft());
 }
 
 } // namespace
