@@ -1,5 +1,6 @@
 #include "AppRig.h"
 #include "BoundedWait.h"
+#include "GeometryText.h"
 #include "MainWindow.h"
 #include "MonitorEditorSession.h"
 #include "MonitorWorkspace.h"
@@ -22,18 +23,6 @@
 
 namespace tavlen::test {
 namespace {
-
-std::string describe(const QRect& rect)
-{
-    std::ostringstream text;
-    text << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
-    return text.str();
-}
-
-std::string describe(const QSize& size)
-{
-    return std::to_string(size.width()) + "x" + std::to_string(size.height());
-}
 
 // The widgets from the window down to the control, each with where it lies in the window and what it asks for.
 std::string chainOf(const QWidget* control)

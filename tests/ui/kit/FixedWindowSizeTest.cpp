@@ -1,5 +1,6 @@
 #include "AlertPresenter.h"
 #include "GeometryRequests.h"
+#include "GeometryText.h"
 #include "NativeGeometry.h"
 #include "OffscreenScreenRun.h"
 #include "ScreenArea.h"
@@ -21,10 +22,7 @@
 namespace tavlen::ui {
 namespace {
 
-std::string describe(QSize size)
-{
-    return std::to_string(size.width()) + "x" + std::to_string(size.height());
-}
+using tavlen::test::describe;
 
 // A window of fixed size, or of a fixed height, at 150 %, 175 % and 225 % desktop fonts, where Qt tells the desktop a
 // size step of two device pixels. A desktop applies the steps to a fixed size too: metacity made a size between two

@@ -1,5 +1,7 @@
 #include "ScreenPixels.h"
 
+#include "GeometryText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,16 +10,12 @@
 namespace tavlen::ui {
 namespace {
 
+using tavlen::test::describe;
+
 // The size steps Qt tells the desktop at a scale: one logical pixel, scaled and rounded.
 QSize stepsAt(qreal scale)
 {
     return {qRound(scale), qRound(scale)};
-}
-
-std::string describe(const QRect& rect)
-{
-    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + "x" +
-           std::to_string(rect.height());
 }
 
 // What a desktop that keeps to the size steps (metacity) makes of a window asked for at this device geometry: a

@@ -1,5 +1,6 @@
 #include "BoundedWait.h"
 #include "GeometryRequests.h"
+#include "GeometryText.h"
 #include "MainWindow.h"
 #include "NativeGeometry.h"
 #include "OffscreenScreenRun.h"
@@ -18,11 +19,7 @@
 namespace tavlen::ui {
 namespace {
 
-std::string describe(const QRect& rect)
-{
-    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + "x" +
-           std::to_string(rect.height());
-}
+using tavlen::test::describe;
 
 // The main window at larger desktop fonts on a laptop's screen, its content taller than the screen, as panels come,
 // move and go while it shows (at a login the panel can start after Tavlen). Each geometry Tavlen asks the desktop for

@@ -1,6 +1,7 @@
 #include "WholeTexts.h"
 
 #include "ElidedLabel.h"
+#include "GeometryText.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -15,17 +16,7 @@ namespace tavlen::ui::test {
 
 namespace {
 
-std::string describe(const QRect& rect)
-{
-    std::ostringstream text;
-    text << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
-    return text.str();
-}
-
-std::string describe(const QSize& size)
-{
-    return std::to_string(size.width()) + "x" + std::to_string(size.height());
-}
+using tavlen::test::describe;
 
 QString textOf(const QWidget* widget)
 {

@@ -1,5 +1,6 @@
 #include "Date.h"
 #include "ElidedLabel.h"
+#include "GeometryText.h"
 #include "MainWindow.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorDetailHeader.h"
@@ -26,6 +27,8 @@
 namespace tavlen::ui::test {
 namespace {
 
+using tavlen::test::describe;
+
 // The main window at 100 %, 175 % and 225 % desktop fonts on a laptop's 1366×768 screen with a panel at its top and one
 // at its bottom, at the least size the window takes there and maximised.
 struct WindowOnScreen
@@ -49,13 +52,6 @@ const std::pair<MonitorDetailTab, const char*> everyTab[] = {{MonitorDetailTab::
                                                              {MonitorDetailTab::history, "History"},
                                                              {MonitorDetailTab::charts, "Charts"},
                                                              {MonitorDetailTab::details, "Details"}};
-
-std::string describe(const QRect& rect)
-{
-    std::ostringstream text;
-    text << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
-    return text.str();
-}
 
 QRect inWindow(const QWidget* widget)
 {
