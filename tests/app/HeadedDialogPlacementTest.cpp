@@ -2,7 +2,6 @@
 #include "BoundedWait.h"
 #include "HeadedTavlenFixture.h"
 
-#include <QProcess>
 #include <QRect>
 
 #include <gtest/gtest.h>
@@ -29,12 +28,6 @@ class HeadedDialogPlacementTest : public HeadedTavlenFixture,
                                   public ::testing::WithParamInterface<std::tuple<std::string, int>>
 {
 protected:
-    ~HeadedDialogPlacementTest() override
-    {
-        end(m_bottomPanel);
-        end(m_topPanel);
-    }
-
     // The window's frame once it stays: the same again after Tavlen's event loop has answered what it was handed
     // before (its answers to the desktop's events among it).
     std::optional<QRect> settledFrame(const QString& id)
@@ -83,8 +76,6 @@ protected:
         ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
     }
 
-    QProcess m_topPanel;
-    QProcess m_bottomPanel;
     QRect m_area;
     int m_placements = 0;
     std::vector<std::string> m_misplaced;
@@ -94,13 +85,7 @@ TEST_P(HeadedDialogPlacementTest, EveryShowLandsOverItsWindow)
 {
     const auto& [manager, fontDpi] = GetParam();
     AccessibleApp app;
-    startAccessibilityBus();
-    ASSERT_FALSE(HasFatalFailure());
-    startOnSmallScreen({.manager = QString::fromStdString(manager), .fontDpi = fontDpi});
-    ASSERT_FALSE(HasFatalFailure());
-    addPanel(m_topPanel, ScreenEdge::top, 24);
-    ASSERT_FALSE(HasFatalFailure());
-    addPanel(m_bottomPanel, ScreenEdge::bottom, 24);
+    startBetweenTwoPanels({.manager = QString::fromStdString(manager), .fontDpi = fontDpi});
     ASSERT_FALSE(HasFatalFailure());
     m_area = workArea();
     const QString main = awaitWindow(QStringLiteral("Tavlen"));

@@ -32,6 +32,8 @@ std::string firstLineMatching(const std::filesystem::path& path, std::string_vie
 
 HeadedTavlenFixture::~HeadedTavlenFixture()
 {
+    end(m_bottomPanel);
+    end(m_topPanel);
     end(m_accessibilityBus);
 }
 
@@ -82,6 +84,17 @@ void HeadedTavlenFixture::startOnSmallScreen(const Desktop& desktop)
         << desktop.manager.toStdString() << " did not start";
     // The manager sets the work area a moment after it announces itself.
     ASSERT_TRUE(waitUntil([&] { return workArea().isValid(); }, 60s)) << "no work area";
+}
+
+void HeadedTavlenFixture::startBetweenTwoPanels(const Desktop& desktop)
+{
+    startAccessibilityBus();
+    ASSERT_FALSE(HasFatalFailure());
+    startOnSmallScreen(desktop);
+    ASSERT_FALSE(HasFatalFailure());
+    addPanel(m_topPanel, ScreenEdge::top, 24);
+    ASSERT_FALSE(HasFatalFailure());
+    addPanel(m_bottomPanel, ScreenEdge::bottom, 24);
 }
 
 std::vector<int> HeadedTavlenFixture::numbers(const QStringList& arguments)

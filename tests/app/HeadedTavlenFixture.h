@@ -48,6 +48,9 @@ protected:
 
     void startOnSmallScreen(const Desktop& desktop = {});
 
+    // Tavlen on the accessibility bus and on the small screen between a 24 px panel at its top and one at its bottom.
+    void startBetweenTwoPanels(const Desktop& desktop);
+
     // Numbers of an X property, as xprop prints them; empty when the property is not set.
     std::vector<int> numbers(const QStringList& arguments);
 
@@ -86,6 +89,8 @@ protected:
 
     std::unique_ptr<PrivateBus> m_bareBus;
     QProcess m_accessibilityBus;
+    QProcess m_topPanel;
+    QProcess m_bottomPanel;
 };
 
 } // namespace tavlen::test

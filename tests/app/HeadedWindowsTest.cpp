@@ -519,29 +519,13 @@ INSTANTIATE_TEST_SUITE_P(FontDpi,
 // its window and the area, so either can be reached. Under managers whose frames differ.
 class HeadedAddModelSheetTest : public HeadedWindowsTest,
                                 public ::testing::WithParamInterface<std::tuple<std::string, int>>
-{
-protected:
-    ~HeadedAddModelSheetTest() override
-    {
-        end(m_bottomPanel);
-        end(m_topPanel);
-    }
-
-    QProcess m_topPanel;
-    QProcess m_bottomPanel;
-};
+{};
 
 TEST_P(HeadedAddModelSheetTest, CancelAndAddModelStayInsideTheFreeArea)
 {
     const auto& [manager, fontDpi] = GetParam();
     AccessibleApp app;
-    startAccessibilityBus();
-    ASSERT_FALSE(HasFatalFailure());
-    startOnSmallScreen({.manager = QString::fromStdString(manager), .fontDpi = fontDpi});
-    ASSERT_FALSE(HasFatalFailure());
-    addPanel(m_topPanel, ScreenEdge::top, 24);
-    ASSERT_FALSE(HasFatalFailure());
-    addPanel(m_bottomPanel, ScreenEdge::bottom, 24);
+    startBetweenTwoPanels({.manager = QString::fromStdString(manager), .fontDpi = fontDpi});
     ASSERT_FALSE(HasFatalFailure());
     const QRect area = workArea();
     std::optional<QString> main;
