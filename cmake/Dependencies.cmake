@@ -17,6 +17,8 @@ pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 # The X session manager's protocol (XSMP) over ICE: the end of a desktop session.
 pkg_check_modules(SESSION_MANAGEMENT REQUIRED IMPORTED_TARGET sm ice)
+# The frames the desktop publishes for Tavlen's windows, read from the X server that Qt's platform talks to.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 if(TAVLEN_TESTS)
     find_package(GTest REQUIRED)
 endif()

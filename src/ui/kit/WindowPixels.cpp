@@ -1,5 +1,7 @@
 #include "WindowPixels.h"
 
+#include "DesktopFrame.h"
+
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
@@ -43,16 +45,21 @@ QSize acceptedSize(const QWidget& window, QSize size)
 
 } // namespace
 
-// The frame the desktop drew around a shown window, in device pixels; none before it is framed. Qt can keep a frame
-// it read while the desktop was still building it, smaller than the window, until the window is next configured:
-// none either.
+// The frame the desktop drew around a shown window, in device pixels; none before it is framed. Where the desktop
+// publishes its frames, only a frame it published is one: Qt reads a frame from the window tree, which can be one the
+// desktop is still building, and keeps it until the window is next configured. Qt can also read a negative frame
+// (the window smaller than it): none either.
 std::optional<QMargins> deviceFrameOf(const QWidget& window)
 {
     const QPlatformWindow* platform = platformWindowOf(window);
     if (!window.isVisible() || !platform) {
         return std::nullopt;
     }
-    const QMargins margins = platform->frameMargins();
+    const DesktopFrame told = desktopFrameOf(*window.windowHandle());
+    if (told.news == FrameNews::notYet) {
+        return std::nullopt;
+    }
+    const QMargins margins = told.news == FrameNews::told ? told.margins : platform->frameMargins();
     if (margins.isNull() || margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -7,8 +8,9 @@
 
 namespace tavlen::test {
 
-// A geometry as failure messages give it: "x,y widthxheight", "widthxheight".
+// A geometry as failure messages give it: "x,y widthxheight", "widthxheight", a frame "left,top,right,bottom".
 std::string describe(const QRect& rect);
 std::string describe(QSize size);
+std::string describe(const QMargins& frame);
 
 } // namespace tavlen::test
