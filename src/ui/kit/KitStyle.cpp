@@ -1,5 +1,6 @@
 #include "KitStyle.h"
 
+#include "FittingTabWidget.h"
 #include "KitColors.h"
 
 #include <QAbstractScrollArea>
@@ -10,6 +11,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -229,6 +231,16 @@ void applyKitStyle()
         return;
     }
     QApplication::setStyle(new KitStyle(QStyleFactory::create(QApplication::style()->name())));
+}
+
+int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    if (metric == PM_TabBarTabHSpace && widget) {
+        if (const QVariant room = widget->property(tabTitleRoomProperty); room.isValid()) {
+            return room.toInt();
+        }
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
 } // namespace tavlen::ui

@@ -9,7 +9,8 @@ namespace tavlen::ui {
 // the accent and scroll-bar thumbs that stand out from their groove. Only over Fusion, whose geometry these follow:
 // Fusion draws edges in the window colour darkened, which stands out from a white field by only 2:1 and on a dark
 // palette lies below the window itself, so a field on a card had no edge at all; its chosen tab and its thumbs
-// differ from the rest by a shade. Other styles are left as they are.
+// differ from the rest by a shade. Other styles are left as they are. A tab bar of a FittingTabWidget has the room
+// around its titles that the widget tells.
 class KitStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
                      const QStyleOption* option,
                      QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric,
+                    const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
 
 private:
     bool m_drawsEdges;

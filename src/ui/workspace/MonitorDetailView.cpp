@@ -1,5 +1,6 @@
 #include "MonitorDetailView.h"
 
+#include "FittingTabWidget.h"
 #include "KitDivider.h"
 #include "LoadingIndicator.h"
 #include "MonitorChangesDraft.h"
@@ -142,7 +143,7 @@ void MonitorDetailView::present()
     // point of height goes to what they show.
     column->setContentsMargins(20, 12, 20, 0);
     column->setSpacing(16);
-    m_tabs = new QTabWidget(m_tabsPage);
+    m_tabs = new FittingTabWidget(m_tabsPage);
     m_tabs->setObjectName(QStringLiteral("monitor-detail-tabs"));
     m_tabs->setDocumentMode(true);
     column->addWidget(m_tabs);

@@ -7,7 +7,13 @@
 #include <QAbstractScrollArea>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOptionTab>
+#include <QTabBar>
+#include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -28,6 +34,13 @@ QString textOf(const QWidget* widget)
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
         return button->text();
+    }
+    if (const auto* bar = qobject_cast<const QTabBar*>(widget)) {
+        QStringList tabs;
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            tabs << bar->tabText(tab);
+        }
+        return tabs.join(QStringLiteral(" | "));
     }
     return {};
 }
@@ -59,6 +72,30 @@ QRect shownPart(const QWidget* widget)
     return part;
 }
 
+// A tab bar's tabs whole: none scrolled out of sight behind the bar's arrows, each title as wide as the room the style
+// draws it in (which clips it).
+std::optional<QSize> neededByTabs(const QTabBar& bar)
+{
+    const auto arrows = bar.findChildren<QToolButton*>();
+    if (std::any_of(arrows.begin(), arrows.end(), [](const QToolButton* arrow) { return arrow->isVisible(); })) {
+        return bar.sizeHint();
+    }
+    for (int tab = 0; tab < bar.count(); ++tab) {
+        QStyleOptionTab option;
+        option.initFrom(&bar);
+        option.rect = bar.tabRect(tab);
+        option.text = bar.tabText(tab);
+        option.shape = bar.shape();
+        option.documentMode = bar.documentMode();
+        const QRect room = bar.style()->subElementRect(QStyle::SE_TabBarTabText, &option, &bar);
+        const int title = QFontMetrics(bar.font()).horizontalAdvance(option.text);
+        if (room.width() < title || !bar.rect().contains(option.rect)) {
+            return QSize(title, room.height());
+        }
+    }
+    return std::nullopt;
+}
+
 // The size the text needs, where the widget is smaller in either direction.
 std::optional<QSize> neededBeyond(const QWidget* widget)
 {
@@ -69,6 +106,8 @@ std::optional<QSize> neededBeyond(const QWidget* widget)
     } else if (qobject_cast<const ElidedLabel*>(widget)) {
         // Cut with "…" to its width by design; its line's height is the text's, not rounded down.
         needed = QSize(0, static_cast<int>(std::ceil(QFontMetricsF(widget->font(), widget).height())));
+    } else if (const auto* bar = qobject_cast<const QTabBar*>(widget)) {
+        return neededByTabs(*bar);
     } else {
         needed = widget->sizeHint();
     }

@@ -22,9 +22,9 @@ struct TextFault
     std::string description;
 };
 
-// The faults of every text shown in the window (not in windows over it): its labels (with their symbols), elided lines
-// and buttons with a title. Inside a scroll area a text may lie outside the view, which scrolls to it; what clips the
-// view clips it.
+// The faults of every text shown in the window (not in windows over it): its labels (with their symbols), elided lines,
+// buttons with a title and tab bars. Inside a scroll area a text may lie outside the view, which scrolls to it; what
+// clips the view clips it.
 std::vector<TextFault> textFaults(const QWidget& window);
 
 } // namespace tavlen::ui::test
