@@ -23,7 +23,8 @@ constexpr int showsOfEach = 20;
 // New monitor over the main window, its Discard changes? alert over New monitor, and the Add AI model sheet over
 // Settings, each shown again and again between a top and a bottom panel: every time it lands over the window it
 // belongs to and inside the free area, whatever the order in which the desktop's placing and Tavlen's own requests
-// arrive.
+// arrive. The sheets of the main window and Settings' are two tests, which a busy machine runs each within the bound
+// on one test.
 class HeadedDialogPlacementTest : public HeadedTavlenFixture,
                                   public ::testing::WithParamInterface<std::tuple<std::string, int>>
 {
@@ -76,25 +77,46 @@ protected:
         ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
     }
 
+    // Tavlen between the panels, its main window framed inside the free area and on the accessibility bus; the main
+    // window's id.
+    QString start()
+    {
+        const auto& [manager, fontDpi] = GetParam();
+        startBetweenTwoPanels({.manager = QString::fromStdString(manager), .fontDpi = fontDpi});
+        if (HasFatalFailure()) {
+            return {};
+        }
+        m_area = workArea();
+        const QString main = awaitWindow(QStringLiteral("Tavlen"));
+        std::optional<QRect> mainFrame;
+        EXPECT_TRUE(framedInside(main, m_area, mainFrame)) << "main window " << describe(mainFrame);
+        m_app.connect(m_bus.address(), m_pid);
+        EXPECT_TRUE(waitUntil([&] { return m_app.join(); }, 60s)) << "tavlen is not on the accessibility bus";
+        return main;
+    }
+
+    void expectEveryPlacementOver()
+    {
+        std::string misplaced;
+        for (const std::string& placement : m_misplaced) {
+            misplaced += "\n  " + placement;
+        }
+        EXPECT_TRUE(m_misplaced.empty()) << m_misplaced.size() << " of " << m_placements
+                                         << " placements not over their window inside " << describe(m_area) << ":"
+                                         << misplaced;
+        terminate();
+    }
+
+    AccessibleApp m_app;
     QRect m_area;
     int m_placements = 0;
     std::vector<std::string> m_misplaced;
 };
 
-TEST_P(HeadedDialogPlacementTest, EveryShowLandsOverItsWindow)
+TEST_P(HeadedDialogPlacementTest, NewMonitorAndItsAlertLandOverTheirWindows)
 {
-    const auto& [manager, fontDpi] = GetParam();
-    AccessibleApp app;
-    startBetweenTwoPanels({.manager = QString::fromStdString(manager), .fontDpi = fontDpi});
-    ASSERT_FALSE(HasFatalFailure());
-    m_area = workArea();
-    const QString main = awaitWindow(QStringLiteral("Tavlen"));
+    const QString main = start();
     ASSERT_FALSE(HasFailure());
-    std::optional<QRect> mainFrame;
-    ASSERT_TRUE(framedInside(main, m_area, mainFrame)) << "main window " << describe(mainFrame);
-    app.connect(m_bus.address(), m_pid);
-    ASSERT_TRUE(waitUntil([&] { return app.join(); }, 60s)) << "tavlen is not on the accessibility bus";
-
     const QString newMonitor = QStringLiteral("New monitor");
     const QString discard = QStringLiteral("Discard changes\\?"); // a pattern: the title's question mark, escaped
     for (int show = 1; show <= showsOfEach; ++show) {
@@ -121,7 +143,13 @@ TEST_P(HeadedDialogPlacementTest, EveryShowLandsOverItsWindow)
         awaitGone(newMonitor);
         ASSERT_FALSE(HasFailure());
     }
+    expectEveryPlacementOver();
+}
 
+TEST_P(HeadedDialogPlacementTest, TheAddModelSheetLandsOverSettings)
+{
+    const QString main = start();
+    ASSERT_FALSE(HasFailure());
     ASSERT_NO_FATAL_FAILURE(activate(main));
     key(QStringLiteral("ctrl+comma"));
     const QString settings = awaitWindow(QStringLiteral("Tavlen Settings"));
@@ -130,7 +158,7 @@ TEST_P(HeadedDialogPlacementTest, EveryShowLandsOverItsWindow)
     const QString addModel = QStringLiteral("Add AI model");
     for (int show = 1; show <= showsOfEach; ++show) {
         SCOPED_TRACE("Add AI model, show " + std::to_string(show));
-        ASSERT_NO_FATAL_FAILURE(pressAddModel(app));
+        ASSERT_NO_FATAL_FAILURE(pressAddModel(m_app));
         const QString sheet = awaitWindow(addModel);
         ASSERT_FALSE(HasFailure());
         checkOver("Add AI model", sheet, settings);
@@ -139,15 +167,7 @@ TEST_P(HeadedDialogPlacementTest, EveryShowLandsOverItsWindow)
         awaitGone(addModel);
         ASSERT_FALSE(HasFailure());
     }
-
-    std::string misplaced;
-    for (const std::string& placement : m_misplaced) {
-        misplaced += "\n  " + placement;
-    }
-    EXPECT_TRUE(m_misplaced.empty()) << m_misplaced.size() << " of " << m_placements
-                                     << " placements not over their window inside " << describe(m_area) << ":"
-                                     << misplaced;
-    terminate();
+    expectEveryPlacementOver();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager,
