@@ -107,12 +107,14 @@ void OutOfProcessFixture::startThroughXvfb(const QStringList& xvfbOptions,
     // window manager do before the manager has connected, and a client connecting meanwhile is refused (as the
     // end-to-end tests' desktop met). A manager refused so never starts, and the launcher waits for it until the
     // test's bound: one desktop in 84 did not start beside others at load 21.
+    // -r: keys do not repeat. xdotool presses and releases each key in turn, and on a busy machine a key it held
+    // down past the repeat delay was typed again ("chhhhrome://extensions").
     QStringList options = xvfbOptions;
     const qsizetype serverArguments = options.indexOf(QStringLiteral("-s")) + 1;
     if (serverArguments > 0 && serverArguments < options.size()) {
-        options[serverArguments] += QStringLiteral(" -noreset");
+        options[serverArguments] += QStringLiteral(" -noreset -r");
     } else {
-        options += {QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24 -noreset")};
+        options += {QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24 -noreset -r")};
     }
     m_tavlen.start(QStringLiteral("xvfb-run"),
                    QStringList{QStringLiteral("-a")} + options + launcher +

@@ -81,6 +81,9 @@ protected:
                       prefix.mid(1) +
                           QStringList{QStringLiteral("xvfb-run"),
                                       QStringLiteral("-a"),
+                                      // Keys that do not repeat, as startThroughXvfb's: the script types.
+                                      QStringLiteral("-s"),
+                                      QStringLiteral("-screen 0 1280x1024x24 -r"),
                                       QStringLiteral("sh"),
                                       QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/") + QString::fromLatin1(script),
                                       builtProgram(),

@@ -59,6 +59,28 @@ unsigned long windowNumber(const std::string& id)
     return std::stoul(id, nullptr, 16);
 }
 
+// A tab of Chromium's as its DevTools endpoint lists it.
+struct Tab
+{
+    std::string address;
+    std::string title;
+
+    bool operator==(const Tab&) const = default;
+};
+
+void PrintTo(const Tab& tab, std::ostream* out)
+{
+    *out << tab.address << " \"" << tab.title << "\"";
+}
+
+// A New Tab page loads twice as it shows: chrome://newtab, then its own address, which it leaves for a moment (no
+// address) and loads again. What is typed into the address bar before that second load ends is lost when it commits,
+// or only its last letters are kept. Settled, it has its own address and its title.
+bool settledNewTab(const Tab& tab)
+{
+    return tab.address.starts_with("chrome://new-tab-page") && tab.title == "New Tab";
+}
+
 // A window of Chromium's as the window manager lists it.
 struct ChromiumWindow
 {
@@ -114,7 +136,7 @@ protected:
     std::string chromiumScript() const { return (m_directory / "bin" / "chromium").string(); }
 
     // Chromium's tabs as its DevTools endpoint lists them; nothing while it is not up.
-    std::optional<std::vector<std::string>> pageAddresses() const
+    std::optional<std::vector<Tab>> pageTabs() const
     {
         int port = 0;
         if (!(std::ifstream(m_profile / "DevToolsActivePort") >> port) || port <= 0) {
@@ -125,13 +147,13 @@ protected:
         if (!answer || answer->status != 200) {
             return std::nullopt;
         }
-        std::vector<std::string> addresses;
+        std::vector<Tab> tabs;
         for (const auto& target : nlohmann::json::parse(answer->body)) {
             if (target.value("type", "") == "page") {
-                addresses.push_back(target.value("url", ""));
+                tabs.push_back({target.value("url", ""), target.value("title", "")});
             }
         }
-        return addresses;
+        return tabs;
     }
 
     // Chromium's windows as the window manager lists them (every window but the user's), with the titles the
@@ -247,52 +269,67 @@ protected:
             },
             hangBound))
             << "Chromium's window did not become active";
-        std::vector<std::string> addresses;
-        const auto opened = [&] {
-            const auto windows = chromiumWindows();
-            return std::count(addresses.begin(), addresses.end(), "chrome://extensions/") == 1 &&
-                   std::any_of(windows.begin(), windows.end(), [&](const auto& each) {
-                       return each.id == window.id && each.title == extensionsPage;
-                   });
-        };
-        // Typed into the address bar while the New Tab page moves on to its own address, the first letters can be
-        // lost and the rest searched for, as a user would see it: back, and typed again.
-        const auto searched = [&] {
-            return std::any_of(
-                addresses.begin(), addresses.end(), [](const std::string& each) { return each.starts_with("http"); });
-        };
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            ASSERT_TRUE(m_desktop.run({"xdotool", "key", "--clearmodifiers", "ctrl+l"}));
-            ASSERT_TRUE(m_desktop.run({"xdotool", "type", "--delay", "20", copied}));
-            ASSERT_TRUE(m_desktop.run({"xdotool", "key", "Return"}));
-            const bool answered = waitUntil(
-                [&] {
-                    addresses = pageAddresses().value_or(std::vector<std::string>{});
-                    return opened() || searched();
-                },
-                hangBound);
-            if (!answered || opened()) {
-                break;
+        std::vector<Tab> tabs;
+        std::string title; // the window's
+        // Every change of the tabs and of the window's title, and every keystroke, for the message of a failure.
+        std::string story;
+        const auto seen = [&] {
+            auto now = pageTabs().value_or(std::vector<Tab>{});
+            if (now != tabs) {
+                story += "\n  tabs " + ::testing::PrintToString(now);
             }
-            ASSERT_TRUE(m_desktop.run({"xdotool", "key", "--clearmodifiers", "alt+Left"}));
-            ASSERT_TRUE(waitUntil([&] {
-                addresses = pageAddresses().value_or(std::vector<std::string>{});
-                return !searched();
-            })) << "tabs: "
-                << ::testing::PrintToString(addresses);
-        }
-        EXPECT_TRUE(opened()) << "tabs: " << ::testing::PrintToString(addresses);
+            tabs = std::move(now);
+            const auto windows = chromiumWindows();
+            const auto shown =
+                std::find_if(windows.begin(), windows.end(), [&](const auto& each) { return each.id == window.id; });
+            const std::string shownTitle = shown == windows.end() ? std::string("(gone)") : shown->title;
+            if (shownTitle != title) {
+                story += "\n  title \"" + shownTitle + "\"";
+            }
+            title = shownTitle;
+        };
+        const auto press = [&](std::vector<std::string> command) {
+            story += "\n  " + command[1] + " " + command.back();
+            return m_desktop.run(std::move(command));
+        };
+        const auto settled = [&] {
+            seen();
+            return !tabs.empty() && std::all_of(tabs.begin(), tabs.end(), settledNewTab);
+        };
+        const auto opened = [&] {
+            return std::count_if(tabs.begin(),
+                                 tabs.end(),
+                                 [](const Tab& tab) { return tab.address == "chrome://extensions/"; }) == 1 &&
+                   title == extensionsPage;
+        };
+        // Another page than the extensions page (a letter lost or repeated, and what was typed searched for or
+        // opened) ends the wait at once.
+        const auto elsewhere = [&] {
+            return std::any_of(tabs.begin(), tabs.end(), [](const Tab& tab) {
+                return !tab.address.empty() && !tab.address.starts_with("chrome://new") &&
+                       tab.address != "chrome://extensions/";
+            });
+        };
+        ASSERT_TRUE(waitUntil(settled)) << "the New Tab pages did not settle:" << story;
+        ASSERT_TRUE(press({"xdotool", "key", "--clearmodifiers", "ctrl+l"}));
+        ASSERT_TRUE(press({"xdotool", "type", "--delay", "20", copied}));
+        ASSERT_TRUE(press({"xdotool", "key", "Return"}));
+        (void)waitUntil([&] {
+            seen();
+            return opened() || elsewhere();
+        });
+        EXPECT_TRUE(opened()) << story;
     }
 
     // What the launcher's start of Chrome left open: no extensions page.
     void expectNoExtensionsPage()
     {
-        const auto addresses = pageAddresses();
-        ASSERT_TRUE(addresses.has_value()) << "Chromium's DevTools endpoint did not answer";
-        EXPECT_TRUE(std::none_of(addresses->begin(), addresses->end(), [](const std::string& address) {
-            return address.starts_with("chrome://extensions");
-        })) << ::testing::PrintToString(*addresses);
-        EXPECT_FALSE(addresses->empty());
+        const auto tabs = pageTabs();
+        ASSERT_TRUE(tabs.has_value()) << "Chromium's DevTools endpoint did not answer";
+        EXPECT_TRUE(std::none_of(tabs->begin(), tabs->end(), [](const Tab& tab) {
+            return tab.address.starts_with("chrome://extensions");
+        })) << ::testing::PrintToString(*tabs);
+        EXPECT_FALSE(tabs->empty());
     }
 
     // Kills every Chromium the test started and reaps what they left.

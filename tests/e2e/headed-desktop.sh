@@ -46,7 +46,9 @@ until_true() {
 
 # -noreset: by default the server resets whenever its last client leaves, as each probe below does before the
 # first window is up; a client connecting meanwhile was refused ("Failed to open the display").
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -r: keys do not repeat. xdotool presses and releases each key in turn, and on a busy machine a key it held down past
+# the repeat delay was typed again ("chrome://extensionss").
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset -r 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 until_true test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
