@@ -107,7 +107,8 @@ AddModelView::AddModelView(ModelSettings& settings, QWidget* parent)
     status->addWidget(m_connecting);
     status->addWidget(m_missingKey, 1);
     status->addWidget(m_status);
-    status->addStretch(1);
+    // Takes the room only while the note, which stretches, is hidden: shown, the note wraps in the row's whole width.
+    status->addStretch(0);
     m_connect->setObjectName(QStringLiteral("add-model-connect"));
     status->addWidget(m_connect);
     models->addLayout(status);

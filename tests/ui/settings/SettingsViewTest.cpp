@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -540,6 +541,11 @@ TEST_F(SettingsViewTest, OllamaLoadsOnlyOnConnectAndReturnInTheHostDoesNotAdd)
     EXPECT_EQ(labelText(sheet, QStringLiteral("add-model-missing-key")),
               QStringLiteral("Add your OpenAI API key in Settings \u2192 API keys first."));
     EXPECT_FALSE(shown(sheet, QStringLiteral("add-model-connect")));
+    // The note has the section's whole width to wrap in, not half of it.
+    auto* note = find<QLabel>(sheet, QStringLiteral("add-model-missing-key"));
+    auto* section = find<QWidget>(sheet, QStringLiteral("add-model-models"));
+    const QRect room = section->contentsRect() - section->layout()->contentsMargins();
+    EXPECT_EQ(note->width(), room.width());
 
     auto* provider = find<QComboBox>(sheet, QStringLiteral("add-model-provider"));
     provider->setCurrentIndex(3);
