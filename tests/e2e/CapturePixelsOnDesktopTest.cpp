@@ -1,6 +1,6 @@
 #include "BoundedWait.h"
-#include "CapturedPixels.h"
 #include "DesktopEndToEndTest.h"
+#include "PageGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,8 @@ namespace {
 
 // What Tavlen reads is what the page shows, on a desktop as users have it: headed Chromium under a real window
 // manager on a small screen, the user's window maximised and active, the capture window out of their way. Each
-// capture is compared with the page's known geometry: a capture made of the capture window's own visible area
-// repeated across and down the page (as Chromium paints a page it cannot show) fails every band below the first,
-// the right edge, the header and the lazy image.
+// capture is compared with the whole page, densely: a capture made of the capture window's own visible area
+// repeated across and down the page (as Chromium paints a page it cannot show), or with a part left blank, fails.
 class CapturePixelsOnDesktopTest : public DesktopEndToEndTest, public testing::WithParamInterface<std::string>
 {
 protected:
@@ -33,30 +32,28 @@ protected:
         return screenshot();
     }
 
-    // Every band in its place at its top, middle and bottom, in its colour across the page and the edge colour at
-    // its right edge.
-    void expectWideBands(double scale)
+    // The capture compared with the whole page, densely; what was wrong is told with the extension's log, which
+    // says how the capture was made.
+    void expectThePage(const std::string& path, double scale, int cssHeight, const PageColours& expected)
     {
-        SCOPED_TRACE("wide bands at scale " + std::to_string(scale));
-        const auto shot = capture("/wide-bands.html", scale);
+        const auto shot = capture(path, scale);
         ASSERT_NE(shot, nullptr);
         const RgbaImage& image = shot->image();
         const auto at = [scale](int css) { return static_cast<std::uint32_t>(std::lround(css * scale)); };
-        ASSERT_EQ(image.width, at(TestPages::wideBandsWidth));
-        ASSERT_EQ(image.height, at(int(TestPages::wideBandColours.size()) * TestPages::bandHeight));
-        for (std::size_t band = 0; band < TestPages::wideBandColours.size(); ++band) {
-            const int top = static_cast<int>(band) * TestPages::bandHeight;
-            for (const int y : {top + 60, top + 500, top + 990}) {
-                SCOPED_TRACE("band " + std::to_string(band + 1) + " at y " + std::to_string(y));
-                for (const int x : {600, 1000, 1200}) {
-                    EXPECT_TRUE(sameColour(colourAt(image, at(x), at(y)), TestPages::wideBandColours[band]))
-                        << "x " << x;
-                }
-                EXPECT_TRUE(sameColour(colourAt(image, at(TestPages::wideBandsWidth - TestPages::edgeWidth / 2), at(y)),
-                                       TestPages::edgeColour))
-                    << "the right edge";
-            }
-        }
+        ASSERT_EQ(image.width, at(1280));
+        ASSERT_EQ(image.height, at(cssHeight));
+        const std::string differences = differencesFromPage(image, scale, 1280, cssHeight, expected);
+        EXPECT_EQ(differences, "") << m_chromium->extensionLog();
+    }
+
+    // Every band in its place across the page, with the edge colour at its right edge.
+    void expectWideBands(double scale)
+    {
+        SCOPED_TRACE("wide bands at scale " + std::to_string(scale));
+        expectThePage("/wide-bands.html",
+                      scale,
+                      int(TestPages::wideBandColours.size()) * TestPages::bandHeight,
+                      wideBandsColourAt);
     }
 
     // The fixed header once at the top, the hero one viewport high below it, the page below that, and the lazy
@@ -64,41 +61,7 @@ protected:
     void expectHero(double scale)
     {
         SCOPED_TRACE("hero at scale " + std::to_string(scale));
-        const auto shot = capture("/hero.html", scale);
-        ASSERT_NE(shot, nullptr);
-        const RgbaImage& image = shot->image();
-        const auto at = [scale](double css) { return static_cast<std::uint32_t>(std::lround(css * scale)); };
-        ASSERT_EQ(image.width, at(1280));
-        ASSERT_EQ(image.height, at(TestPages::fixedPageHeight));
-
-        const struct
-        {
-            int x;
-            int y;
-            Colour colour;
-            const char* what;
-        } spots[] = {
-            {600, 5, TestPages::headerColour, "the header"},
-            {1270, TestPages::headerHeight - 5, TestPages::headerColour, "the header's right end"},
-            {600, TestPages::headerHeight + 5, TestPages::heroColour, "the hero under the header"},
-            {600, 620, TestPages::heroColour, "the hero, without a second header"},
-            {1270, 795, TestPages::heroColour, "the hero's bottom right"},
-            {600, 805, TestPages::pageColour, "the page under a hero one viewport high"},
-            {600, 1300, TestPages::pageColour, "the page, without a second hero"},
-            {5, 2405, TestPages::pageColour, "the page beside the image"},
-        };
-
-        for (const auto& spot : spots) {
-            EXPECT_TRUE(sameColour(colourAt(image, at(spot.x), at(spot.y)), spot.colour)) << spot.what;
-        }
-        const BrowserRect& box = TestPages::lazyImageBox;
-        for (const double dx : {0.1, 0.5, 0.9}) {
-            for (const double dy : {0.1, 0.5, 0.9}) {
-                EXPECT_TRUE(sameColour(colourAt(image, at(box.x + box.width * dx), at(box.y + box.height * dy)),
-                                       TestPages::lazyImageColour))
-                    << "the lazy image at " << dx << ", " << dy;
-            }
-        }
+        expectThePage("/hero.html", scale, TestPages::fixedPageHeight, heroColourAt);
     }
 
     void expectEveryPage()
