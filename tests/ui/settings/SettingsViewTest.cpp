@@ -541,11 +541,13 @@ TEST_F(SettingsViewTest, OllamaLoadsOnlyOnConnectAndReturnInTheHostDoesNotAdd)
     EXPECT_EQ(labelText(sheet, QStringLiteral("add-model-missing-key")),
               QStringLiteral("Add your OpenAI API key in Settings \u2192 API keys first."));
     EXPECT_FALSE(shown(sheet, QStringLiteral("add-model-connect")));
-    // The note has the section's whole width to wrap in, not half of it.
+    // The note wraps in the row's room up to the section's right edge, not in half of it (a spinner may stand
+    // before it while the sheet loads).
     auto* note = find<QLabel>(sheet, QStringLiteral("add-model-missing-key"));
     auto* section = find<QWidget>(sheet, QStringLiteral("add-model-models"));
+    section->layout()->activate();
     const QRect room = section->contentsRect() - section->layout()->contentsMargins();
-    EXPECT_EQ(note->width(), room.width());
+    EXPECT_EQ(note->mapTo(section, note->rect().topRight()).x(), room.right());
 
     auto* provider = find<QComboBox>(sheet, QStringLiteral("add-model-provider"));
     provider->setCurrentIndex(3);
