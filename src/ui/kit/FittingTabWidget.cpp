@@ -1,5 +1,6 @@
 #include "FittingTabWidget.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QStyle>
 #include <QStyleOptionTab>
@@ -63,8 +64,10 @@ void FittingTabWidget::fitTabs()
         return;
     }
     bar->setProperty(tabTitleRoomProperty, room < full ? QVariant(room) : QVariant());
-    // Lays the tabs out again with their new widths.
-    bar->setElideMode(Qt::ElideNone);
+    // The style now measures the bar's tabs otherwise: the event that tells a widget so has the bar measure and lay
+    // them out again.
+    QEvent styleChange(QEvent::StyleChange);
+    QCoreApplication::sendEvent(bar, &styleChange);
 }
 
 } // namespace tavlen::ui
