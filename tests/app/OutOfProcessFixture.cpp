@@ -99,6 +99,11 @@ void OutOfProcessFixture::startThroughXvfb(const QStringList& xvfbOptions,
                                            const QStringList& tavlenAndArguments,
                                            QProcess::ProcessChannelMode channels)
 {
+    // A launcher notes there each step of the desktop's start (desktop-session.sh does), and xvfb-run what the X
+    // server said: both are printed when tavlen does not start.
+    const auto launcherLog = m_home / "launcher.log";
+    const auto serverLog = m_home / "xvfb.log";
+    m_environment.insert(QStringLiteral("TAVLEN_SESSION_LOG"), QString::fromStdString(launcherLog.string()));
     m_tavlen.setProcessEnvironment(m_environment);
     m_tavlen.setProcessChannelMode(channels);
     // A group of its own, which the fixture ends whole.
@@ -117,13 +122,22 @@ void OutOfProcessFixture::startThroughXvfb(const QStringList& xvfbOptions,
         options += {QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24 -noreset -r")};
     }
     m_tavlen.start(QStringLiteral("xvfb-run"),
-                   QStringList{QStringLiteral("-a")} + options + launcher +
+                   QStringList{QStringLiteral("-a"), QStringLiteral("-e"), QString::fromStdString(serverLog.string())} +
+                       options + launcher +
                        QStringList{QString::fromStdString((m_home / "display").string()),
                                    QString::fromStdString((m_home / "pid").string())} +
                        tavlenAndArguments);
     ASSERT_TRUE(m_tavlen.waitForStarted(30000));
-    // Bounds a hang: under load xvfb-run and a window manager can take a while to start.
-    ASSERT_TRUE(waitUntil([&] { return !firstLineOf(m_home / "pid").empty(); }, 120s));
+    // Bounds a hang: under load xvfb-run and a window manager can take a while to start. A launcher that gave up
+    // ends xvfb-run.
+    (void)waitUntil([&] { return !firstLineOf(m_home / "pid").empty() || m_tavlen.state() == QProcess::NotRunning; },
+                    120s);
+    ASSERT_FALSE(firstLineOf(m_home / "pid").empty())
+        << (m_tavlen.state() == QProcess::NotRunning ? "xvfb-run ended with " + std::to_string(m_tavlen.exitCode())
+                                                     : std::string("nothing started within 120 s"))
+        << "\nthe launcher's log:\n"
+        << textOfProcessFile(launcherLog) << "\nxvfb-run's log:\n"
+        << textOfProcessFile(serverLog);
     const auto display = QString::fromStdString(firstLineOf(m_home / "display")).split(QLatin1Char(' '));
     m_display = display.value(0);
     m_authority = display.value(1);
