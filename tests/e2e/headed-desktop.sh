@@ -142,32 +142,30 @@ stack() {
 # The stack as it is now: xfwm4 tells no stacking list until a second window comes.
 stack $(clients)
 
+# One reader for both sources, taking their lines in the order they came. Working out a stack takes seconds on a
+# busy machine; with a reader for each source, a stack read before the user's window was raised was printed after
+# the lines saying it was on top and active again, a window above the user's that no longer was. Here a stack is
+# printed only after every line that came before it, and the one a map or unmap asks for is read then.
 {
-    xprop -root -spy _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW 2>/dev/null |
-        while read -r name rest; do
-            case "$name" in
-            _NET_CLIENT_LIST_STACKING*)
-                case "$rest" in
-                *"not found"*) ;;
-                *) stack $(echo "${rest#*# }" | tr -d ',') ;;
-                esac
-                ;;
-            _NET_ACTIVE_WINDOW*)
-                active=${rest##*# }
-                echo "active ${active%%,*}"
-                ;;
-            esac
-        done
-} &
-# A window minimised or restored without a change of the stack.
-{
-    xev -root -event substructure 2>/dev/null |
-        while read -r event _; do
-            case "$event" in
-            MapNotify | UnmapNotify) stack $(clients) ;;
-            esac
-        done
-} &
+    xprop -root -spy _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW 2>/dev/null &
+    # A window minimised or restored without a change of the stack.
+    xev -root -event substructure 2>/dev/null &
+    wait
+} | while read -r name rest; do
+    case "$name" in
+    _NET_CLIENT_LIST_STACKING*)
+        case "$rest" in
+        *"not found"*) ;;
+        *) stack $(echo "${rest#*# }" | tr -d ',') ;;
+        esac
+        ;;
+    _NET_ACTIVE_WINDOW*)
+        active=${rest##*# }
+        echo "active ${active%%,*}"
+        ;;
+    MapNotify | UnmapNotify) stack $(clients) ;;
+    esac
+done &
 
 # Until the test closes our standard input.
 cat >/dev/null
