@@ -1,0 +1,395 @@
+#include "UndrawnPart.h"
+
+#include "Base64.h"
+#include "Png.h"
+#include "PngRegionDecoder.h"
+#include "StepsScreenshot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <vector>
+
+namespace tavlen {
+namespace {
+
+using Colour = std::uint32_t;
+
+// Where the page tree says something must show: a visible picture or line of text, as the whole image pixels
+// inside its box, and the pixels around them that the image has.
+struct Drawn
+{
+    PngRegion box;
+    PngRegion around;
+    bool text = false;
+    std::string id;
+};
+
+// A box edge of the page tree, in image pixels: at `at` along one axis, from `from` to `to` along the other.
+struct Edge
+{
+    double at = 0;
+    double from = 0;
+    double to = 0;
+};
+
+struct TreeEdges
+{
+    std::vector<Edge> horizontal; // tops and bottoms
+    std::vector<Edge> vertical;   // lefts and rights
+    double tolerance = 1;
+
+    // Whether a box's edge runs along this line of image pixels somewhere between from and to.
+    static bool along(const std::vector<Edge>& edges, double at, double from, double to, double tolerance)
+    {
+        return std::any_of(edges.begin(), edges.end(), [&](const Edge& edge) {
+            return std::abs(edge.at - at) <= tolerance && edge.from < to && edge.to > from;
+        });
+    }
+};
+
+std::optional<BrowserRect> intersection(const BrowserRect& a, const BrowserRect& b)
+{
+    const double left = std::max(a.x, b.x);
+    const double top = std::max(a.y, b.y);
+    const double right = std::min(a.x + a.width, b.x + b.width);
+    const double bottom = std::min(a.y + a.height, b.y + b.height);
+    if (!(right > left && bottom > top)) {
+        return std::nullopt;
+    }
+    return BrowserRect{left, top, right - left, bottom - top};
+}
+
+// The image pixels wholly inside a box of the page, where it is at least minimumWidth × minimumHeight of them.
+std::optional<PngRegion> pixelsInside(const BrowserRect& rect,
+                                      double scale,
+                                      std::uint32_t imageWidth,
+                                      std::uint32_t imageHeight,
+                                      double minimumWidth,
+                                      double minimumHeight)
+{
+    const auto within = [](double value, std::uint32_t limit) {
+        return std::isfinite(value) ? std::clamp(value, 0.0, static_cast<double>(limit)) : 0.0;
+    };
+    const double left = within(std::ceil(rect.x * scale), imageWidth);
+    const double top = within(std::ceil(rect.y * scale), imageHeight);
+    const double right = within(std::floor((rect.x + rect.width) * scale), imageWidth);
+    const double bottom = within(std::floor((rect.y + rect.height) * scale), imageHeight);
+    if (right - left < std::max(minimumWidth, 1.0) || bottom - top < std::max(minimumHeight, 1.0)) {
+        return std::nullopt;
+    }
+    return PngRegion{static_cast<std::uint32_t>(left),
+                     static_cast<std::uint32_t>(top),
+                     static_cast<std::uint32_t>(right - left),
+                     static_cast<std::uint32_t>(bottom - top)};
+}
+
+PngRegion widened(const PngRegion& box, std::uint32_t imageWidth, std::uint32_t imageHeight)
+{
+    const std::uint32_t left = box.x > 0 ? box.x - 1 : 0;
+    const std::uint32_t top = box.y > 0 ? box.y - 1 : 0;
+    const std::uint32_t right = std::min(box.x + box.width + 1, imageWidth);
+    const std::uint32_t bottom = std::min(box.y + box.height + 1, imageHeight);
+    return {left, top, right - left, bottom - top};
+}
+
+std::vector<Drawn>
+drawnBoxes(const BrowserPageTree& tree, double scale, std::uint32_t imageWidth, std::uint32_t imageHeight)
+{
+    std::vector<Drawn> drawn;
+    const auto add = [&](const BrowserRect& rect, const BrowserPageTree::Node& node, bool text) {
+        std::optional<BrowserRect> shown = rect;
+        if (node.visibility.clip) {
+            shown = intersection(rect, *node.visibility.clip);
+        }
+        if (!shown) {
+            return;
+        }
+        // Pictures from 12 CSS px, lines of text from 6 CSS px high and twice as long.
+        const double minimumHeight = (text ? 6 : 12) * scale;
+        const double minimumWidth = text ? 2 * minimumHeight : minimumHeight;
+        if (const auto box = pixelsInside(*shown, scale, imageWidth, imageHeight, minimumWidth, minimumHeight)) {
+            drawn.push_back({*box, widened(*box, imageWidth, imageHeight), text, node.id});
+        }
+    };
+    for (const BrowserPageTree::Node& node : tree.nodes) {
+        if (!node.visibility.rendered || !node.visibility.cssVisible) {
+            continue;
+        }
+        const bool picture = node.kind == "element" && node.children.empty() && node.bounds &&
+                             (node.role == "img" || node.role == "presentation");
+        if (picture) {
+            add(*node.bounds, node, false);
+        } else if (node.kind == "text") {
+            for (const BrowserPageTree::Fragment& fragment : node.fragments) {
+                add(fragment.bounds, node, true);
+            }
+        }
+    }
+    return drawn;
+}
+
+TreeEdges edgesOf(const BrowserPageTree& tree, double scale)
+{
+    TreeEdges edges;
+    // A box's edge at a fraction of a device pixel is drawn across the pixels on both sides of it.
+    edges.tolerance = scale + 1;
+    const auto add = [&](const BrowserRect& rect) {
+        const double left = rect.x * scale;
+        const double top = rect.y * scale;
+        const double right = (rect.x + rect.width) * scale;
+        const double bottom = (rect.y + rect.height) * scale;
+        edges.horizontal.push_back({top, left, right});
+        edges.horizontal.push_back({bottom, left, right});
+        edges.vertical.push_back({left, top, bottom});
+        edges.vertical.push_back({right, top, bottom});
+    };
+    for (const BrowserPageTree::Node& node : tree.nodes) {
+        if (!node.visibility.rendered) {
+            continue;
+        }
+        if (node.bounds) {
+            add(*node.bounds);
+        }
+        for (const BrowserPageTree::Fragment& fragment : node.fragments) {
+            add(fragment.bounds);
+        }
+    }
+    return edges;
+}
+
+// A drawn box's pixels seen as lines across it: its rows, or its columns.
+class Lines
+{
+public:
+    Lines(const RgbaImage& pixels, const PngRegion& around, const PngRegion& box, bool rows)
+        : m_pixels(pixels)
+        , m_around(around)
+        , m_box(box)
+        , m_rows(rows)
+    {}
+
+    std::uint32_t count() const { return m_rows ? m_box.height : m_box.width; }
+
+    std::uint32_t length() const { return m_rows ? m_box.width : m_box.height; }
+
+    Colour at(std::uint32_t line, std::uint32_t k) const
+    {
+        return m_rows ? pixel(m_box.x + k, m_box.y + line) : pixel(m_box.x + line, m_box.y + k);
+    }
+
+    // The line's pixels just outside the box, before its start (side 0) or past its end (side 1); none where the
+    // image ends there.
+    std::optional<Colour> outside(std::uint32_t line, int side) const
+    {
+        if (m_rows) {
+            const std::int64_t x = side == 0 ? std::int64_t{m_box.x} - 1 : std::int64_t{m_box.x} + m_box.width;
+            return has(x, m_box.y + line) ? std::optional(pixel(static_cast<std::uint32_t>(x), m_box.y + line))
+                                          : std::nullopt;
+        }
+        const std::int64_t y = side == 0 ? std::int64_t{m_box.y} - 1 : std::int64_t{m_box.y} + m_box.height;
+        return has(m_box.x + line, y) ? std::optional(pixel(m_box.x + line, static_cast<std::uint32_t>(y)))
+                                      : std::nullopt;
+    }
+
+    std::optional<Colour> plainColour(std::uint32_t line) const
+    {
+        const Colour first = at(line, 0);
+        for (std::uint32_t k = 1; k < length(); ++k) {
+            if (at(line, k) != first) {
+                return std::nullopt;
+            }
+        }
+        return first;
+    }
+
+    std::uint32_t countOf(std::uint32_t line, Colour colour) const
+    {
+        std::uint32_t count = 0;
+        for (std::uint32_t k = 0; k < length(); ++k) {
+            count += at(line, k) == colour ? 1 : 0;
+        }
+        return count;
+    }
+
+private:
+    bool has(std::int64_t x, std::int64_t y) const
+    {
+        return x >= m_around.x && y >= m_around.y && x < std::int64_t{m_around.x} + m_around.width &&
+               y < std::int64_t{m_around.y} + m_around.height;
+    }
+
+    Colour pixel(std::uint32_t x, std::uint32_t y) const
+    {
+        const std::uint8_t* p = &m_pixels.pixels[(std::size_t{y - m_around.y} * m_around.width + (x - m_around.x)) * 4];
+        return (Colour{p[0]} << 24) | (Colour{p[1]} << 16) | (Colour{p[2]} << 8) | Colour{p[3]};
+    }
+
+    const RgbaImage& m_pixels;
+    PngRegion m_around;
+    PngRegion m_box;
+    bool m_rows;
+};
+
+struct Run
+{
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    Colour colour = 0;
+};
+
+// The undrawn band of lines in one box, judged in one direction (rows or columns); treeEdgeAt(line) says whether
+// a box of the page tree has an edge between that line and the one before it.
+std::optional<Run>
+undrawnBand(const Lines& lines, std::uint32_t minimumLength, const std::function<bool(std::uint32_t)>& treeEdgeAt)
+{
+    const std::uint32_t count = lines.count();
+    std::vector<Run> runs;
+    for (std::uint32_t line = 0; line < count; ++line) {
+        const std::optional<Colour> colour = lines.plainColour(line);
+        if (!colour) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().to == line && runs.back().colour == *colour) {
+            runs.back().to = line + 1;
+        } else {
+            runs.push_back({line, line + 1, *colour});
+        }
+    }
+    // Past a straight edge the pixels are mostly other colours: on one of the three lines there, since a line of
+    // text may have a glyph's stroke, in the band's colour, right at the edge.
+    const auto mostlyOtherPast = [&](std::uint32_t edge, bool backwards, Colour colour) {
+        for (std::uint32_t step = 0; step < 3; ++step) {
+            if (backwards ? edge < step + 1 : edge + step >= count) {
+                break;
+            }
+            const std::uint32_t line = backwards ? edge - step - 1 : edge + step;
+            if (std::uint64_t{lines.countOf(line, colour)} * 4 <= lines.length()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto padding = [&](const Run& run) {
+        // A picture fitted into its box is padded alike at both sides.
+        return std::any_of(runs.begin(), runs.end(), [&](const Run& other) {
+            const bool opposite = (run.from == 0 && other.to == count) || (run.to == count && other.from == 0);
+            const auto difference = static_cast<std::int64_t>(other.to - other.from) - (run.to - run.from);
+            return &other != &run && opposite && other.colour == run.colour && std::abs(difference) <= 2;
+        });
+    };
+    for (const Run& run : runs) {
+        const std::uint32_t length = run.to - run.from;
+        if (length == count || length < minimumLength || padding(run)) {
+            continue;
+        }
+        std::uint64_t same = 0;
+        for (std::uint32_t line = 0; line < count; ++line) {
+            if (line < run.from || line >= run.to) {
+                same += lines.countOf(line, run.colour);
+            }
+        }
+        if (same * 2 >= std::uint64_t{count - length} * lines.length()) {
+            continue;
+        }
+        const bool startsStraight =
+            run.from == 0 || (mostlyOtherPast(run.from, true, run.colour) && !treeEdgeAt(run.from));
+        const bool endsStraight =
+            run.to == count || (mostlyOtherPast(run.to, false, run.colour) && !treeEdgeAt(run.to));
+        if (!startsStraight || !endsStraight) {
+            continue;
+        }
+        for (int side = 0; side < 2; ++side) {
+            bool reaches = true;
+            for (std::uint32_t line = run.from; line < run.to && reaches; ++line) {
+                const std::optional<Colour> beyond = lines.outside(line, side);
+                reaches = !beyond || *beyond == run.colour;
+            }
+            if (reaches) {
+                return run;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<UndrawnPart>
+undrawnPartIn(const Drawn& drawn, const RgbaImage& pixels, const TreeEdges& edges, double scale)
+{
+    const PngRegion& box = drawn.box;
+    // At least 8 CSS px of a picture.
+    const auto eighth = static_cast<std::uint32_t>(std::ceil(8 * scale));
+    const std::string covers = (drawn.text ? "the text " : "the picture ") + drawn.id;
+    {
+        const Lines rows(pixels, drawn.around, box, true);
+        const std::uint32_t minimum =
+            drawn.text ? (box.height + 1) / 2 : std::max<std::uint32_t>(eighth, (box.height + 7) / 8);
+        const auto edgeAt = [&](std::uint32_t line) {
+            return TreeEdges::along(edges.horizontal, box.y + line, box.x, box.x + box.width, edges.tolerance);
+        };
+        if (const auto run = undrawnBand(rows, minimum, edgeAt)) {
+            return UndrawnPart{box.x, box.y + run->from, box.width, run->to - run->from, run->colour, covers};
+        }
+    }
+    const Lines columns(pixels, drawn.around, box, false);
+    const std::uint32_t minimum = drawn.text ? box.height * 2 : std::max<std::uint32_t>(eighth, (box.width + 7) / 8);
+    const auto edgeAt = [&](std::uint32_t line) {
+        return TreeEdges::along(edges.vertical, box.x + line, box.y, box.y + box.height, edges.tolerance);
+    };
+    if (const auto run = undrawnBand(columns, minimum, edgeAt)) {
+        return UndrawnPart{box.x + run->from, box.y, run->to - run->from, box.height, run->colour, covers};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string UndrawnPart::describe() const
+{
+    char colourText[16];
+    if ((colour & 0xFF) == 0xFF) {
+        std::snprintf(colourText, sizeof colourText, "#%06X", colour >> 8);
+    } else {
+        std::snprintf(colourText, sizeof colourText, "#%08X", colour);
+    }
+    return std::string(colourText) + " " + std::to_string(width) + "x" + std::to_string(height) + " at " +
+           std::to_string(x) + "," + std::to_string(y) + " over " + covers;
+}
+
+std::optional<UndrawnPart> findUndrawnPart(const BrowserSnapshot& snapshot)
+{
+    const std::optional<std::string> png = base64Decode(snapshot.imageBase64);
+    const std::optional<PngSize> size = png ? readPngSize(*png) : std::nullopt;
+    if (!size || !(snapshot.contentRect.width > 0)) {
+        return std::nullopt;
+    }
+    const double scale = size->width / snapshot.contentRect.width;
+    std::vector<Drawn> drawn = drawnBoxes(snapshot.pageTree, scale, size->width, size->height);
+    if (drawn.empty()) {
+        return std::nullopt;
+    }
+    std::vector<PngRegion> regions;
+    regions.reserve(drawn.size());
+    for (const Drawn& box : drawn) {
+        regions.push_back(box.around);
+    }
+    std::vector<RgbaImage> pixels;
+    try {
+        pixels = decodePngRegions(*png, regions, StepsScreenshot::maximumPixels);
+    } catch (const PngError&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    const TreeEdges edges = edgesOf(snapshot.pageTree, scale);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (auto part = undrawnPartIn(drawn[i], pixels[i], edges, scale)) {
+            return part;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tavlen
