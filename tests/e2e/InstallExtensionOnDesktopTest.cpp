@@ -4,6 +4,7 @@
 #include "BrowserConnectionPopover.h"
 #include "ChromeLauncher.h"
 #include "ChromiumProcess.h"
+#include "DisplayClipboard.h"
 #include "HeadedDesktop.h"
 #include "KitPopup.h"
 #include "PathLineBreaks.h"
@@ -74,8 +75,8 @@ void PrintTo(const Tab& tab, std::ostream* out)
 }
 
 // A New Tab page loads twice as it shows: chrome://newtab, then its own address, which it leaves for a moment (no
-// address) and loads again. What is typed into the address bar before that second load ends is lost when it commits,
-// or only its last letters are kept. Settled, it has its own address and its title.
+// address) and loads again. What is pasted into the address bar before that second load ends is lost when it commits.
+// Settled, it has its own address and its title.
 bool settledNewTab(const Tab& tab)
 {
     return tab.address.starts_with("chrome://new-tab-page") && tab.title == "New Tab";
@@ -261,6 +262,9 @@ protected:
                       .toStdString());
         const std::string copied = QGuiApplication::clipboard()->text().toStdString();
         EXPECT_EQ(copied, "chrome://extensions");
+        // The views run offscreen: what they copied goes onto the desktop's clipboard, from where Chromium pastes.
+        const DisplayClipboard clipboard(m_desktop.display(), copied);
+        ASSERT_TRUE(clipboard.owns()) << "the display's clipboard went to another program";
         m_desktop.pauseWatch();
         ASSERT_TRUE(m_desktop.run({"wmctrl", "-i", "-a", window.id}));
         ASSERT_TRUE(m_desktop.waitFor(
@@ -271,7 +275,7 @@ protected:
             << "Chromium's window did not become active";
         std::vector<Tab> tabs;
         std::string title; // the window's
-        // Every change of the tabs and of the window's title, and every keystroke, for the message of a failure.
+        // Every change of the tabs and of the window's title, and every key pressed, for the message of a failure.
         std::string story;
         const auto seen = [&] {
             auto now = pageTabs().value_or(std::vector<Tab>{});
@@ -302,8 +306,7 @@ protected:
                                  [](const Tab& tab) { return tab.address == "chrome://extensions/"; }) == 1 &&
                    title == extensionsPage;
         };
-        // Another page than the extensions page (a letter lost or repeated, and what was typed searched for or
-        // opened) ends the wait at once.
+        // Another page than the extensions page (what was pasted searched for or opened) ends the wait at once.
         const auto elsewhere = [&] {
             return std::any_of(tabs.begin(), tabs.end(), [](const Tab& tab) {
                 return !tab.address.empty() && !tab.address.starts_with("chrome://new") &&
@@ -311,9 +314,9 @@ protected:
             });
         };
         ASSERT_TRUE(waitUntil(settled)) << "the New Tab pages did not settle:" << story;
-        ASSERT_TRUE(press({"xdotool", "key", "--clearmodifiers", "ctrl+l"}));
-        ASSERT_TRUE(press({"xdotool", "type", "--delay", "20", copied}));
-        ASSERT_TRUE(press({"xdotool", "key", "Return"}));
+        for (const char* keys : {"ctrl+l", "ctrl+v", "Return"}) {
+            ASSERT_TRUE(press({"xdotool", "key", "--clearmodifiers", keys}));
+        }
         (void)waitUntil([&] {
             seen();
             return opened() || elsewhere();
