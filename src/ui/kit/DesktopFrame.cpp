@@ -35,13 +35,38 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const QByteArray& name)
 // The property's 32-bit values, when it holds values of that type.
 std::vector<std::uint32_t> valuesOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie, xcb_atom_t type)
 {
-    const auto reply = owned(xcb_get_property_reply(connection, cookie, nullptr));
+    // A window that is gone answers with an error, taken here so that it reaches no one else.
+    xcb_generic_error_t* error = nullptr;
+    const auto reply = owned(xcb_get_property_reply(connection, cookie, &error));
+    std::free(error);
     if (!reply || reply->type != type || reply->format != 32) {
         return {};
     }
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     return {values, values + reply->value_len};
 }
+
+xcb_get_property_cookie_t askWindowProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+{
+    return xcb_get_property(connection, 0, window, property, XCB_ATOM_WINDOW, 0, 1);
+}
+
+// The atoms a process reads frames with: a process talks to one X server for its life, whose atoms stay.
+struct Atoms
+{
+    xcb_atom_t frameExtents;
+    xcb_atom_t supported;
+    xcb_atom_t check;
+};
+
+// The window manager that runs, known by the window it announces itself with (_NET_SUPPORTING_WM_CHECK on the root,
+// naming a window that names itself), and whether it publishes frames. What a manager supports is read once per
+// manager: one that exits leaves its _NET_SUPPORTED behind, and one that starts (again) has another window.
+struct Manager
+{
+    xcb_window_t window = XCB_WINDOW_NONE;
+    bool publishesFrames = false;
+};
 
 } // namespace
 
@@ -52,28 +77,43 @@ DesktopFrame desktopFrameOf(const QWindow& window)
     if (!connection || !window.handle()) {
         return {};
     }
-    // A process talks to one X server for its life, whose atoms stay.
-    static const xcb_atom_t frameExtents = atomNamed(connection, "_NET_FRAME_EXTENTS");
-    static const xcb_atom_t supported = atomNamed(connection, "_NET_SUPPORTED");
-    if (frameExtents == XCB_ATOM_NONE || supported == XCB_ATOM_NONE) {
+    static const Atoms atoms{atomNamed(connection, "_NET_FRAME_EXTENTS"),
+                             atomNamed(connection, "_NET_SUPPORTED"),
+                             atomNamed(connection, "_NET_SUPPORTING_WM_CHECK")};
+    static Manager known;
+    if (atoms.frameExtents == XCB_ATOM_NONE || atoms.supported == XCB_ATOM_NONE || atoms.check == XCB_ATOM_NONE) {
         return {};
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const auto published = xcb_get_property(
-        connection, 0, static_cast<xcb_window_t>(window.winId()), frameExtents, XCB_ATOM_CARDINAL, 0, 4);
-    const auto supports = xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 1024);
+        connection, 0, static_cast<xcb_window_t>(window.winId()), atoms.frameExtents, XCB_ATOM_CARDINAL, 0, 4);
+    const auto announced = askWindowProperty(connection, root, atoms.check);
     const std::vector<std::uint32_t> extents = valuesOf(connection, published, XCB_ATOM_CARDINAL);
-    const std::vector<std::uint32_t> atoms = valuesOf(connection, supports, XCB_ATOM_ATOM);
+    const std::vector<std::uint32_t> named = valuesOf(connection, announced, XCB_ATOM_WINDOW);
+    const xcb_window_t manager = named.empty() ? xcb_window_t{XCB_WINDOW_NONE} : named.front();
+    // A window that is gone, or names another, is what a manager that exited left behind.
+    const std::vector<std::uint32_t> itself =
+        manager == XCB_WINDOW_NONE
+            ? std::vector<std::uint32_t>{}
+            : valuesOf(connection, askWindowProperty(connection, manager, atoms.check), XCB_ATOM_WINDOW);
+    if (itself.empty() || itself.front() != manager) {
+        known = {};
+        return {FrameNews::unmanaged, {}};
+    }
+    if (manager != known.window) {
+        const std::vector<std::uint32_t> supported = valuesOf(
+            connection, xcb_get_property(connection, 0, root, atoms.supported, XCB_ATOM_ATOM, 0, 1024), XCB_ATOM_ATOM);
+        known = {manager, std::find(supported.begin(), supported.end(), atoms.frameExtents) != supported.end()};
+    }
     if (extents.size() == 4) {
-        // Left, right, top, bottom.
+        // Left, right, top, bottom: a frame of none at all too, from a desktop that draws none.
         return {FrameNews::told,
                 QMargins(static_cast<int>(extents[0]),
                          static_cast<int>(extents[2]),
                          static_cast<int>(extents[1]),
                          static_cast<int>(extents[3]))};
     }
-    return {std::find(atoms.begin(), atoms.end(), frameExtents) != atoms.end() ? FrameNews::notYet : FrameNews::none,
-            {}};
+    return {known.publishesFrames ? FrameNews::notYet : FrameNews::none, {}};
 }
 
 } // namespace tavlen::ui

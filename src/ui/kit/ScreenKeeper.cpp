@@ -1,5 +1,6 @@
 #include "ScreenKeeper.h"
 
+#include "KeeperTrace.h"
 #include "WindowPixels.h"
 #include "WindowPlacement.h"
 
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformscreen.h>
 
 #include <algorithm>
 #include <utility>
@@ -21,6 +23,12 @@ ScreenKeeper::ScreenKeeper(QWidget& window, std::function<QWidget*()> over)
     , m_over(std::move(over))
 {
     window.installEventFilter(this);
+    m_placeBound.setSingleShot(true);
+    m_placeBound.setInterval(placeBound);
+    m_placeBound.callOnTimeout(this, [this] {
+        trace(QStringLiteral("no place from the desktop: the wait ends"));
+        stopAwaitingTheDesktop();
+    });
 }
 
 bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
@@ -34,6 +42,10 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         m_closedGeometry.reset();
         return false;
     }
+    if (isGeometry || event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        trace(QStringLiteral("%1%2").arg(eventName(event->type()),
+                                         event->spontaneous() ? QStringLiteral(" from the desktop") : QString()));
+    }
     switch (event->type()) {
     case QEvent::Show:
         if (!event->spontaneous()) {
@@ -41,7 +53,7 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::Hide:
-        m_settling = false;
+        stopAwaitingTheDesktop();
         // Closed by the program (a minimise is the desktop's hide): where it comes back, at each close. Qt's
         // idea of a hidden window's geometry is whatever the desktop last said of it, which some desktops
         // change as they let the window go. Closed maximised or minimised, its normal geometry is kept: a
@@ -59,12 +71,10 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::Move:
-        // A move after the window was shown with its frame known is the desktop framing it, or one of Tavlen's own
-        // moves after Qt read the frame again: now it is placed with its real frame, at the place it was shown at
-        // (whereItIs). It has settled once the desktop tells of a place inside the area: a place on the way there
-        // lies outside.
-        if (m_settling && deviceFrameOf(m_window)) {
-            m_settling = !isInside();
+        // Until the desktop has placed the window just shown, a move is one on the desktop's way to the place asked
+        // for, or one of Tavlen's own after Qt read the frame again: the window is asked for at the place it was shown
+        // at (whereItIs), with the frame it has now. A place the desktop or the user chose stands.
+        if (m_askedPlaceStands && placedByTheDesktop() != Placed::elsewhere) {
             fit();
         } else if (event->spontaneous()) {
             followDesktop();
@@ -129,6 +139,10 @@ QWidget* ScreenKeeper::overWindow() const
 // the same desktop, which is framed alike, else one larger than desktops draw.
 QMargins ScreenKeeper::frame(const QWidget* over, qreal scale)
 {
+    // A window the desktop draws no frame around (a frameless one) has none to expect.
+    if (m_window.windowFlags() & (Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)) {
+        return {};
+    }
     if (const auto own = deviceFrameOf(m_window)) {
         m_frame = own;
     }
@@ -162,6 +176,7 @@ void ScreenKeeper::followScreen(QScreen* screen)
             &QScreen::availableGeometryChanged,
             this,
             [this] {
+                trace(QStringLiteral("the free area changed"));
                 m_refits = 0;
                 fit();
             },
@@ -206,8 +221,44 @@ void ScreenKeeper::place()
     m_refits = 0;
     apply(size, placedWindowRect(frame, pixels.area, centre).topLeft(), pixels);
     m_shown = true;
-    m_settling = true;
+    m_askedPlaceStands = true;
+    m_placeBound.start();
     followScreen(screen);
+}
+
+// Whether the desktop has placed the window shown last, told at a move: at the place asked for, or anywhere else once
+// it has framed the window but at the screen's corner, where openbox builds the frame and which can lie inside the
+// area, or at once where nothing tells of a frame (no window manager, or one that neither reparents nor publishes
+// frames). A desktop that neither frames nor moves the window is let be after a moment.
+ScreenKeeper::Placed ScreenKeeper::placedByTheDesktop()
+{
+    const KnownFrame frame = knownFrameOf(m_window);
+    const QScreen* screen = m_window.screen();
+    const ScreenPixels pixels = screen ? pixelsOn(*screen, overWindow()) : ScreenPixels{};
+    const QPoint reported = deviceGeometryOf(m_window, pixels).topLeft();
+    // The window in a frame built at the corner, before or after it is moved under the title bar.
+    const QPoint fromCorner = reported - (screen ? screen->handle()->geometry().topLeft() : QPoint());
+    const bool atTheCorner = fromCorner.x() >= 0 && fromCorner.y() >= 0 && fromCorner.x() <= pixels.frame.left() &&
+                             fromCorner.y() <= pixels.frame.top();
+    Placed placed = Placed::notYet;
+    if (!m_requests.empty() && m_requests.back().window.topLeft() == reported) {
+        placed = Placed::asAsked;
+    } else if (!frame.told || (frame.margins && !atTheCorner)) {
+        placed = Placed::elsewhere;
+    }
+    if (placed != Placed::notYet) {
+        stopAwaitingTheDesktop();
+    }
+    trace(placed == Placed::notYet    ? QStringLiteral("not placed yet")
+          : placed == Placed::asAsked ? QStringLiteral("placed as asked: the wait ends")
+                                      : QStringLiteral("placed elsewhere: the wait ends"));
+    return placed;
+}
+
+void ScreenKeeper::stopAwaitingTheDesktop()
+{
+    m_askedPlaceStands = false;
+    m_placeBound.stop();
 }
 
 // The desktop moved or resized the window: judged on what it last said, in the screen's pixels, since Qt's own
@@ -232,6 +283,7 @@ void ScreenKeeper::followDesktop()
         m_refits = 0;
         return;
     }
+    const bool refit = m_refits < maxRefits;
     const auto larger = [&pixels](const QSize& size) {
         return size.width() > pixels.area.width() || size.height() > pixels.area.height();
     };
@@ -244,9 +296,18 @@ void ScreenKeeper::followDesktop()
                            askedForAnotherArea([&](const QRect& asked) { return asked.size() == window.size(); });
     const bool stalePlace =
         askedForAnotherArea([&](const QRect& asked) { return asked.topLeft() == window.topLeft(); });
-    if ((larger(window.size()) || staleSize || stalePlace) && m_refits < maxRefits) {
-        ++m_refits;
-        QMetaObject::invokeMethod(this, &ScreenKeeper::fit, Qt::QueuedConnection);
+    if (larger(window.size()) || staleSize || stalePlace) {
+        trace(QStringLiteral("past the area: %1%2%3, %4")
+                  .arg(larger(window.size()) ? QStringLiteral(" larger") : QString(),
+                       staleSize ? QStringLiteral(" a size asked for another area") : QString(),
+                       stalePlace ? QStringLiteral(" a place asked for another area") : QString(),
+                       refit ? QStringLiteral("fitted again") : QStringLiteral("let be after %1 fits").arg(maxRefits)));
+        if (refit) {
+            ++m_refits;
+            QMetaObject::invokeMethod(this, &ScreenKeeper::fit, Qt::QueuedConnection);
+        }
+    } else {
+        trace(QStringLiteral("past the area where the desktop or the user put it: it stands"));
     }
 }
 
@@ -274,29 +335,18 @@ void ScreenKeeper::fit()
 }
 
 // Where the window is in device pixels: where the desktop last put it, or Tavlen last asked for since. Until the
-// desktop has framed the window it was shown and told of a place inside the area, what it says of it can be a place on
-// the way to the one asked for: openbox builds the frame at the screen's corner, Qt reads the window at the corner,
+// desktop has placed the window just shown (placedByTheDesktop), what it says of it can be a place on the way to the
+// one asked for: openbox builds the frame at the screen's corner, Qt reads the window at the corner,
 // its frame past the edge, and openbox moves the frame only after, while the window may resize (an alert fitting its
 // text). That is no place the desktop chose, and a fit from it took the window to the free area's corner, away from
 // the window it belongs to: the place it was shown at stands.
 QRect ScreenKeeper::whereItIs(const ScreenPixels& pixels) const
 {
     const QRect reported = deviceGeometryOf(m_window, pixels);
-    if (m_settling && !m_requests.empty()) {
+    if (m_askedPlaceStands && !m_requests.empty()) {
         return {m_requests.back().window.topLeft(), reported.size()};
     }
     return reported;
-}
-
-// Whether the window lies inside the free area, its frame too, where the desktop last put it.
-bool ScreenKeeper::isInside()
-{
-    const QScreen* screen = m_window.screen();
-    if (!screen) {
-        return false;
-    }
-    const ScreenPixels pixels = pixelsOn(*screen, overWindow());
-    return pixels.holds(deviceGeometryOf(m_window, pixels));
 }
 
 // Asks for the window at this size where it is, moved the least that puts it inside the area.
@@ -350,6 +400,45 @@ void ScreenKeeper::apply(QSize size, QPoint frameTopLeft, const ScreenPixels& pi
     m_window.setGeometry(placed);
     m_adjusting = false;
     remember(pixels.toDevice(placed), pixels.area);
+    trace(QStringLiteral("asked for %1 with a frame of %2")
+              .arg(traceText(pixels.toDevice(placed)), traceText(pixels.frame)));
+}
+
+// One line of the trace: what happened, with where the window is, the area, what the desktop tells of the frame, and
+// what Tavlen last asked for, in device pixels.
+void ScreenKeeper::trace(const QString& what)
+{
+    if (!keeperTrace().isDebugEnabled()) {
+        return;
+    }
+    const QScreen* screen = m_window.screen();
+    const ScreenPixels pixels = screen ? pixelsOf(m_window, *screen, {}) : ScreenPixels{};
+    const KnownFrame frame = knownFrameOf(m_window);
+    qCDebug(keeperTrace).noquote()
+        << QStringLiteral("%1: %2; at %3 in %4, frame %5%6, asked %7%8")
+               .arg(m_window.windowTitle().isEmpty() ? QString::fromLatin1(m_window.metaObject()->className())
+                                                     : m_window.windowTitle(),
+                    what,
+                    traceText(deviceGeometryOf(m_window, pixels)),
+                    traceText(pixels.area),
+                    frame.building ? QStringLiteral("being built") : traceText(frame.margins),
+                    frame.told ? QString() : QStringLiteral(" (no frame news)"),
+                    m_requests.empty() ? QStringLiteral("nothing") : traceText(m_requests.back().window),
+                    m_askedPlaceStands ? QStringLiteral(", awaiting the desktop") : QString());
+}
+
+QString ScreenKeeper::eventName(int type)
+{
+    switch (type) {
+    case QEvent::Show:
+        return QStringLiteral("shown");
+    case QEvent::Hide:
+        return QStringLiteral("hidden");
+    case QEvent::Move:
+        return QStringLiteral("moved");
+    default:
+        return QStringLiteral("resized");
+    }
 }
 
 ScreenKeeper* keeperOf(const QWidget& window)

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -48,7 +50,17 @@ private:
     void followDesktop();
     void fit();
     QRect whereItIs(const ScreenPixels& pixels) const;
-    bool isInside();
+    enum class Placed
+    {
+        notYet,
+        asAsked,
+        elsewhere,
+    };
+
+    Placed placedByTheDesktop();
+    void stopAwaitingTheDesktop();
+    void trace(const QString& what);
+    static QString eventName(int type);
     void placeWhereItIs(QSize size, const ScreenPixels& pixels);
     void restoreNormalGeometry(const QRect& normal);
     void remember(const QRect& window, const QRect& area);
@@ -61,6 +73,7 @@ private:
     };
 
     static constexpr int maxRefits = 3;
+    static constexpr std::chrono::milliseconds placeBound{1500};
     static constexpr std::size_t maxRequests = 8;
 
     QWidget& m_window;
@@ -72,7 +85,9 @@ private:
     std::deque<Request> m_requests;
     int m_refits = 0;
     bool m_shown = false;
-    bool m_settling = false;
+    // Until the desktop has placed the window just shown, the place asked for is where it is (whereItIs).
+    bool m_askedPlaceStands = false;
+    QTimer m_placeBound;
     bool m_adjusting = false;
 };
 

@@ -45,25 +45,38 @@ QSize acceptedSize(const QWidget& window, QSize size)
 
 } // namespace
 
-// The frame the desktop drew around a shown window, in device pixels; none before it is framed. Where the desktop
-// publishes its frames, only a frame it published is one: Qt reads a frame from the window tree, which can be one the
-// desktop is still building, and keeps it until the window is next configured. Qt can also read a negative frame
-// (the window smaller than it): none either.
-std::optional<QMargins> deviceFrameOf(const QWidget& window)
+// What is known of the frame the desktop drew around a shown window. Where the desktop publishes its frames, only a
+// frame it published is one, a frame of nothing included (a manager that does not reparent): Qt reads a frame from the
+// window tree, which can be one the desktop is still building, and keeps it until the window is next configured. With
+// no window manager there is no frame. Elsewhere Qt's reading is all there is, where it reads one: a window not
+// reparented reads as none, and so does a negative frame (the window smaller than it).
+KnownFrame knownFrameOf(const QWidget& window)
 {
     const QPlatformWindow* platform = platformWindowOf(window);
     if (!window.isVisible() || !platform) {
-        return std::nullopt;
+        return {};
     }
     const DesktopFrame told = desktopFrameOf(*window.windowHandle());
-    if (told.news == FrameNews::notYet) {
-        return std::nullopt;
+    switch (told.news) {
+    case FrameNews::notYet:
+        return {std::nullopt, true, true};
+    case FrameNews::unmanaged:
+        return {QMargins(), false, false};
+    case FrameNews::told:
+        return {told.margins, false, true};
+    case FrameNews::none:
+        break;
     }
-    const QMargins margins = told.news == FrameNews::told ? told.margins : platform->frameMargins();
+    const QMargins margins = platform->frameMargins();
     if (margins.isNull() || margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0) {
-        return std::nullopt;
+        return {};
     }
-    return margins;
+    return {margins, false, true};
+}
+
+std::optional<QMargins> deviceFrameOf(const QWidget& window)
+{
+    return knownFrameOf(window).margins;
 }
 
 // A window the desktop draws a frame around. A tray icon in a panel that embeds it is a frameless window of ours

@@ -16,6 +16,16 @@ namespace tavlen::ui {
 // A top-level window in its screen's own pixels: the frame the desktop drew around it, the size steps it is told, and
 // the sizes it is asked for. What keeping windows on screen measures with.
 
+// What is known of the frame the desktop drew around a shown window.
+struct KnownFrame
+{
+    std::optional<QMargins> margins; // in device pixels, once known
+    bool building = false;           // the desktop publishes frames and has not yet published this window's
+    bool told = false;               // the desktop tells of frames (publishes them, or reparents windows into them)
+};
+
+KnownFrame knownFrameOf(const QWidget& window);
+
 // The frame the desktop drew around a shown window, in device pixels; none before it is framed.
 std::optional<QMargins> deviceFrameOf(const QWidget& window);
 

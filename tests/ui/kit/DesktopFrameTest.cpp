@@ -43,6 +43,46 @@ public:
         return atom;
     }
 
+    // Announces a window manager that runs, as one does as it starts: the root names a window of the manager's, which
+    // names itself (_NET_SUPPORTING_WM_CHECK).
+    void announce()
+    {
+        m_check = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection,
+                          XCB_COPY_FROM_PARENT,
+                          m_check,
+                          m_root,
+                          -1,
+                          -1,
+                          1,
+                          1,
+                          0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT,
+                          0,
+                          nullptr);
+        for (const xcb_window_t window : {m_root, m_check}) {
+            xcb_change_property(m_connection,
+                                XCB_PROP_MODE_REPLACE,
+                                window,
+                                atom("_NET_SUPPORTING_WM_CHECK"),
+                                XCB_ATOM_WINDOW,
+                                32,
+                                1,
+                                &m_check);
+        }
+        sync();
+    }
+
+    // The manager exits as one that crashed does, leaving its hints behind: the root still names its window, which is
+    // gone.
+    void exitLeavingItsHints()
+    {
+        xcb_destroy_window(m_connection, m_check);
+        m_check = XCB_WINDOW_NONE;
+        sync();
+    }
+
     // The hints the desktop says it follows (_NET_SUPPORTED).
     void supports(const std::vector<xcb_atom_t>& hints)
     {
@@ -116,6 +156,7 @@ private:
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
     xcb_window_t m_frame = XCB_WINDOW_NONE;
+    xcb_window_t m_check = XCB_WINDOW_NONE;
 };
 
 std::string describe(const std::optional<QMargins>& frame)
@@ -133,6 +174,7 @@ TEST(DesktopFrameTest, aFrameTheDesktopIsStillBuildingIsNoneUntilItPublishesIt)
         return;
     }
     StandInDesktop desktop;
+    desktop.announce();
     desktop.supports({desktop.atom("_NET_FRAME_EXTENTS")});
     QWidget window;
     window.resize(400, 300);
@@ -154,10 +196,55 @@ TEST(DesktopFrameTest, aFrameTheDesktopIsStillBuildingIsNoneUntilItPublishesIt)
     EXPECT_EQ(deviceFrameOf(window), built) << describe(deviceFrameOf(window));
     EXPECT_EQ(keeperOf(window)->frame(1.0), built) << test::describe(keeperOf(window)->frame(1.0));
 
-    // A desktop that publishes no frames: Qt's reading is all there is.
+    // A desktop that publishes no frames (another manager, started in its place): Qt's reading is all there is.
     desktop.withdrawFrame(handle);
     desktop.supports({});
+    desktop.announce();
     EXPECT_EQ(deviceFrameOf(window), halfBuilt) << describe(deviceFrameOf(window));
+}
+
+// Where no frame is drawn, the frame is one of nothing, which the keeper places a window with: a manager that publishes
+// frames without reparenting windows publishes 0,0,0,0, and with no manager (one that exited can leave its hints
+// behind) nothing tells of a frame. A window not framed is placed neither with a frame the desktop is building nor
+// with the one expected.
+TEST(DesktopFrameTest, aWindowNoFrameIsDrawnAroundHasAFrameOfNothing)
+{
+    if (!test::isBareDisplayRun()) {
+        test::runCurrentTestOnBareDisplay({1366, 768});
+        return;
+    }
+
+    struct Row
+    {
+        const char* name;
+        bool published; // the manager published a frame of nothing
+        bool exited;    // the manager exited after it announced that it publishes frames
+    };
+
+    const Row rows[] = {
+        {"a manager that publishes frames and does not reparent", true, false},
+        {"a manager that exited, its hints left behind", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StandInDesktop desktop;
+        desktop.announce();
+        desktop.supports({desktop.atom("_NET_FRAME_EXTENTS")});
+        QWidget window;
+        window.resize(400, 300);
+        keepOnScreen(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QWindow& handle = *window.windowHandle();
+        if (row.published) {
+            desktop.publishFrame(handle, {});
+        }
+        if (row.exited) {
+            desktop.exitLeavingItsHints();
+        }
+        EXPECT_EQ(deviceFrameOf(window), QMargins()) << describe(deviceFrameOf(window));
+        EXPECT_EQ(keeperOf(window)->frame(1.0), QMargins()) << test::describe(keeperOf(window)->frame(1.0));
+    }
 }
 
 } // namespace

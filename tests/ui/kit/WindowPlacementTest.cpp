@@ -418,37 +418,94 @@ TEST_F(KeptOnScreenTest, aWindowShowsCentredOnTheWindowItIsOpenedOverAndADialogO
     expectInside(settings);
 }
 
+// Where the user moves a window just shown, it stays as the window next grows (Settings changing its pane), on a
+// desktop that frames windows and on one that tells of no frame at all (no window manager): the keeper waits for the
+// desktop to place the window, and the user's move ends that wait wherever nothing tells that a frame is still being
+// built.
+TEST_F(KeptOnScreenTest, aPlaceTheUserGivesStaysWhenTheWindowNextGrows)
+{
+    struct Row
+    {
+        const char* name;
+        Qt::WindowFlags flags;
+        bool grownThroughTheKeeper; // as a window grows to its least size; else resized by the program
+    };
+
+    const Row rows[] = {
+        {"framed, resized", Qt::Window, false},
+        {"framed, grown", Qt::Window, true},
+        {"without a frame, resized", Qt::Window | Qt::FramelessWindowHint, false},
+        {"without a frame, grown", Qt::Window | Qt::FramelessWindowHint, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget window(nullptr, row.flags);
+        keepOnScreen(window);
+        window.resize(300, 200);
+        show(window);
+        const QRect shown = window.geometry();
+        const QRect moved(available().topLeft() + QPoint(30, 30), window.size());
+        test::configureAsTheDesktop(*window.windowHandle(), moved);
+        ASSERT_EQ(window.geometry().topLeft(), moved.topLeft());
+        QCoreApplication::processEvents();
+
+        const QSize larger(340, 260);
+        if (row.grownThroughTheKeeper) {
+            growWindowTo(window, larger);
+        } else {
+            window.resize(larger);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return window.size() == larger; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.geometry().topLeft(), moved.topLeft())
+            << "shown at " << shown.x() << "," << shown.y() << ", now at " << window.x() << "," << window.y();
+    }
+}
+
 // Openbox builds a window's frame at the screen's corner and moves it to the place asked for only after: for a moment
 // Qt reads the window at the corner, and the window can resize meanwhile (an alert fitting its text), which QWidget
 // asks for at the place in Qt's copy. A dialog still lands over its window: neither the keeper nor that resize asks for
-// the free area's corner.
+// the free area's corner, also where the corner lies inside the area (no panel at the top).
 TEST_F(KeptOnScreenTest, aDialogFramedFromTheScreensCornerStaysOverItsWindow)
 {
-    QScreen& screen = *QGuiApplication::primaryScreen();
-    test::ScopedAvailableArea area(screen);
-    area.set(screen.geometry().adjusted(0, 24, 0, -24)); // a panel at the top and one at the bottom
-    QWidget main;
-    main.resize(600, 400);
-    keepOnScreen(main);
-    show(main);
-    QDialog alert(&main);
-    alert.resize(300, 100);
-    keepOnScreen(alert);
-    show(alert);
-    const QRect asked = alert.geometry();
-    expectCentredOn(alert, main.frameGeometry());
+    struct Row
+    {
+        const char* name;
+        QMargins panels;
+    };
 
-    test::configureAsTheDesktop(*alert.windowHandle(), QRect(screen.geometry().topLeft(), asked.size()));
-    test::GeometryRequests requests(*alert.windowHandle());
-    alert.resize(300, 104);
-    QCoreApplication::processEvents();
-    for (const QRect& request : requests.all()) {
-        EXPECT_EQ(request.topLeft(), asked.topLeft()) << "asked for " << request.x() << "," << request.y();
+    const Row rows[] = {
+        {"a panel at the top and one at the bottom", {0, 24, 0, 24}},
+        {"a panel at the bottom only", {0, 0, 0, 40}},
+    };
+    QScreen& screen = *QGuiApplication::primaryScreen();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::ScopedAvailableArea area(screen);
+        area.set(screen.geometry().marginsRemoved(row.panels));
+        QWidget main;
+        main.resize(600, 400);
+        keepOnScreen(main);
+        show(main);
+        QDialog alert(&main);
+        alert.resize(300, 100);
+        keepOnScreen(alert);
+        show(alert);
+        const QRect asked = alert.geometry();
+        expectCentredOn(alert, main.frameGeometry());
+
+        test::configureAsTheDesktop(*alert.windowHandle(), QRect(screen.geometry().topLeft(), asked.size()));
+        test::GeometryRequests requests(*alert.windowHandle());
+        alert.resize(300, 104);
+        QCoreApplication::processEvents();
+        for (const QRect& request : requests.all()) {
+            EXPECT_EQ(request.topLeft(), asked.topLeft()) << "asked for " << request.x() << "," << request.y();
+        }
+        test::configureAsTheDesktop(*alert.windowHandle(), QRect(asked.topLeft(), alert.size()));
+        QCoreApplication::processEvents();
+        expectCentredOn(alert, main.frameGeometry());
+        EXPECT_EQ(alert.geometry().topLeft(), asked.topLeft());
     }
-    test::configureAsTheDesktop(*alert.windowHandle(), QRect(asked.topLeft(), alert.size()));
-    QCoreApplication::processEvents();
-    expectCentredOn(alert, main.frameGeometry());
-    EXPECT_EQ(alert.geometry().topLeft(), asked.topLeft());
 }
 
 } // namespace
