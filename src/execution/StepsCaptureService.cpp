@@ -3,6 +3,7 @@
 #include "Background.h"
 #include "BridgeFailure.h"
 #include "CancelledError.h"
+#include "ExecutionLog.h"
 #include "ExecutionText.h"
 #include "MainThread.h"
 #include "PageURL.h"
@@ -11,16 +12,20 @@
 #include "StepsDocument.h"
 #include "StepsOpenPageSettings.h"
 #include "StepsScreenshot.h"
+#include "UndrawnPart.h"
 #include "Uuid.h"
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 namespace tavlen {
 namespace {
 
 // A stale capture is repeated at most this often by the browser.
 constexpr int snapshotRetries = 2;
+// A capture that shows part of the page undrawn is taken again once: Chrome then has had the time to draw it.
+constexpr int maximumCaptures = 2;
 
 void throwIfStopped(const std::stop_token& stop)
 {
@@ -28,6 +33,13 @@ void throwIfStopped(const std::stop_token& stop)
         throw CancelledError();
     }
 }
+
+// A snapshot and the part of it Chrome had not drawn, if any.
+struct JudgedSnapshot
+{
+    BrowserSnapshot snapshot;
+    std::optional<UndrawnPart> undrawn;
+};
 
 // Keeps `capturing` true for exactly as long as it lives.
 class CapturingScope
@@ -119,9 +131,7 @@ StepsCaptureService::capture(std::string url,
             throwIfStopped(stop);
         }
         showPhase(StepsCapturePhase::capturing);
-        snapshot = co_await m_browser.captureSnapshot(snapshotRetries, stop);
-        throwIfStopped(stop);
-        snapshot->checkGeometry(viewport);
+        snapshot = co_await captureDrawn(viewport, stop);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -149,6 +159,46 @@ StepsCaptureService::capture(std::string url,
     std::shared_ptr<const StepsScreenshot> screenshot = co_await std::move(decoding);
     throwIfStopped(stop);
     co_return screenshot;
+}
+
+QCoro::Task<BrowserSnapshot> StepsCaptureService::captureDrawn(BrowserCaptureSettings viewport, std::stop_token stop)
+{
+    for (int attempt = 1;; ++attempt) {
+        const auto started = std::chrono::steady_clock::now();
+        BrowserSnapshot snapshot = co_await m_browser.captureSnapshot(snapshotRetries, stop);
+        throwIfStopped(stop);
+        snapshot.checkGeometry(viewport);
+        // Judging reads the pixels of every picture and line of text: off the main thread, as decoding is.
+        auto judge = [snapshot = std::move(snapshot)]() mutable {
+            std::optional<UndrawnPart> undrawn = findUndrawnPart(snapshot);
+            return JudgedSnapshot{std::move(snapshot), std::move(undrawn)};
+        };
+        auto judging = runInBackground(std::move(judge), stop);
+        JudgedSnapshot judged = co_await std::move(judging);
+        throwIfStopped(stop);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        if (!judged.undrawn) {
+            if (attempt > 1) {
+                qCInfo(executionLog,
+                       "Capture %d was drawn whole (%lld ms)",
+                       attempt,
+                       static_cast<long long>(took.count()));
+            }
+            co_return std::move(judged.snapshot);
+        }
+        // Each capture is its own command with the whole of its time, so a second one is never cut short by the
+        // first: a long page at device scale 2 gets its 25 s again.
+        qCInfo(executionLog,
+               "Capture %d showed part of the page undrawn (%s) after %lld ms: %s",
+               attempt,
+               judged.undrawn->describe().c_str(),
+               static_cast<long long>(took.count()),
+               attempt < maximumCaptures ? "capturing it again" : "the check fails");
+        if (attempt >= maximumCaptures) {
+            throw BridgeFailure(execution_text::pageNotDrawn);
+        }
+    }
 }
 
 } // namespace tavlen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserSnapshot.h"
 #include "StepsScreenshotCapturing.h"
 #include "TimeSource.h"
 
@@ -36,6 +37,11 @@ public:
                                                                 std::stop_token stop) override;
 
 private:
+    // A snapshot of the session's page that keeps the viewport and shows every picture and line of text drawn
+    // (findUndrawnPart). One that shows a part undrawn is logged and captured again once; then the capture fails
+    // with "Chrome had not finished drawing the page." Throws what captureSnapshot throws.
+    QCoro::Task<BrowserSnapshot> captureDrawn(BrowserCaptureSettings viewport, std::stop_token stop);
+
     StepsBrowser& m_browser;
     const TimeSource& m_time;
     bool m_capturing = false;
