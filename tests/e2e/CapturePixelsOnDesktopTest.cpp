@@ -64,11 +64,19 @@ protected:
         expectThePage("/hero.html", scale, TestPages::fixedPageHeight, heroColourAt);
     }
 
+    // Every lazy picture loaded and drawn whole, each large image decoded in its box.
+    void expectGallery(double scale)
+    {
+        SCOPED_TRACE("gallery at scale " + std::to_string(scale));
+        expectThePage("/gallery.html", scale, TestPages::galleryHeight, galleryColourAt);
+    }
+
     void expectEveryPage()
     {
         for (const double scale : {1.0, 2.0}) {
             expectWideBands(scale);
             expectHero(scale);
+            expectGallery(scale);
         }
     }
 };

@@ -1,5 +1,6 @@
 #include "CapturedPixels.h"
 #include "EndToEndTest.h"
+#include "PageGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,21 @@ TEST_F(EndToEndTest, fixedHeaderAppearsOnceAndTheLazyImageBelowTheFoldIsLoaded)
     EXPECT_EQ(picture->nameSource, "attribute");
     ASSERT_TRUE(picture->bounds.has_value());
     EXPECT_EQ(*picture->bounds, box);
+}
+
+// Large pictures, lazy and far below the fold, come back loaded and drawn whole: none blank in part, at either scale.
+TEST_F(EndToEndTest, galleryOfLargeLazyPictures_isCapturedWithEveryPictureDrawnWhole)
+{
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        useOpenPage(m_pages.url("/gallery.html"), {1280, 800, scale, false});
+        const StepsExecutionResult result = testOpenPage();
+        ASSERT_EQ(result.failure, std::nullopt) << result.failure->message();
+        const auto shot = screenshot();
+        ASSERT_NE(shot, nullptr);
+        ASSERT_EQ(shot->image().height, static_cast<std::uint32_t>(TestPages::galleryHeight * scale));
+        EXPECT_EQ(differencesFromPage(shot->image(), scale, 1280, TestPages::galleryHeight, galleryColourAt), "");
+    }
 }
 
 } // namespace

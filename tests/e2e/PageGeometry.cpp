@@ -56,6 +56,20 @@ std::optional<Colour> heroColourAt(int x, int y)
     return TestPages::pageColour;
 }
 
+std::optional<Colour> galleryColourAt(int x, int y)
+{
+    for (std::size_t i = 0; i < TestPages::galleryPictures; ++i) {
+        const BrowserRect box = TestPages::galleryPictureBox(i);
+        if (inside(box, x, y, -blend)) {
+            return TestPages::wideBandColours[i];
+        }
+        if (inside(box, x, y, blend)) {
+            return std::nullopt;
+        }
+    }
+    return TestPages::pageColour;
+}
+
 std::optional<Colour> wideBandsColourAt(int x, int y)
 {
     const int band = y / TestPages::bandHeight;

@@ -16,6 +16,8 @@ using PageColours = std::function<std::optional<Colour>(int x, int y)>;
 // "/hero.html" at a 1280x800 viewport: the fixed header once at the top, the hero one viewport high, the page
 // and the lazy image.
 std::optional<Colour> heroColourAt(int x, int y);
+// "/gallery.html": the page's colour around the twelve pictures, each of its own colour.
+std::optional<Colour> galleryColourAt(int x, int y);
 // "/wide-bands.html": fifteen bands with the edge strip at their right.
 std::optional<Colour> wideBandsColourAt(int x, int y);
 

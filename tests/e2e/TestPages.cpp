@@ -122,6 +122,37 @@ std::string lazyImage()
     return encodePng(image);
 }
 
+// A picture of one colour, four times as large as its box on the gallery page.
+std::string galleryPicture(Colour colour)
+{
+    constexpr std::uint32_t width = 1600;
+    constexpr std::uint32_t height = 1200;
+    RgbaImage image{width, height, PixelBuffer::uninitialised(std::size_t{width} * height * 4)};
+    for (std::size_t at = 0; at < image.pixels.size(); at += 4) {
+        image.pixels[at] = static_cast<std::uint8_t>(colour >> 16);
+        image.pixels[at + 1] = static_cast<std::uint8_t>(colour >> 8);
+        image.pixels[at + 2] = static_cast<std::uint8_t>(colour);
+        image.pixels[at + 3] = 0xFF;
+    }
+    return encodePng(image);
+}
+
+std::string galleryPage()
+{
+    const auto px = [](double value) { return std::to_string(static_cast<int>(value)) + "px"; };
+    std::string pictures;
+    for (std::size_t i = 0; i < TestPages::galleryPictures; ++i) {
+        const BrowserRect box = TestPages::galleryPictureBox(i);
+        pictures += "<img loading=\"lazy\" src=\"/gallery-" + std::to_string(i) + ".png\" alt=\"Picture " +
+                    std::to_string(i + 1) + "\" style=\"left:" + px(box.x) + ";top:" + px(box.y) +
+                    ";width:" + px(box.width) + ";height:" + px(box.height) + "\">";
+    }
+    return page("Gallery",
+                "body{position:relative;width:1280px;height:" + std::to_string(TestPages::galleryHeight) +
+                    "px;background:" + css(TestPages::pageColour) + "}img{position:absolute;display:block}",
+                pictures);
+}
+
 // A photo-like picture: a diagonal gradient between two colours with a disc and a little grain, different for
 // each seed.
 std::string photo(int seed)
@@ -216,6 +247,7 @@ TestPages::TestPages()
         {"/wide-bands.html", {200, wideBandsPage(), "text/html; charset=utf-8", {}}},
         {"/hero.html", {200, heroPage(), "text/html; charset=utf-8", {}}},
         {"/lazy.png", {200, lazyImage(), "image/png", {}}},
+        {"/gallery.html", {200, galleryPage(), "text/html; charset=utf-8", {}}},
         {"/catalogue.html", {200, cataloguePage(catalogueHeight), "text/html; charset=utf-8", {}}},
         {"/catalogue-long.html", {200, cataloguePage(longCatalogueHeight), "text/html; charset=utf-8", {}}},
         {"/never.html",
@@ -228,6 +260,10 @@ TestPages::TestPages()
     };
     for (const auto& [path, answer] : answers) {
         m_server.respond(path, answer);
+    }
+    for (std::size_t i = 0; i < galleryPictures; ++i) {
+        m_server.respond("/gallery-" + std::to_string(i) + ".png",
+                         {200, galleryPicture(wideBandColours[i]), "image/png", {}});
     }
     for (int i = 0; i < photoCount; ++i) {
         m_server.respond("/photo-" + std::to_string(i) + ".png", {200, photo(i), "image/png", {}});

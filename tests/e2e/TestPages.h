@@ -25,6 +25,8 @@ using Colour = std::uint32_t;
 //   the edge colour along their right edge, 15,000 px in all.
 // - "/hero.html": a fixed header over a hero one viewport high (100vh) and a 3,000 px page with a lazy image far
 //   below the fold.
+// - "/gallery.html": twelve lazy pictures of 400x300 px in two columns down a 3,200 px page, each a large image
+//   (1,600x1,200) of one colour that Chrome scales down, so each must be loaded and decoded to be drawn.
 // - "/never.html": a page whose image never arrives, so its load event never comes.
 // - "/catalogue.html" and "/catalogue-long.html": a shop's catalogue of 1,280 px wide sections of 600 px, each
 //   a heading, paragraphs, product cards with photos and prices, and a price table, so its capture compresses
@@ -69,6 +71,17 @@ public:
     static constexpr int edgeWidth = 40;
     static constexpr Colour edgeColour = 0x101010;
     static constexpr Colour heroColour = 0xFFD8B1;
+
+    static constexpr int galleryHeight = 3200;
+
+    // The picture's box on the gallery page; its colour is wideBandColours[index].
+    static constexpr BrowserRect galleryPictureBox(std::size_t index)
+    {
+        return {
+            100.0 + 600.0 * static_cast<double>(index % 2), 200.0 + 480.0 * static_cast<double>(index / 2), 400, 300};
+    }
+
+    static constexpr std::size_t galleryPictures = 12;
 
     static constexpr int catalogueWidth = 1280;
     static constexpr int catalogueSectionHeight = 600;
