@@ -1,21 +1,16 @@
 #include "FittingTabWidget.h"
 
+#include "TabBarArrows.h"
+
 #include <QTabBar>
 #include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace tavlen::ui {
 namespace {
 
-bool showsArrows(const QTabBar& bar)
-{
-    const auto arrows = bar.findChildren<QToolButton*>();
-    return std::any_of(arrows.begin(), arrows.end(), [](const QToolButton* arrow) { return arrow->isVisible(); });
-}
+using tavlen::test::showsScrollArrows;
 
 // Narrowed, the tabs give up room around their titles instead of scrolling behind arrows; widened again, they get it
 // back; too narrow even so, the arrows show.
@@ -36,7 +31,7 @@ TEST(FittingTabWidgetTest, tabsGiveUpRoomAroundTheirTitlesBeforeTheyScrollAndTak
     tabs.resize(whole - 30, 200);
     QCoreApplication::processEvents();
     EXPECT_TRUE(bar.property(tabTitleRoomProperty).isValid());
-    EXPECT_FALSE(showsArrows(bar));
+    EXPECT_FALSE(showsScrollArrows(bar));
     EXPECT_LE(bar.sizeHint().width(), tabs.width());
 
     tabs.resize(800, 200);
@@ -46,7 +41,7 @@ TEST(FittingTabWidgetTest, tabsGiveUpRoomAroundTheirTitlesBeforeTheyScrollAndTak
 
     tabs.resize(whole / 2, 200);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(showsArrows(bar));
+    EXPECT_TRUE(showsScrollArrows(bar));
 }
 
 } // namespace
