@@ -111,6 +111,17 @@ const std::vector<ChartTimeAxisLabel>& ChartTimeAxis::labels()
     return *m_labels;
 }
 
+std::optional<QRectF>
+chartTimeLabelLine(const ChartTimeScale& scale, const QRectF& plot, const ChartTimeAxisLabel& label)
+{
+    const std::optional<double> x = scale.position(label.milliseconds);
+    if (!x) {
+        return std::nullopt;
+    }
+    const double height = QFontMetricsF(timeAxisFont()).height();
+    return QRectF(chartTimeLabelLeft(*x, label.width, plot), plot.bottom() + tickLength + 1, label.width, height);
+}
+
 void paintChartTimeAxisLabels(QPainter& painter,
                               const QPalette& palette,
                               const ChartTimeScale& scale,
@@ -123,18 +134,15 @@ void paintChartTimeAxisLabels(QPainter& painter,
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(secondaryColor(palette));
-    const double baseline = plot.bottom() + tickLength + metrics.ascent() + 1;
     for (const ChartTimeAxisLabel& label : labels) {
-        const std::optional<double> x = scale.position(label.milliseconds);
-        if (!x) {
+        const std::optional<QRectF> line = chartTimeLabelLine(scale, plot, label);
+        if (!line) {
             continue;
         }
-        const double left = chartTimeLabelLeft(*x, label.width, plot);
         // Antialiased glyphs and their overhangs reach a little past the text's line.
-        const QRectF ink =
-            QRectF(left, baseline - metrics.ascent(), label.width, metrics.height()).adjusted(-3, -2, 3, 2);
+        const QRectF ink = line->adjusted(-3, -2, 3, 2);
         if (ink.intersects(area)) {
-            painter.drawText(QPointF(left, baseline), label.text);
+            painter.drawText(QPointF(line->left(), line->top() + metrics.ascent()), label.text);
         }
     }
     painter.restore();

@@ -53,6 +53,10 @@ struct ChartTimeAxisLabel
 
 std::vector<ChartTimeAxisLabel> chartTimeAxisLabels(const std::vector<ChartTimeTick>& ticks);
 
+// The line a label of the time axis is written in below the plot; none where its time has no place on the scale.
+std::optional<QRectF>
+chartTimeLabelLine(const ChartTimeScale& scale, const QRectF& plot, const ChartTimeAxisLabel& label);
+
 // A lane's time ticks and their labels, made when first asked for, which is when the lane is first painted: made as
 // it is built, the first lane of a process loaded the locale's date formats before its drawing was even asked for.
 class ChartTimeAxis

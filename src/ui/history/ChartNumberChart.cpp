@@ -14,6 +14,7 @@
 #include "WritableImage.h"
 
 #include <QAccessible>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -413,7 +414,7 @@ void ChartNumberChart::paintLane(QPainter& painter, const QImage& grid, const QR
     if (area.intersects(hoverMarkRect())) {
         paintHover(painter, plot);
     }
-    paintValueTicks(painter, plot, area);
+    paintValueTicks(painter, area);
     const QRectF block(
         0, chartNumberHeaderHeight + chartNumberHeaderSpacing, width(), chartNumberTopInset + m_plotHeight);
     if (!m_hasDrawableNumbers && area.intersects(block)) {
@@ -551,19 +552,27 @@ void ChartNumberChart::paintHover(QPainter& painter, const QRectF& plot) const
     painter.drawEllipse(*at, hoverDiscDiameter / 2 - 2, hoverDiscDiameter / 2 - 2);
 }
 
-void ChartNumberChart::paintValueTicks(QPainter& painter, const QRectF& plot, const QRectF& area) const
+QRectF ChartNumberChart::tickLabelLine(std::size_t index) const
+{
+    constexpr double boxWidth = 54;
+    const QFontMetrics metrics(textStyleFont(TextStyle::caption2), this);
+    const double lineHeight = metrics.height();
+    const double y = geometry().y(m_series->numericTicks.at(index));
+    const QRectF box(plotRect().left() - 34 - boxWidth / 2, y - lineHeight / 2, boxWidth, lineHeight);
+    const double width = std::max<double>(boxWidth, metrics.horizontalAdvance(m_valueTickLabels.at(index)));
+    return box.adjusted(boxWidth - width, 0, 0, 0);
+}
+
+void ChartNumberChart::paintValueTicks(QPainter& painter, const QRectF& area) const
 {
     painter.setFont(textStyleFont(TextStyle::caption2));
     painter.setPen(secondaryColor(palette()));
-    constexpr double boxWidth = 54;
-    const double lineHeight = painter.fontMetrics().height();
     for (std::size_t index = 0; index < m_valueTickLabels.size(); ++index) {
-        const double y = geometry().y(m_series->numericTicks[index]);
-        const QRectF box(plot.left() - 34 - boxWidth / 2, y - lineHeight / 2, boxWidth, lineHeight);
-        // A label too wide for its box runs on to the left; antialiased glyphs reach a little past the line.
-        const QRectF ink(0, box.top() - 2, box.right() + 3, box.height() + 4);
+        const QRectF line = tickLabelLine(index);
+        // Antialiased glyphs reach a little past the line.
+        const QRectF ink(0, line.top() - 2, line.right() + 3, line.height() + 4);
         if (ink.intersects(area)) {
-            painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, m_valueTickLabels[index]);
+            painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, m_valueTickLabels[index]);
         }
     }
 }

@@ -70,6 +70,12 @@ public:
     QRectF chartFrame() const;
     QRectF plotRect() const;
 
+    // The value labels of the series' numeric ticks, and the line each is written in: right-aligned in its box
+    // before the plot, running on to the left where it is wider.
+    const std::vector<QString>& tickLabels() const { return m_valueTickLabels; }
+
+    QRectF tickLabelLine(std::size_t index) const;
+
     QSize sizeHint() const override;
 
     // The plot's height, from chartNumberLeastPlotHeight to chartNumberPlotHeight (the default); the lane's height
@@ -127,7 +133,7 @@ private:
     // What the hover's rule and disc cover; empty without them.
     QRect hoverMarkRect() const;
     void paintHover(QPainter& painter, const QRectF& plot) const;
-    void paintValueTicks(QPainter& painter, const QRectF& plot, const QRectF& area) const;
+    void paintValueTicks(QPainter& painter, const QRectF& area) const;
 
     struct GridKey
     {
