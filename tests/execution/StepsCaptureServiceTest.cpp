@@ -103,8 +103,11 @@ TEST_F(StepsCaptureServiceTest, delay_isSleptInFullAndZeroSkipsWaiting)
     time.advance(2999ms);
     EXPECT_EQ(browser.calls.size(), 1u) << "still waiting before the capture";
     time.advance(1ms);
-    EXPECT_EQ(browser.calls.size(), 3u);
+    // Captured as the delay ended; the tab closes once the capture has been looked at, off the main thread.
+    ASSERT_GE(browser.calls.size(), 2u);
+    EXPECT_EQ(browser.calls[1], "capture 2");
     ASSERT_NE(finishInVirtualTime(std::move(task), time), nullptr);
+    EXPECT_EQ(browser.calls.size(), 3u);
 
     phases.clear();
     ASSERT_NE(finishInVirtualTime(capture(0), time), nullptr);
