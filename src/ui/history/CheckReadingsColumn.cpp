@@ -123,6 +123,17 @@ int CheckReadingsColumn::firstBaseline() const
     return m_check.failure ? QFontMetrics(font()).ascent() : ReadingPill::firstBaseline();
 }
 
+QSize CheckReadingsColumn::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    for (const ReadingPill* pill : findChildren<const ReadingPill*>()) {
+        if (!pill->isHidden()) {
+            least.setWidth(std::max(least.width(), pill->sizeHint().width() + contentsMargins().left()));
+        }
+    }
+    return least;
+}
+
 void CheckReadingsColumn::rebuild()
 {
     // Content without a button cannot be in the middle of a click that led here: it goes at once, without being

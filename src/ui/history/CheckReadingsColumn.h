@@ -37,6 +37,10 @@ public:
     // keeps its first line where a reading pill's text sits, so its row need not move when they arrive.
     int firstBaseline() const;
 
+    // At least as wide as its widest reading: the pills' own layout would cut one wider than the room, and the list
+    // scrolls sideways instead.
+    QSize minimumSizeHint() const override;
+
 private:
     // The model's entries for the check that the content was made from.
     struct Inputs

@@ -103,7 +103,11 @@ CheckRow* HistoryCheckList::rowFor(const Uuid& checkID) const
 
 int HistoryCheckList::contentWidth() const
 {
-    return std::max(viewport()->width(), minimumContentWidth);
+    int least = m_footerKind == HistoryFooter::none ? 0 : m_footer->minimumSizeHint().width();
+    for (const auto& [id, row] : m_rows) {
+        least = std::max(least, row->minimumSizeHint().width());
+    }
+    return std::max(viewport()->width(), least);
 }
 
 std::optional<std::int64_t> HistoryCheckList::topOf(const Uuid& checkID) const
@@ -278,7 +282,22 @@ void HistoryCheckList::layoutRows()
     }
     m_layingOut = true;
     m_layoutPending = false;
-    const int width = contentWidth();
+    // Rows that came into view may need more width than those before them, or less: laid out again at theirs.
+    for (int round = 0; round < 2; ++round) {
+        const int width = contentWidth();
+        layoutRowsAt(width);
+        if (contentWidth() == width) {
+            break;
+        }
+    }
+    if (!m_anchor) {
+        takeAnchorFromScroll();
+    }
+    m_layingOut = false;
+}
+
+void HistoryCheckList::layoutRowsAt(int width)
+{
     if (width != m_measuredWidth) {
         // Heights measured at another width no longer hold.
         m_measured.clear();
@@ -295,10 +314,6 @@ void HistoryCheckList::layoutRows()
     updateScrollBars(width);
     applyAnchor();
     placeRows(width);
-    if (!m_anchor) {
-        takeAnchorFromScroll();
-    }
-    m_layingOut = false;
 }
 
 bool HistoryCheckList::measureVisibleRows(int width)

@@ -26,18 +26,13 @@ class CheckRow;
 // in view are shown: a row is made when its check first scrolls in, and one scrolled out is hidden and kept, a
 // bounded number of them, to be shown again as it was; rows never measured count at an estimated height, so the
 // list costs what its visible rows cost however many checks the model holds. The check at the top stays at the
-// top when rows above it come, go or change height. Narrower than minimumContentWidth, the list keeps that width and
-// scrolls sideways.
+// top when rows above it come, go or change height. Narrower than the least width of its rows in view (their fixed
+// columns and their widest reading), the list keeps that width and scrolls sideways as far as the rows reach.
 class HistoryCheckList : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
-    // A row's fixed columns take 326 pixels with their margins, and the rest holds its readings. The floor stays
-    // below the about 600 pixels that a maximised window at 150 % desktop fonts on a 1366-pixel-wide screen leaves the
-    // list beside the sidebar, the tab's margins and the vertical scroll bar, with room for a desktop's window frame.
-    static constexpr int minimumContentWidth = 560;
-
     // model must outlive the list.
     explicit HistoryCheckList(MonitorHistory& model, QWidget* parent = nullptr);
     ~HistoryCheckList() override;
@@ -51,6 +46,7 @@ public:
 
     HistoryFooter footerKind() const { return m_footerKind; }
 
+    // The width the rows are laid out at: the view's, or the least width of the rows in view where that is more.
     int contentWidth() const;
     // Where the row of the check starts in the list's content; none for a check not listed.
     std::optional<std::int64_t> topOf(const Uuid& checkID) const;
@@ -69,6 +65,7 @@ private:
     void refreshFooter();
     void scheduleLayout();
     void layoutRows();
+    void layoutRowsAt(int width);
     bool measureVisibleRows(int width);
     void placeRows(int width);
     void updateScrollBars(int width);

@@ -15,6 +15,7 @@
 #include "MonitorHistory.h"
 #include "NoCaptures.h"
 #include "PaintedRegion.h"
+#include "ReadingPill.h"
 #include "SQLiteMonitorCheckRepository.h"
 #include "SQLiteStepsRepository.h"
 #include "StepsStore.h"
@@ -438,23 +439,55 @@ TEST_F(MonitorHistoryViewTest, aNewCheckKeepsTheRowAtTheTopInPlace)
     expectRowsWhereTheirChecksAre();
 }
 
-TEST_F(MonitorHistoryViewTest, aTabNarrowerThanTheListScrollsItSideways)
+// The list scrolls sideways only where a row in view cannot be laid out in its width, and then only as far as that row
+// reaches: it had kept a width of its own, and scrolled into blank space beside rows that fitted, taking the start
+// dates out of view.
+TEST_F(MonitorHistoryViewTest, theListScrollsSidewaysOnlyAsFarAsItsRowsReach)
 {
-    show(QSize(500, 600));
-    EXPECT_EQ(list().contentWidth(), HistoryCheckList::minimumContentWidth);
-    EXPECT_GT(list().horizontalScrollBar()->maximum(), 0);
-    list().horizontalScrollBar()->setValue(list().horizontalScrollBar()->maximum());
-    for (CheckRow* row : list().rows()) {
-        EXPECT_EQ(row->width(), HistoryCheckList::minimumContentWidth);
-        EXPECT_EQ(row->x(), -list().horizontalScrollBar()->maximum());
-    }
+    show(QSize(1000, 600));
+    const auto widestRow = [&] {
+        int widest = 0;
+        for (CheckRow* row : list().rows()) {
+            widest = std::max(widest, row->minimumSizeHint().width());
+        }
+        return widest;
+    };
+    const int reach = widestRow();
+    ASSERT_GT(reach, 0);
+    QScrollBar& sideways = *list().horizontalScrollBar();
 
-    m_view->resize(1000, 600);
-    ASSERT_TRUE(waitUntil([&] { return list().viewport()->width() > 900; }));
-    EXPECT_EQ(list().horizontalScrollBar()->maximum(), 0);
-    for (CheckRow* row : list().rows()) {
-        EXPECT_EQ(row->width(), list().viewport()->width());
-        EXPECT_EQ(row->x(), 0);
+    const struct
+    {
+        const char* name;
+        int viewportWidth;
+    } cases[] = {
+        {"wider than the rows", reach + 200},
+        {"a little wider than the rows", reach + 10},
+        {"narrower than the rows", reach - 60},
+        {"wide again", reach + 200},
+    };
+
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        m_view->resize(m_view->width() + row.viewportWidth - list().viewport()->width(), 600);
+        ASSERT_TRUE(waitUntil([&] { return list().viewport()->width() == row.viewportWidth; }))
+            << "viewport " << list().viewport()->width();
+        const auto reachBeyondView = [&] { return std::max(0, widestRow() - row.viewportWidth); };
+        EXPECT_TRUE(waitUntil([&] { return sideways.maximum() == reachBeyondView(); }))
+            << "scrolls sideways " << sideways.maximum() << " in a view " << row.viewportWidth
+            << " wide, the rows reach " << widestRow();
+        sideways.setValue(sideways.maximum());
+        for (CheckRow* shown : list().rows()) {
+            SCOPED_TRACE(shown->objectName().toStdString());
+            EXPECT_GE(shown->width(), shown->minimumSizeHint().width()) << "a row squeezed";
+            EXPECT_EQ(shown->x(), -sideways.maximum());
+            EXPECT_EQ(shown->geometry().right(), list().viewport()->width() - 1) << "scrolled past the rows";
+            for (const ReadingPill* pill : shown->findChildren<const ReadingPill*>()) {
+                const QRect place(pill->mapTo(list().viewport(), QPoint(0, 0)), pill->size());
+                EXPECT_LE(place.right(), list().viewport()->width() - 1) << "a reading cut";
+                EXPECT_GE(pill->width(), pill->sizeHint().width()) << "a reading squeezed";
+            }
+        }
     }
 }
 
