@@ -20,13 +20,21 @@ using namespace std::chrono_literals;
 // A placement that goes wrong only now and then, in the order a busy desktop delivers events, shows in many shows.
 constexpr int showsOfEach = 20;
 
+// The panels on the screen: one at its top and one at its bottom, or one at its bottom only (as LXQt and Lubuntu lay
+// them out), where the screen's corner, at which openbox builds a window's frame, lies inside the free area.
+enum class Panels
+{
+    topAndBottom,
+    bottomOnly,
+};
+
 // New monitor over the main window, its Discard changes? alert over New monitor, and the Add AI model sheet over
-// Settings, each shown again and again between a top and a bottom panel: every time it lands over the window it
+// Settings, each shown again and again beside the panels: every time it lands over the window it
 // belongs to and inside the free area, whatever the order in which the desktop's placing and Tavlen's own requests
 // arrive. The sheets of the main window and Settings' are two tests, which a busy machine runs each within the bound
-// on one test.
+// on one test. Tavlen traces its keeper, which a failure shows.
 class HeadedDialogPlacementTest : public HeadedTavlenFixture,
-                                  public ::testing::WithParamInterface<std::tuple<std::string, int>>
+                                  public ::testing::WithParamInterface<std::tuple<std::string, int, Panels>>
 {
 protected:
     // The window's frame once it stays: the same again after Tavlen's event loop has answered what it was handed
@@ -77,12 +85,24 @@ protected:
         ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
     }
 
-    // Tavlen between the panels, its main window framed inside the free area and on the accessibility bus; the main
+    // Tavlen beside the panels, its main window framed inside the free area and on the accessibility bus; the main
     // window's id.
     QString start()
     {
-        const auto& [manager, fontDpi] = GetParam();
-        startBetweenTwoPanels({.manager = QString::fromStdString(manager), .fontDpi = fontDpi});
+        const auto& [manager, fontDpi, panels] = GetParam();
+        m_environment.insert(QStringLiteral("TAVLEN_KEEPER_TRACE"), QStringLiteral("1"));
+        const Desktop desktop{.manager = QString::fromStdString(manager), .fontDpi = fontDpi};
+        if (panels == Panels::topAndBottom) {
+            startBetweenTwoPanels(desktop);
+        } else {
+            startAccessibilityBus();
+            if (!HasFatalFailure()) {
+                startOnSmallScreen(desktop);
+            }
+            if (!HasFatalFailure()) {
+                addPanel(m_bottomPanel, ScreenEdge::bottom, 24);
+            }
+        }
         if (HasFatalFailure()) {
             return {};
         }
@@ -170,13 +190,24 @@ TEST_P(HeadedDialogPlacementTest, TheAddModelSheetLandsOverSettings)
     expectEveryPlacementOver();
 }
 
+std::string nameOf(const ::testing::TestParamInfo<HeadedDialogPlacementTest::ParamType>& row)
+{
+    return std::get<0>(row.param) + "_Dpi" + std::to_string(std::get<1>(row.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager,
                          HeadedDialogPlacementTest,
                          ::testing::Combine(::testing::Values(std::string("openbox"), std::string("metacity")),
-                                            ::testing::Values(96, 168)),
-                         [](const ::testing::TestParamInfo<HeadedDialogPlacementTest::ParamType>& row) {
-                             return std::get<0>(row.param) + "_Dpi" + std::to_string(std::get<1>(row.param));
-                         });
+                                            ::testing::Values(96, 168),
+                                            ::testing::Values(Panels::topAndBottom)),
+                         nameOf);
+
+INSTANTIATE_TEST_SUITE_P(BottomPanelOnly,
+                         HeadedDialogPlacementTest,
+                         ::testing::Combine(::testing::Values(std::string("openbox")),
+                                            ::testing::Values(96, 168),
+                                            ::testing::Values(Panels::bottomOnly)),
+                         nameOf);
 
 } // namespace
 } // namespace tavlen::test
