@@ -74,7 +74,13 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         // Until the desktop has placed the window just shown, a move is one on the desktop's way to the place asked
         // for, or one of Tavlen's own after Qt read the frame again: the window is asked for at the place it was shown
         // at (whereItIs), with the frame it has now. A place the desktop or the user chose stands.
-        if (m_askedPlaceStands && placedByTheDesktop() != Placed::elsewhere) {
+        if (m_askedPlaceStands && !event->spontaneous()) {
+            // Moved by the program itself (the keeper's own moves are not seen here): the place it chose stands,
+            // kept inside the area.
+            trace(QStringLiteral("moved by the program: the wait ends"));
+            stopAwaitingTheDesktop();
+            fit();
+        } else if (m_askedPlaceStands && placedByTheDesktop() != Placed::elsewhere) {
             fit();
         } else if (event->spontaneous()) {
             followDesktop();
