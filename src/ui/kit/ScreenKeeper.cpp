@@ -80,8 +80,13 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
             trace(QStringLiteral("moved by the program: the wait ends"));
             stopAwaitingTheDesktop();
             fit();
-        } else if (m_askedPlaceStands && placedByTheDesktop() != Placed::elsewhere) {
-            fit();
+        } else if (m_askedPlaceStands) {
+            const Placed placed = placedByTheDesktop();
+            if (placed == Placed::notYet || placed == Placed::asAsked) {
+                fit();
+            } else {
+                followDesktop(placed == Placed::elsewhere);
+            }
         } else if (event->spontaneous()) {
             followDesktop();
         }
@@ -226,6 +231,7 @@ void ScreenKeeper::place()
     const QRect frame = pixels.toDevice(QRect(window.topLeft(), size)).marginsAdded(pixels.frame);
     m_refits = 0;
     apply(size, placedWindowRect(frame, pixels.area, centre).topLeft(), pixels);
+    m_shownIn = pixels.area;
     m_shown = true;
     m_askedPlaceStands = true;
     m_placeBound.start();
@@ -249,15 +255,18 @@ ScreenKeeper::Placed ScreenKeeper::placedByTheDesktop()
     Placed placed = Placed::notYet;
     if (!m_requests.empty() && m_requests.back().window.topLeft() == reported) {
         placed = Placed::asAsked;
-    } else if (!frame.told || (frame.margins && !atTheCorner)) {
+    } else if (!frame.told) {
+        placed = Placed::moved;
+    } else if (frame.margins && !atTheCorner) {
         placed = Placed::elsewhere;
     }
     if (placed != Placed::notYet) {
         stopAwaitingTheDesktop();
     }
-    trace(placed == Placed::notYet    ? QStringLiteral("not placed yet")
-          : placed == Placed::asAsked ? QStringLiteral("placed as asked: the wait ends")
-                                      : QStringLiteral("placed elsewhere: the wait ends"));
+    trace(placed == Placed::notYet      ? QStringLiteral("not placed yet")
+          : placed == Placed::asAsked   ? QStringLiteral("placed as asked: the wait ends")
+          : placed == Placed::elsewhere ? QStringLiteral("placed elsewhere: the wait ends")
+                                        : QStringLiteral("moved, with no frame news: the wait ends"));
     return placed;
 }
 
@@ -273,8 +282,13 @@ void ScreenKeeper::stopAwaitingTheDesktop()
 // before the state, with the frame of a normal window; either looks past the edge. What does not stay is a size or
 // place Tavlen asked for while the free area was another, which a busy desktop can carry out after Tavlen's later
 // fit, and a window larger than the area without its frame, which no desktop's placing gives: the window would
-// stay under the panel that just arrived. A desktop that keeps answering so is let be after a few tries.
-void ScreenKeeper::followDesktop()
+// stay under the panel that just arrived. Nor does the desktop's own place for the window just shown where the area
+// changed since the show: the desktop chose it for the area it had then, and can tell it after Tavlen's fit to the new
+// one (the user cannot move a window the desktop has not placed yet). A request carried out late comes once, and
+// however many come, each is fitted again and then forgotten; anything else past the area is fitted again a few times
+// in a row at most, so that Tavlen does not fight a desktop that keeps answering so. A configure that leaves the window
+// inside, or a new area, starts that count again.
+void ScreenKeeper::followDesktop(bool placedJustShown)
 {
     if (!m_window.isVisible() || isPlacedByTheDesktop(m_window) || m_adjusting) {
         return;
@@ -289,36 +303,55 @@ void ScreenKeeper::followDesktop()
         m_refits = 0;
         return;
     }
-    const bool refit = m_refits < maxRefits;
+    // A configure that both moves and resizes the window comes as two events: the fit on its way answers both.
+    if (m_refitDue) {
+        trace(QStringLiteral("past the area: to be fitted again"));
+        return;
+    }
     const auto larger = [&pixels](const QSize& size) {
         return size.width() > pixels.area.width() || size.height() > pixels.area.height();
     };
     const auto askedForAnotherArea = [&](const auto& same) {
-        return std::any_of(m_requests.begin(), m_requests.end(), [&](const Request& asked) {
+        return std::find_if(m_requests.begin(), m_requests.end(), [&](const Request& asked) {
             return asked.area != pixels.area && same(asked.window);
         });
     };
-    const bool staleSize = larger(window.marginsAdded(pixels.frame).size()) &&
-                           askedForAnotherArea([&](const QRect& asked) { return asked.size() == window.size(); });
+    const auto none = m_requests.end();
+    const bool staleSize =
+        larger(window.marginsAdded(pixels.frame).size()) &&
+        askedForAnotherArea([&](const QRect& asked) { return asked.size() == window.size(); }) != none;
     const bool stalePlace =
-        askedForAnotherArea([&](const QRect& asked) { return asked.topLeft() == window.topLeft(); });
-    if (larger(window.size()) || staleSize || stalePlace) {
-        trace(QStringLiteral("past the area: %1%2%3, %4")
-                  .arg(larger(window.size()) ? QStringLiteral(" larger") : QString(),
-                       staleSize ? QStringLiteral(" a size asked for another area") : QString(),
-                       stalePlace ? QStringLiteral(" a place asked for another area") : QString(),
-                       refit ? QStringLiteral("fitted again") : QStringLiteral("let be after %1 fits").arg(maxRefits)));
-        if (refit) {
-            ++m_refits;
-            QMetaObject::invokeMethod(this, &ScreenKeeper::fit, Qt::QueuedConnection);
-        }
-    } else {
+        askedForAnotherArea([&](const QRect& asked) { return asked.topLeft() == window.topLeft(); }) != none;
+    const bool placedForAnotherArea = placedJustShown && m_shownIn != pixels.area;
+    if (!larger(window.size()) && !staleSize && !stalePlace && !placedForAnotherArea) {
         trace(QStringLiteral("past the area where the desktop or the user put it: it stands"));
+        return;
+    }
+    const auto carriedOut = askedForAnotherArea([&](const QRect& asked) { return asked == window; });
+    const bool lateRequest = carriedOut != none;
+    const bool refit = lateRequest || m_refits < maxRefits;
+    trace(QStringLiteral("past the area:%1%2%3%4, %5")
+              .arg(larger(window.size()) ? QStringLiteral(" larger") : QString(),
+                   staleSize ? QStringLiteral(" a size asked for another area") : QString(),
+                   stalePlace ? QStringLiteral(" a place asked for another area") : QString(),
+                   placedForAnotherArea ? QStringLiteral(" placed by the desktop for another area") : QString(),
+                   lateRequest ? QStringLiteral("a request carried out late: fitted again")
+                   : refit     ? QStringLiteral("fitted again")
+                               : QStringLiteral("let be after %1 fits").arg(maxRefits)));
+    if (lateRequest) {
+        m_requests.erase(carriedOut);
+    } else if (refit) {
+        ++m_refits;
+    }
+    if (refit) {
+        m_refitDue = true;
+        QMetaObject::invokeMethod(this, &ScreenKeeper::fit, Qt::QueuedConnection);
     }
 }
 
 void ScreenKeeper::fit()
 {
+    m_refitDue = false;
     if (!m_window.isVisible() || isPlacedByTheDesktop(m_window) || m_adjusting) {
         return;
     }

@@ -47,14 +47,16 @@ private:
     ScreenPixels pixelsOn(const QScreen& screen, const QWidget* over);
     void followScreen(QScreen* screen);
     void place();
-    void followDesktop();
+    // The desktop moved or resized the window; placedJustShown: it placed the window just shown, framed.
+    void followDesktop(bool placedJustShown = false);
     void fit();
     QRect whereItIs(const ScreenPixels& pixels) const;
     enum class Placed
     {
         notYet,
         asAsked,
-        elsewhere,
+        elsewhere, // framed, at a place the desktop chose
+        moved,     // nothing tells of a frame: the desktop's move or the user's
     };
 
     Placed placedByTheDesktop();
@@ -80,10 +82,12 @@ private:
     std::function<QWidget*()> m_over;
     std::optional<QMargins> m_frame; // in device pixels
     std::optional<QRect> m_closedGeometry;
+    QRect m_shownIn;            // the free area the window was last shown for, in device pixels
     QPointer<QScreen> m_screen; // a screen unplugged is gone
     QMetaObject::Connection m_screenChanges;
     std::deque<Request> m_requests;
     int m_refits = 0;
+    bool m_refitDue = false; // a fit is on its way
     bool m_shown = false;
     // Until the desktop has placed the window just shown, the place asked for is where it is (whereItIs).
     bool m_askedPlaceStands = false;

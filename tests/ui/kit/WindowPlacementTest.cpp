@@ -115,6 +115,18 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return window.geometry() == framed; }));
     }
 
+    // The screen's free area less a panel along its bottom.
+    static QRect aboveABottomPanel() { return QGuiApplication::primaryScreen()->geometry().adjusted(0, 0, 0, -40); }
+
+    // The panel comes, and Tavlen has fitted the shown window to what it leaves when this returns.
+    static void bringABottomPanel(test::ScopedAvailableArea& area, const QWidget& window)
+    {
+        area.set(aboveABottomPanel());
+        ASSERT_TRUE(test::waitUntil([&] { return aboveABottomPanel().contains(window.frameGeometry()); }))
+            << "not fitted to the panel";
+        QCoreApplication::processEvents();
+    }
+
     // The frame's centre within the difference between the desktop's frame and the one expected before it shows.
     static void expectCentredOn(const QWidget& window, const QRect& on)
     {
@@ -245,6 +257,115 @@ TEST_F(KeptOnScreenTest, aWindowEndsInsideTheAreaWhateverOrderThePanelAndTheDesk
         const QRect last = row.areas.back();
         EXPECT_TRUE(test::waitUntil([&] { return last.contains(window.frameGeometry()); }))
             << "frame at " << window.frameGeometry().y() << " " << window.frameGeometry().height() << " px tall";
+    }
+}
+
+// A panel can come while the desktop is still placing a window just shown: Tavlen fits the window to the new area, and
+// the desktop's placement, chosen for the area before the panel, comes after. Whether the desktop carries out the
+// place Tavlen asked for at the show or places the window elsewhere for the old area, the window ends inside the new
+// one. Once the desktop has placed the window, a move past the new area is the user's, and it stays.
+TEST_F(KeptOnScreenTest, theDesktopsPlacementForTheAreaBeforeAPanelCameEndsInsideTheNewArea)
+{
+    enum class Late
+    {
+        placeAskedAtTheShow,
+        placeOfTheDesktops,
+        usersMoveOncePlaced,
+    };
+
+    struct Row
+    {
+        const char* name;
+        Late late;
+    };
+
+    const Row rows[] = {
+        {"the desktop carries out the place asked for at the show", Late::placeAskedAtTheShow},
+        {"the desktop places the window at the old area's bottom", Late::placeOfTheDesktops},
+        {"the user moves the window the desktop had placed to the old area's bottom", Late::usersMoveOncePlaced},
+    };
+    QScreen& screen = *QGuiApplication::primaryScreen();
+    const QRect whole = screen.geometry();
+    const QRect aboveBottomPanel = aboveABottomPanel();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::ScopedAvailableArea area(screen);
+        QWidget window;
+        keepOnScreen(window);
+        // Shown centred on the whole screen, its frame's bottom under where the panel comes.
+        window.resize(whole.width() / 2, whole.height() - 60);
+        show(window);
+        const QRect shown = window.geometry();
+        const int underFrame = window.frameGeometry().bottom() - shown.bottom();
+        const QRect atTheOldBottom(QPoint(shown.x(), whole.bottom() - underFrame - shown.height() + 1), shown.size());
+        ASSERT_NE(atTheOldBottom, shown);
+        if (row.late == Late::usersMoveOncePlaced) {
+            frameAsTheDesktopDoes(window);
+        }
+
+        ASSERT_NO_FATAL_FAILURE(bringABottomPanel(area, window));
+        const QRect late = row.late == Late::placeAskedAtTheShow ? shown : atTheOldBottom;
+        test::configureAsTheDesktop(*window.windowHandle(), late);
+        ASSERT_EQ(window.geometry(), late);
+        if (row.late == Late::usersMoveOncePlaced) {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window.geometry(), late) << "at " << window.x() << "," << window.y();
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return aboveBottomPanel.contains(window.frameGeometry()); }))
+                << "frame at " << window.frameGeometry().y() << ", " << window.frameGeometry().height()
+                << " px tall, in " << aboveBottomPanel.height();
+        }
+    }
+}
+
+// A busy desktop can carry out, one after another, several requests Tavlen made before a panel came, each after Tavlen
+// fitted the window to the new area again: Settings grows pane by pane as it shows. Each late configure is fitted
+// again, however many come: one after another, or all before Tavlen next looks.
+TEST_F(KeptOnScreenTest, everyRequestForTheAreaBeforeAPanelCameThatTheDesktopCarriesOutLateIsFittedAgain)
+{
+    struct Row
+    {
+        const char* name;
+        bool fittedBetween; // Tavlen fits the window again before the desktop carries out the next
+    };
+
+    const Row rows[] = {
+        {"each after Tavlen fitted the window again", true},
+        {"all of them before Tavlen looks", false},
+    };
+    QScreen& screen = *QGuiApplication::primaryScreen();
+    const QRect aboveBottomPanel = aboveABottomPanel();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::ScopedAvailableArea area(screen);
+        QWidget window;
+        keepOnScreen(window);
+        window.resize(screen.geometry().width() / 2, screen.geometry().height() - 100);
+        show(window);
+        frameAsTheDesktopDoes(window);
+        // Five requests, each with its place and size, all past the area the panel leaves.
+        std::vector<QRect> asked;
+        for (int grown = 1; grown <= 5; ++grown) {
+            const QSize larger = window.size() + QSize(0, 10);
+            growWindowTo(window, larger);
+            ASSERT_TRUE(test::waitUntil([&] { return window.size() == larger; }));
+            asked.push_back(window.geometry());
+            ASSERT_FALSE(aboveBottomPanel.contains(window.frameGeometry()));
+        }
+        ASSERT_NO_FATAL_FAILURE(bringABottomPanel(area, window));
+
+        for (const QRect& late : asked) {
+            test::configureAsTheDesktop(*window.windowHandle(), late);
+            ASSERT_EQ(window.geometry(), late);
+            if (row.fittedBetween) {
+                EXPECT_TRUE(test::waitUntil([&] { return aboveBottomPanel.contains(window.frameGeometry()); }))
+                    << "frame at " << window.frameGeometry().y() << ", " << window.frameGeometry().height()
+                    << " px tall, after the request for " << late.height() << " px";
+            }
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return aboveBottomPanel.contains(window.frameGeometry()); }))
+            << "frame at " << window.frameGeometry().y() << ", " << window.frameGeometry().height() << " px tall";
     }
 }
 
