@@ -139,6 +139,9 @@ void DisplayClipboard::answer(const xcb_selection_request_event_t& request)
     }
     xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
     xcb_flush(m_connection);
+    if (text && notify.property != XCB_NONE) {
+        ++m_handedOut;
+    }
 }
 
 } // namespace tavlen::test

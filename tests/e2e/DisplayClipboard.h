@@ -25,6 +25,9 @@ public:
     // Whether the display names this as the clipboard's owner.
     bool owns() const;
 
+    // How many times the text was handed to a program that pasted it.
+    int handedOut() const { return m_handedOut; }
+
 private:
     xcb_atom_t atom(const char* name) const;
     void serve();
@@ -38,6 +41,7 @@ private:
     std::vector<xcb_atom_t> m_textTargets;
     xcb_atom_t m_stop = XCB_NONE;
     std::atomic<bool> m_lost{false};
+    std::atomic<int> m_handedOut{0};
     std::thread m_server;
 };
 

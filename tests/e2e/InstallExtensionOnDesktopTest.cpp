@@ -48,6 +48,9 @@ const QString extensionFolder = QStringLiteral("/opt/tavlen/lib/tavlen/Resources
 const QString usersClipboard = QStringLiteral("what the user had copied");
 const std::string newTab = "New Tab - Chromium";
 const std::string extensionsPage = "Extensions - Chromium";
+// How long a paste into the address bar may show nothing before the test pastes again. Pasting again is harmless: a
+// second paste of the address opens the same page.
+constexpr std::chrono::milliseconds retryAfter = 20s;
 
 void writeScript(const fs::path& path, const std::string& text)
 {
@@ -314,13 +317,27 @@ protected:
             });
         };
         ASSERT_TRUE(waitUntil(settled)) << "the New Tab pages did not settle:" << story;
-        for (const char* keys : {"ctrl+l", "ctrl+v", "Return"}) {
-            ASSERT_TRUE(press({"xdotool", "key", "--clearmodifiers", keys}));
+        // The New Tab page can still load once more after it looked settled, and what was pasted is lost when that
+        // load commits: the address bar is empty again, and the user pastes again. Each try waits for Chromium to
+        // have taken the address from the clipboard before Return, and for the page to change after it.
+        const auto deadline = std::chrono::steady_clock::now() + hangBound;
+        while (!opened() && !elsewhere() && std::chrono::steady_clock::now() < deadline) {
+            const int handed = clipboard.handedOut();
+            ASSERT_TRUE(press({"xdotool", "key", "--clearmodifiers", "ctrl+l"}));
+            ASSERT_TRUE(press({"xdotool", "key", "--clearmodifiers", "ctrl+v"}));
+            if (!waitUntil([&] { return clipboard.handedOut() > handed; }, retryAfter)) {
+                story += "\n  nothing was pasted";
+                continue;
+            }
+            story += "\n  pasted";
+            ASSERT_TRUE(press({"xdotool", "key", "--clearmodifiers", "Return"}));
+            (void)waitUntil(
+                [&] {
+                    seen();
+                    return opened() || elsewhere();
+                },
+                retryAfter);
         }
-        (void)waitUntil([&] {
-            seen();
-            return opened() || elsewhere();
-        });
         EXPECT_TRUE(opened()) << story;
     }
 
