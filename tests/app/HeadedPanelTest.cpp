@@ -49,6 +49,9 @@ class HeadedPanelArrivesTest : public HeadedTavlenFixture,
                                public ::testing::WithParamInterface<std::tuple<std::string, PanelArrival>>
 {
 protected:
+    // What the keeper saw and did comes with tavlen's output when the window is left past the area.
+    HeadedPanelArrivesTest() { m_environment.insert(QStringLiteral("TAVLEN_KEEPER_TRACE"), QStringLiteral("1")); }
+
     ~HeadedPanelArrivesTest() override
     {
         for (QProcess& panel : m_panels) {
