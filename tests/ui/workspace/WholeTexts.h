@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 #include <string>
 #include <vector>
 
@@ -12,9 +14,9 @@ struct TextFault
 {
     enum class Kind
     {
-        cut,       // shorter than its text (a button or a one-line label: also narrower)
+        cut,       // shorter than its text (a button or a one-line label: also narrower); painted past its widget
         clipped,   // reaching past a widget around it, where no scroll area lets it be scrolled to
-        overlapped // lying over another text
+        overlapped // lying over another text (a field is one), or under a chart's lane or a banner
     };
 
     const QWidget* widget;
@@ -23,8 +25,12 @@ struct TextFault
 };
 
 // The faults of every text shown in the window (not in windows over it): its labels (with their symbols), elided lines,
-// buttons with a title and tab bars. Inside a scroll area a text may lie outside the view, which scrolls to it; what
-// clips the view clips it.
+// buttons with a title, tab bars, fields (line edits, combo boxes, spin boxes and time edits, text edits: as tall as
+// their text) and the texts its charts paint. Inside a scroll area a text may lie outside the view along an axis the
+// area scrolls; what clips the view clips it.
 std::vector<TextFault> textFaults(const QWidget& window);
+
+// Where the widget lies in its window.
+QRect inWindow(const QWidget* widget);
 
 } // namespace tavlen::ui::test
