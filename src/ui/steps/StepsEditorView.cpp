@@ -14,6 +14,7 @@
 #include "TavlenButton.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavlen::ui {
@@ -27,6 +28,17 @@ QWidget* makeLoadingView(QWidget* parent)
     layout->addWidget(new LoadingIndicator(text::loadingSteps(), view), 0, Qt::AlignCenter);
     view->setObjectName(QStringLiteral("steps-loading"));
     return view;
+}
+
+// Where the tab is shorter than the state's symbol, title, sentence and button (large desktop fonts on a small
+// screen), the state scrolls whole rather than being squeezed.
+QScrollArea* scrolling(QWidget* page, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 } // namespace
@@ -61,7 +73,8 @@ StepsEditorView::StepsEditorView(Uuid monitorID,
     m_layout->addWidget(m_resultBanner);
     m_layout->addWidget(m_storageBanner);
     m_layout->addWidget(m_loading, 1);
-    m_layout->addWidget(m_unavailable, 1);
+    m_unavailableArea = scrolling(m_unavailable, m_content);
+    m_layout->addWidget(m_unavailableArea, 1);
 
     auto* retry = new TavlenButton(
         text::retry(), TavlenButtonStyle{TavlenButtonStyle::Variant::standard, TavlenButtonStyle::Size::regular});
@@ -154,7 +167,7 @@ void StepsEditorView::refresh()
 
     const bool showsDiagram = m_presentation.content == Content::diagram;
     m_loading->setVisible(m_presentation.content == Content::loading);
-    m_unavailable->setVisible(m_presentation.content == Content::unavailable);
+    m_unavailableArea->setVisible(m_presentation.content == Content::unavailable);
     if (m_presentation.content == Content::unavailable) {
         m_unavailable->setDescription(toQString(m_session->error()->errorDescription()));
         m_unavailable->findChild<TavlenButton*>(QStringLiteral("steps-retry-load"))

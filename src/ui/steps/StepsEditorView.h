@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tavlen {
@@ -84,6 +85,7 @@ private:
     QWidget* m_content;
     QWidget* m_loading;
     ContentUnavailableView* m_unavailable;
+    QScrollArea* m_unavailableArea; // holds m_unavailable
     StepsWarningBanner* m_resultBanner;
     StepsWarningBanner* m_storageBanner;
     StepsDiagramView* m_diagram = nullptr;
