@@ -1,5 +1,6 @@
 #include "WholeTexts.h"
 
+#include "ChartTextChart.h"
 #include "StepsWarningBanner.h"
 
 #include <QComboBox>
@@ -70,6 +71,16 @@ TEST(WholeTextsTest, findsTheTextAUserCannotRead)
              auto* banner = new StepsWarningBanner(&window);
              banner->setMessage(QStringLiteral("The steps could not be saved."));
              banner->setGeometry(0, 90, 400, 60);
+             return label;
+         },
+         Kind::overlapped},
+        {"a label under a chart's lane",
+         [&](QWidget& window) {
+             QLabel* label = labelAt(window, {10, 100, 150, 30});
+             auto series = std::make_shared<ChartSeries>();
+             series->window = {0, 3'600'000};
+             series->hasTextLane = true;
+             (new ChartTextChart(series, &window))->setGeometry(0, 80, 480, 60);
              return label;
          },
          Kind::overlapped},
