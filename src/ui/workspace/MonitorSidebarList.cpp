@@ -2,6 +2,7 @@
 
 #include "MonitorReorderDrop.h"
 #include "MonitorScheduler.h"
+#include "MonitorSidebarItemDelegate.h"
 #include "MonitorSidebarRow.h"
 #include "MonitorWorkspace.h"
 #include "QtText.h"
@@ -48,10 +49,12 @@ MonitorSidebarList::MonitorSidebarList(MonitorWorkspace& workspace,
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::NoDragDrop); // the rows start drags, drops are handled here
     setSpacing(0);
+    setItemDelegate(new MonitorSidebarItemDelegate(this));
 
     connect(&workspace, &MonitorWorkspaceState::monitorsChanged, this, [this] { rebuildRows(); });
     connect(&workspace, &MonitorWorkspaceState::selectionChanged, this, [this] { showWorkspaceSelection(); });
     connect(this, &QListWidget::currentRowChanged, this, &MonitorSidebarList::handleCurrentRowChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { refreshHighlights(); });
     if (scheduler) {
         connect(scheduler, &MonitorScheduler::snapshotChanged, this, [this] { refreshScheduleFacts(); });
     }
@@ -126,8 +129,16 @@ void MonitorSidebarList::showWorkspaceSelection()
         clearSelection();
     }
     m_showingSelection = false;
+    refreshHighlights();
+}
+
+void MonitorSidebarList::refreshHighlights()
+{
+    // A row takes the selection's text colours exactly where the list draws the selection behind it.
     for (int i = 0; i < count(); ++i) {
-        row(i)->setHighlighted(i == index);
+        if (MonitorSidebarRow* rowWidget = row(i)) {
+            rowWidget->setHighlighted(item(i)->isSelected());
+        }
     }
 }
 
@@ -141,6 +152,22 @@ void MonitorSidebarList::handleCurrentRowChanged(int index)
     m_workspace.select(chosen);
     // The list shows what the workspace holds: a change waiting for the leave check is not shown yet.
     showWorkspaceSelection();
+}
+
+QItemSelectionModel::SelectionFlags MonitorSidebarList::selectionCommand(const QModelIndex& index,
+                                                                         const QEvent* event) const
+{
+    // A single-selection list lets Ctrl with a click or Space take the selection off its row while the row stays
+    // current, so no change reaches the workspace and the detail goes on showing the monitor. A click on a row
+    // selects its monitor, with Ctrl too; the selection is never taken off by hand.
+    const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    return command.testFlag(QItemSelectionModel::Deselect) ? QItemSelectionModel::NoUpdate : command;
+}
+
+void MonitorSidebarList::setSelection(const QRect&, QItemSelectionModel::SelectionFlags)
+{
+    // The pointer selects through the current row, which asks the workspace; the list then shows the workspace's
+    // selection. Selecting the pressed row here as well marked it while the leave check still asked about another.
 }
 
 std::size_t MonitorSidebarList::insertionOffset(const QPoint& viewportPosition) const

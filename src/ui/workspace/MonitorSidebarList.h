@@ -23,8 +23,9 @@ namespace tavlen::ui {
 class MonitorSidebarRow;
 
 // The sidebar's monitor list: one row per monitor of the workspace in its order, showing the workspace's
-// selection (a change the leave check has not approved yet snaps back), a "New monitor" context menu, and the
-// drop target that turns a dropped row into a move of the workspace's monitors.
+// selection and nothing else (a click or a key asks the workspace, and a change the leave check has not approved yet
+// snaps back), a "New monitor" context menu, and the drop target that turns a dropped row into a move of the
+// workspace's monitors.
 class MonitorSidebarList : public QListWidget
 {
     Q_OBJECT
@@ -52,11 +53,15 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
 
 private:
     void rebuildRows();
     void refreshScheduleFacts();
     void showWorkspaceSelection();
+    void refreshHighlights();
     void handleCurrentRowChanged(int row);
     bool acceptsDropOf(const QMimeData& data) const;
     void setDropIndicator(std::optional<std::size_t> offset);

@@ -1,5 +1,5 @@
 #include "ElidedLabel.h"
-#include "PixelContrast.h"
+#include "SidebarRowContrast.h"
 #include "WidgetTestEnvironment.h"
 #include "WorkspaceViewFixture.h"
 
@@ -22,18 +22,10 @@ protected:
         tavlen::test::switchWidgetTestAppearance(WidgetTestAppearance::light);
     }
 
-    // The least contrast of a row's two lines, its name and the line about its page, against what they lie on.
     double weakestLine(int index) const
     {
-        MonitorSidebarList* list = m_view->list();
-        const QImage pixels = list->viewport()->grab().toImage();
-        MonitorSidebarRow* row = list->row(index);
-        double weakest = 21;
-        for (const ElidedLabel* line : {row->nameLabel(), row->pageLabel()}) {
-            const QRect area(line->mapTo(list->viewport(), QPoint(0, 0)), line->size());
-            weakest = std::min(weakest, tavlen::test::inkContrast(pixels, area));
-        }
-        return weakest;
+        const MonitorSidebarList& list = *m_view->list();
+        return weakestRowLine(list, grabSidebar(list), index);
     }
 };
 
