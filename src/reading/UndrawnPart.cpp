@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace tavlen {
@@ -315,6 +316,71 @@ undrawnBand(const Lines& lines, std::uint32_t minimumLength, const std::function
     return std::nullopt;
 }
 
+// A part of a picture left undrawn at one of its sides, where no whole line across the picture is: a block of lines
+// whose pixels from the side inwards are one colour, as far on each line, which goes on past the picture and is
+// otherwise rare in it, and ends inside it along a straight line that is no box's edge. Chrome leaves such blocks
+// where it drew the tiles of a large picture's corner before it had decoded the picture. treeEdgeAcross(position,
+// from, to) says whether a box of the page tree has an edge across the lines from..to at that position along them.
+struct SideBlock
+{
+    std::uint32_t from = 0;   // the first line
+    std::uint32_t to = 0;     // past the last line
+    std::uint32_t start = 0;  // where the block starts along the lines
+    std::uint32_t length = 0; // how far along them it reaches
+};
+
+std::optional<SideBlock>
+undrawnSide(const Lines& lines,
+            std::uint32_t minimum,
+            const std::function<bool(std::uint32_t, std::uint32_t, std::uint32_t)>& treeEdgeAcross)
+{
+    const std::uint32_t count = lines.count();
+    const std::uint32_t length = lines.length();
+    for (int side = 0; side < 2; ++side) {
+        // How far each line is one colour from the side, where that colour goes on past the picture.
+        const auto reach = [&](std::uint32_t line) -> std::pair<std::uint32_t, Colour> {
+            const auto nth = [&](std::uint32_t k) { return lines.at(line, side == 0 ? k : length - 1 - k); };
+            const Colour colour = nth(0);
+            const std::optional<Colour> beyond = lines.outside(line, side);
+            if (beyond && *beyond != colour) {
+                return {0, colour};
+            }
+            std::uint32_t k = 1;
+            while (k < length && nth(k) == colour) {
+                ++k;
+            }
+            return {k, colour};
+        };
+        for (std::uint32_t line = 0; line < count;) {
+            const auto [far, colour] = reach(line);
+            std::uint32_t end = line + 1;
+            while (end < count && reach(end) == std::pair(far, colour)) {
+                ++end;
+            }
+            const SideBlock block{line, end, side == 0 ? 0 : length - far, far};
+            line = end;
+            // A block across every line is a band across the picture, judged as one.
+            if (far < minimum || far >= length || block.to - block.from < minimum || block.to - block.from == count) {
+                continue;
+            }
+            const std::uint32_t inner = side == 0 ? far : length - far;
+            if (treeEdgeAcross(inner, block.from, block.to)) {
+                continue;
+            }
+            std::uint64_t same = 0;
+            for (std::uint32_t each = 0; each < count; ++each) {
+                same += lines.countOf(each, colour);
+            }
+            const std::uint64_t blockArea = std::uint64_t{far} * (block.to - block.from);
+            if ((same - blockArea) * 2 >= std::uint64_t{count} * length - blockArea) {
+                continue;
+            }
+            return block;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<UndrawnPart>
 undrawnPartIn(const Drawn& drawn, const RgbaImage& pixels, const TreeEdges& edges, double scale)
 {
@@ -340,6 +406,34 @@ undrawnPartIn(const Drawn& drawn, const RgbaImage& pixels, const TreeEdges& edge
     };
     if (const auto run = undrawnBand(columns, minimum, edgeAt)) {
         return UndrawnPart{box.x + run->from, box.y, run->to - run->from, box.height, run->colour, covers};
+    }
+    // A line of text ends in its background after its last letter, and a letter's straight stroke would pass for
+    // such a block's edge: only pictures are looked at so.
+    if (drawn.text) {
+        return std::nullopt;
+    }
+    const Lines rows(pixels, drawn.around, box, true);
+    const auto verticalEdge = [&](std::uint32_t at, std::uint32_t from, std::uint32_t to) {
+        return TreeEdges::along(edges.vertical, box.x + at, box.y + from, box.y + to, edges.tolerance);
+    };
+    if (const auto block = undrawnSide(rows, eighth, verticalEdge)) {
+        return UndrawnPart{box.x + block->start,
+                           box.y + block->from,
+                           block->length,
+                           block->to - block->from,
+                           rows.at(block->from, block->start),
+                           covers};
+    }
+    const auto horizontalEdge = [&](std::uint32_t at, std::uint32_t from, std::uint32_t to) {
+        return TreeEdges::along(edges.horizontal, box.y + at, box.x + from, box.x + to, edges.tolerance);
+    };
+    if (const auto block = undrawnSide(columns, eighth, horizontalEdge)) {
+        return UndrawnPart{box.x + block->from,
+                           box.y + block->start,
+                           block->to - block->from,
+                           block->length,
+                           columns.at(block->from, block->start),
+                           covers};
     }
     return std::nullopt;
 }

@@ -66,6 +66,24 @@ TEST(UndrawnPartTest, aPlainPartCountsOnlyWhereItCoversAPictureOrTextTheTreeShow
          },
          std::nullopt},
         {"the same header without its box in the tree", {{{0, 0, 320, 40}, headerColour}}, {}, "the picture n3"},
+        {"tiles left in the page's colour over the picture's right, the lower one reaching further in",
+         {{{270, 0, 50, 40}, pageColour}, {{250, 40, 70, 60}, pageColour}},
+         {},
+         "the picture n3"},
+        {"a tile left in the page's colour over the picture's bottom right corner",
+         {{{260, 50, 60, 50}, pageColour}},
+         {},
+         "the picture n3"},
+        {"a box of the page's colour over the picture's corner, ending on its own edges",
+         {{{260, 50, 60, 50}, pageColour}},
+         [](BrowserPageTree& tree) {
+             BrowserPageTree::Node badge = headerNode();
+             badge.id = "n8";
+             badge.bounds = BrowserRect{260, 50, 60, 50};
+             tree.nodes[0].children.push_back("n8");
+             tree.nodes.push_back(badge);
+         },
+         std::nullopt},
         {"the picture fitted into its box, padded alike at top and bottom",
          {{{210, 10, 100, 16}, pageColour}, {{210, 74, 100, 16}, pageColour}},
          {},
