@@ -80,7 +80,7 @@ constexpr const char* underTheScrollBar =
     "Known fault of the sidebar: at this size its rows reach under its vertical scroll bar, which cuts their status "
     "symbols (found by this walk; to be mended in the sidebar)";
 
-TEST_P(WorkspaceStatesAtFontDpiTest, aMonitorNeverSetUpAFailedCheckAndChartsMatchingNothingAreWhole)
+TEST_P(WorkspaceStatesAtFontDpiTest, whatAMonitorShowsAtTimesIsWhole)
 {
     if (!isOnScreen()) {
         return;
@@ -112,17 +112,6 @@ TEST_P(WorkspaceStatesAtFontDpiTest, aMonitorNeverSetUpAFailedCheckAndChartsMatc
         }));
         expectTextsWhole();
     }
-}
-
-TEST_P(WorkspaceStatesAtFontDpiTest, stepsInErrorAnErrorSavingAndARunningCheckAreWhole)
-{
-    if (!isOnScreen()) {
-        return;
-    }
-    ASSERT_NO_FATAL_FAILURE(showMoreMonitors());
-    if (sidebarRowsReachUnderItsScrollBar()) {
-        GTEST_SKIP() << underTheScrollBar;
-    }
     {
         SCOPED_TRACE("Exchange rates, its steps unusable");
         ASSERT_NO_FATAL_FAILURE(showTab(m_unreadable, MonitorDetailTab::steps));
@@ -146,9 +135,24 @@ TEST_P(WorkspaceStatesAtFontDpiTest, stepsInErrorAnErrorSavingAndARunningCheckAr
         draft->setName("Probe");
         settle();
     }
+}
+
+// A warning over the steps and a check running, where the detail's body has room for a banner over the steps.
+class WorkspaceBusyStatesAtFontDpiTest : public WorkspaceStatesAtFontDpiTest
+{};
+
+TEST_P(WorkspaceBusyStatesAtFontDpiTest, aWarningOverTheStepsAndARunningCheckAreWhole)
+{
     if (isDetailBodyASliver()) {
         GTEST_SKIP() << "Known fault: the detail's body is a sliver at 200 % and 225 % desktop fonts on this screen, "
-                        "shorter than a banner over the steps (walked above: the states before this one)";
+                        "shorter than a banner over the steps";
+    }
+    if (!isOnScreen()) {
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(showMoreMonitors());
+    if (sidebarRowsReachUnderItsScrollBar()) {
+        GTEST_SKIP() << underTheScrollBar;
     }
     {
         SCOPED_TRACE("Probe, a warning over its steps");
@@ -192,6 +196,14 @@ INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                                            WindowAtFontDpi{168, false},
                                            WindowAtFontDpi{192, false},
                                            WindowAtFontDpi{216, false},
+                                           WindowAtFontDpi{216, true}),
+                         nameOfWindowAtFontDpi);
+
+INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
+                         WorkspaceBusyStatesAtFontDpiTest,
+                         ::testing::Values(WindowAtFontDpi{96, false},
+                                           WindowAtFontDpi{144, false},
+                                           WindowAtFontDpi{168, false},
                                            WindowAtFontDpi{216, true}),
                          nameOfWindowAtFontDpi);
 

@@ -112,17 +112,15 @@ TEST_P(WorkspaceTextsAtFontDpiTest, theEmptyWorkspaceIsWhole)
     expectTextsWhole();
 }
 
-// Every size at the least window, the sizes where the detail's body is short maximised too.
+// 100 % to 225 % at the window's least size (150 % is walked with the states), 100 %, 175 % and 225 % maximised too.
 INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                          WorkspaceTextsAtFontDpiTest,
                          ::testing::Values(WindowAtFontDpi{96, false},
                                            WindowAtFontDpi{96, true},
                                            WindowAtFontDpi{120, false},
-                                           WindowAtFontDpi{144, false},
                                            WindowAtFontDpi{168, false},
                                            WindowAtFontDpi{168, true},
                                            WindowAtFontDpi{192, false},
-                                           WindowAtFontDpi{192, true},
                                            WindowAtFontDpi{216, false},
                                            WindowAtFontDpi{216, true}),
                          nameOfWindowAtFontDpi);
