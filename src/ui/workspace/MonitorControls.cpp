@@ -115,6 +115,11 @@ QSize MonitorControls::minimumSizeHint() const
     return {std::max(m_lead->minimumSize().width(), m_trail->minimumSize().width()), m_rows->minimumSize().height()};
 }
 
+int MonitorControls::editsRowHeight() const
+{
+    return m_rows->direction() == QBoxLayout::TopToBottom ? m_trail->sizeHint().height() + stackedSpacing : 0;
+}
+
 void MonitorControls::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -41,6 +41,9 @@ public:
     void save();
     void discard();
 
+    // The height the row of Discard changes and Save adds under Check now, where they do not fit beside it; else 0.
+    int editsRowHeight() const;
+
     QSize minimumSizeHint() const override;
 
 protected:

@@ -61,6 +61,11 @@ MonitorDetailHeader::MonitorDetailHeader(
     refreshDomain();
 }
 
+int MonitorDetailHeader::editsRowHeight() const
+{
+    return m_controls->editsRowHeight();
+}
+
 void MonitorDetailHeader::setMonitor(const Monitor& monitor)
 {
     m_monitor = monitor;

@@ -39,6 +39,10 @@ public:
 
     MonitorStatusIndicator* statusIndicator() const { return m_status; }
 
+    // The height of the row Discard changes and Save take of their own while shown, where they do not fit beside
+    // Check now; else 0.
+    int editsRowHeight() const;
+
     void setMonitor(const Monitor& monitor);
     void setScheduleFacts(const MonitorScheduleFacts& facts);
 

@@ -12,6 +12,7 @@
 #include "MonitorScheduler.h"
 #include "MonitorSelectionPresentation.h"
 #include "MonitorWorkspace.h"
+#include "ScrollingPage.h"
 #include "StepsStore.h"
 #include "WorkspaceViewText.h"
 
@@ -19,6 +20,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +29,10 @@
 namespace tavlen::ui {
 
 namespace {
+
+constexpr int tabsTopMargin = 12;
+// About eight lines of a tab: less is no room to work in.
+constexpr int leastTabPageHeight = 160;
 
 int orderOf(MonitorDetailTab tab)
 {
@@ -81,15 +87,24 @@ MonitorDetailView::MonitorDetailView(Monitor monitor,
     , m_presentation(new MonitorSelectionPresentation([this] { present(); }))
 {
     setObjectName(QStringLiteral("monitor-detail"));
+    auto* head = new QWidget;
+    auto* headColumn = new QVBoxLayout(head);
+    headColumn->setContentsMargins(0, 0, 0, 0);
+    headColumn->setSpacing(0);
+    headColumn->addWidget(m_header);
+    headColumn->addWidget(new KitDivider(head));
+    // Where the window is too short for the header and a usable tab (large desktop fonts on a small screen), the
+    // header scrolls away above the tabs; elsewhere the tabs take what the header leaves, and their panes scroll.
+    m_page = new ScrollingPage(head, m_content, this);
+    m_page->setObjectName(QStringLiteral("monitor-detail-page"));
+    m_page->setLeastBodyHeight(
+        [this] { return m_tabs ? tabsTopMargin + m_tabs->tabBar()->sizeHint().height() + leastTabPageHeight : 0; });
+    // Discard changes and Save come and go with the first key typed and with a save: on a row of their own they
+    // grow the header, and the page scrolls on by as much rather than move the field being typed in.
+    m_page->setPassingHeadHeight([this] { return m_header->editsRowHeight(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_header);
-    layout->addWidget(new KitDivider(this));
-    // Where the window is shorter than the detail's least height (large desktop fonts on a small screen), the tabs
-    // give way, as their panes scroll, and the header keeps the height of its lines.
-    m_content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    layout->addWidget(m_content, 1);
+    layout->addWidget(m_page);
     m_content->addWidget(makePlaceholder(m_presentation));
 
     if (scheduler) {
@@ -141,7 +156,7 @@ void MonitorDetailView::present()
     auto* column = new QVBoxLayout(m_tabsPage);
     // The panes reach the window's bottom edge: each scrolls with margins of its own, and on a short screen every
     // point of height goes to what they show.
-    column->setContentsMargins(20, 12, 20, 0);
+    column->setContentsMargins(20, tabsTopMargin, 20, 0);
     column->setSpacing(16);
     m_tabs = new FittingTabWidget(m_tabsPage);
     m_tabs->setObjectName(QStringLiteral("monitor-detail-tabs"));
@@ -170,6 +185,7 @@ void MonitorDetailView::present()
 
     m_content->addWidget(m_tabsPage);
     m_content->setCurrentWidget(m_tabsPage);
+    m_page->updatePage();
     m_stepsLoad = std::make_unique<KeyedViewTask<Uuid>>(
         m_tabsPage, [store = &m_store](Uuid monitorID, std::stop_token) -> QCoro::Task<void> {
             // The store outlives every view; the load ends in the session, which the Steps tab shows.

@@ -30,12 +30,14 @@ namespace tavlen::ui {
 
 class MonitorDetailHeader;
 class MonitorSelectionPresentation;
+class ScrollingPage;
 
-// The selected monitor's detail: the header, a divider, and the tabs. Until its placeholder ("Loading steps…")
-// has been painted nothing else is built; then the tabs appear and the monitor's Steps load. Schedule and Details
-// are there only while the workspace holds a changes draft for the monitor. The selected tab belongs to the
-// caller: a tab the user picks is reported, and a remembered tab that is not there shows the first tab instead,
-// leaving the remembered one alone. Made anew for every selected monitor.
+// The selected monitor's detail: the header, a divider, and the tabs, which scroll as one page where the detail is too
+// short for the header and a usable tab. Until its placeholder ("Loading steps…") has been painted nothing else is
+// built; then the tabs appear and the monitor's Steps load. Schedule and Details are there only while the workspace
+// holds a changes draft for the monitor. The selected tab belongs to the caller: a tab the user picks is reported,
+// and a remembered tab that is not there shows the first tab instead, leaving the remembered one alone. Made anew
+// for every selected monitor.
 class MonitorDetailView : public QWidget
 {
     Q_OBJECT
@@ -55,6 +57,9 @@ public:
     const Monitor& monitor() const { return m_monitor; }
 
     MonitorDetailHeader* header() const { return m_header; }
+
+    // What scrolls the header away above the tabs where the detail is short.
+    ScrollingPage* page() const { return m_page; }
 
     bool isPresented() const { return m_tabs != nullptr; }
 
@@ -86,6 +91,7 @@ private:
     MonitorTabViews m_tabViews;
     MonitorDetailHeader* m_header;
     QStackedWidget* m_content;
+    ScrollingPage* m_page = nullptr;
     MonitorSelectionPresentation* m_presentation;
     QWidget* m_tabsPage = nullptr;
     QTabWidget* m_tabs = nullptr;

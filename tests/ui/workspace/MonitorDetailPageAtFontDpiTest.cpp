@@ -1,0 +1,142 @@
+#include "DetailInSight.h"
+#include "DetailOnSmallScreen.h"
+#include "GeometryText.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tavlen::ui::test {
+namespace {
+
+constexpr int leastTabRoom = 160;
+
+// Where the window is too short for the header, the tab bar and a usable tab (larger desktop fonts on a small screen),
+// the detail scrolls as a page: a wheel over the header scrolls it away and leaves every tab at least 160 points, and
+// a field the focus moves to comes into sight. Where the tab has that room under the header, the wheel over the
+// header moves nothing.
+class MonitorDetailPageAtFontDpiTest : public DetailOnSmallScreen
+{};
+
+TEST_P(MonitorDetailPageAtFontDpiTest, theHeaderScrollsAwayForRoomAndAFocusedFieldComesIntoSight)
+{
+    if (!onTheRowsScreen()) {
+        return;
+    }
+    for (const auto& [monitor, monitorName] :
+         {std::pair{m_monitor, "Probe, with checks"}, std::pair{m_unchecked, "Weather in Oslo, without checks"}}) {
+        SCOPED_TRACE(monitorName);
+        for (const auto& [tab, tabName] : everyDetailTab) {
+            SCOPED_TRACE(std::string(tabName) + " tab");
+            {
+                const MonitorDetailView* detail = showAnew(monitor, tab);
+                ASSERT_NE(detail, nullptr);
+                const int roomUnderHeader = bodyRoomInSight(*detail);
+                const int moved = scrollHeaderAway(*detail);
+                if (roomUnderHeader >= leastTabRoom) {
+                    EXPECT_EQ(moved, 0) << "the tab had " << roomUnderHeader << " points under the header";
+                } else {
+                    EXPECT_GT(moved, 0) << "the wheel over the header left it where it was, the tab " << roomUnderHeader
+                                        << " points tall";
+                }
+                EXPECT_GE(bodyRoomInSight(*detail), leastTabRoom)
+                    << "under the header: " << roomUnderHeader << ", the header moved by " << moved;
+            }
+            {
+                MonitorDetailView* detail = showAnew(monitor, tab);
+                ASSERT_NE(detail, nullptr);
+                QWidget* page = detail->tabWidget()->currentWidget();
+                QWidget* field = lowestTabStop(page);
+                ASSERT_NE(field, nullptr) << "nothing on the tab takes focus";
+                SCOPED_TRACE(std::string("focused ") + field->metaObject()->className() + " " +
+                             field->objectName().toStdString() +
+                             ", in sight before: " + tavlen::test::describe(partInSight(field)));
+                field->setFocus(Qt::TabFocusReason);
+                EXPECT_TRUE(waitUntil([&] {
+                    const QRect showable = showableWithin(field, page);
+                    return !showable.isEmpty() && partInSight(field) == showable;
+                })) << "in sight "
+                    << tavlen::test::describe(partInSight(field)) << " of "
+                    << tavlen::test::describe(showableWithin(field, page));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
+                         MonitorDetailPageAtFontDpiTest,
+                         ::testing::Values(WindowOnScreen{144, false},
+                                           WindowOnScreen{144, true},
+                                           WindowOnScreen{168, false},
+                                           WindowOnScreen{168, true},
+                                           WindowOnScreen{192, false},
+                                           WindowOnScreen{192, true},
+                                           WindowOnScreen{216, false},
+                                           WindowOnScreen{216, true}),
+                         nameOfWindowOnScreen);
+
+// The first key typed into a field of Steps, Schedule or Details makes Discard changes and Save appear, and taking
+// the change back makes them go: the field keeps its place on the screen and what of it shows, also where the two
+// buttons take a row of their own under Check now.
+class MonitorEditsButtonsAtFontDpiTest : public DetailOnSmallScreen
+{};
+
+TEST_P(MonitorEditsButtonsAtFontDpiTest, theFieldBeingTypedInKeepsItsPlaceAsSaveComesAndGoes)
+{
+    if (!onTheRowsScreen()) {
+        return;
+    }
+
+    // The field, the key that changes it and the one that takes the change back.
+    const struct
+    {
+        MonitorDetailTab tab;
+        const char* field;
+        Qt::Key change;
+        Qt::Key back;
+    } rows[] = {{MonitorDetailTab::steps, "steps-page-url", Qt::Key_X, Qt::Key_Backspace},
+                {MonitorDetailTab::schedule, "intervalPreset", Qt::Key_Down, Qt::Key_Up},
+                {MonitorDetailTab::details, "monitor-name-field", Qt::Key_X, Qt::Key_Backspace}};
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.field);
+        MonitorDetailView* detail = showAnew(m_monitor, row.tab);
+        ASSERT_NE(detail, nullptr);
+        auto* field = detail->findChild<QWidget*>(QString::fromUtf8(row.field));
+        ASSERT_NE(field, nullptr);
+        field->setFocus(Qt::TabFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+            edit->end(false);
+        }
+        settle();
+        const QWidget* save = detail->findChild<QWidget*>(QStringLiteral("monitor-save-button"));
+        ASSERT_TRUE(save && !save->isVisible());
+        const FieldPlace before = fieldPlace(field);
+
+        QTest::keyClick(field, row.change);
+        ASSERT_TRUE(waitUntil([&] { return save->isVisible(); })) << "Save did not appear";
+        settle();
+        EXPECT_EQ(fieldPlace(field), before)
+            << "with Save: " << describe(fieldPlace(field)) << "\n  before " << describe(before);
+
+        QTest::keyClick(field, row.back);
+        ASSERT_TRUE(waitUntil([&] { return !save->isVisible(); })) << "Save stayed";
+        settle();
+        EXPECT_EQ(fieldPlace(field), before)
+            << "Save gone: " << describe(fieldPlace(field)) << "\n  before " << describe(before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
+                         MonitorEditsButtonsAtFontDpiTest,
+                         ::testing::Values(WindowOnScreen{192, false},
+                                           WindowOnScreen{192, true},
+                                           WindowOnScreen{216, false},
+                                           WindowOnScreen{216, true}),
+                         nameOfWindowOnScreen);
+
+} // namespace
+} // namespace tavlen::ui::test
