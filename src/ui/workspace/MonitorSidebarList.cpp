@@ -30,6 +30,13 @@ std::size_t dropItemCount(const QMimeData& data)
     return data.hasText() ? 1 : 0;
 }
 
+// A row is as tall as its content, which grows while its monitor is checked (the Stop button under the ring). Its
+// least width lets the list give every row the viewport's width, so no row reaches under the vertical scroll bar.
+QSize itemSizeOf(const QWidget& row)
+{
+    return {row.minimumSizeHint().width(), row.sizeHint().height()};
+}
+
 } // namespace
 
 MonitorSidebarList::MonitorSidebarList(MonitorWorkspace& workspace,
@@ -45,6 +52,8 @@ MonitorSidebarList::MonitorSidebarList(MonitorWorkspace& workspace,
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows are laid out again when the vertical scroll bar comes or goes, so they keep the viewport's width.
+    setResizeMode(QListView::Adjust);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::NoDragDrop); // the rows start drags, drops are handled here
@@ -98,11 +107,24 @@ void MonitorSidebarList::rebuildRows()
         auto* item = new QListWidgetItem(this);
         auto* rowWidget = new MonitorSidebarRow(monitor, m_workspace, m_store, scheduleFactsOf(snapshot, monitor.id));
         rowWidget->setContentsMargins(8, 0, 8, 0);
-        item->setSizeHint(rowWidget->sizeHint());
+        item->setSizeHint(itemSizeOf(*rowWidget));
         setItemWidget(item, rowWidget);
+        rowWidget->installEventFilter(this);
     }
     m_showingSelection = false;
     showWorkspaceSelection();
+}
+
+bool MonitorSidebarList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        for (int i = 0; i < count(); ++i) {
+            if (row(i) == watched && item(i)->sizeHint() != itemSizeOf(*row(i))) {
+                item(i)->setSizeHint(itemSizeOf(*row(i)));
+            }
+        }
+    }
+    return QListWidget::eventFilter(watched, event);
 }
 
 void MonitorSidebarList::refreshScheduleFacts()

@@ -48,26 +48,6 @@ protected:
 
     QAbstractButton* checkButton() const { return find<QAbstractButton>("monitor-check-button"); }
 
-    // A fault of the sidebar, which the walk reads under every tab: its rows keep the list's whole width when its
-    // vertical scroll bar shows, and reach under the bar.
-    bool sidebarRowsReachUnderItsScrollBar() const
-    {
-        const auto* list = find<MonitorSidebarList>("monitor-list");
-        return list->verticalScrollBar()->isVisible() && list->count() > 0 &&
-               list->row(0)->width() > list->viewport()->width();
-    }
-
-    // A fault of the sidebar: the Stop button a row shows while its monitor is checked is shorter than its title.
-    bool sidebarStopIsCut() const
-    {
-        const MonitorSidebarRow* row = find<MonitorSidebarList>("monitor-list")->row(m_monitor);
-        const auto buttons = row->findChildren<QAbstractButton*>();
-        return std::any_of(buttons.begin(), buttons.end(), [](const QAbstractButton* button) {
-            return button->isVisible() && button->text() == QStringLiteral("Stop") &&
-                   button->height() < button->sizeHint().height();
-        });
-    }
-
     // The detail's body a sliver at 200 % and 225 % desktop fonts on this screen: shorter than a banner over the
     // steps and their column's least height.
     static bool isDetailBodyASliver() { return GetParam().fontDpi >= 192; }
@@ -76,19 +56,12 @@ protected:
     Uuid m_unreadable;
 };
 
-constexpr const char* underTheScrollBar =
-    "Known fault of the sidebar: at this size its rows reach under its vertical scroll bar, which cuts their status "
-    "symbols (found by this walk; to be mended in the sidebar)";
-
 TEST_P(WorkspaceStatesAtFontDpiTest, whatAMonitorShowsAtTimesIsWhole)
 {
     if (!isOnScreen()) {
         return;
     }
     ASSERT_NO_FATAL_FAILURE(showMoreMonitors());
-    if (sidebarRowsReachUnderItsScrollBar()) {
-        GTEST_SKIP() << underTheScrollBar;
-    }
     for (const auto& [tab, name] : everyMonitorTab) {
         SCOPED_TRACE(std::string("New monitor, never set up, ") + name + " tab");
         ASSERT_NO_FATAL_FAILURE(showTab(m_neverSetUp, tab));
@@ -151,9 +124,6 @@ TEST_P(WorkspaceBusyStatesAtFontDpiTest, aWarningOverTheStepsAndARunningCheckAre
         return;
     }
     ASSERT_NO_FATAL_FAILURE(showMoreMonitors());
-    if (sidebarRowsReachUnderItsScrollBar()) {
-        GTEST_SKIP() << underTheScrollBar;
-    }
     {
         SCOPED_TRACE("Probe, a warning over its steps");
         ASSERT_NO_FATAL_FAILURE(showTab(m_monitor, MonitorDetailTab::steps));
@@ -172,10 +142,6 @@ TEST_P(WorkspaceBusyStatesAtFontDpiTest, aWarningOverTheStepsAndARunningCheckAre
         checkButton()->click();
         advanceUntil([&] { return !m_browser.calls.empty(); });
         settle(true);
-        if (sidebarStopIsCut()) {
-            GTEST_SKIP() << "Known fault of the sidebar: the Stop button of the row of a monitor being checked is "
-                            "shorter than its title (found by this walk; to be mended in the sidebar's row)";
-        }
         for (const auto& [tab, name] : {everyMonitorTab[0], everyMonitorTab[2]}) {
             SCOPED_TRACE(std::string(name) + " tab");
             ASSERT_NO_FATAL_FAILURE(showTab(m_monitor, tab, true));
