@@ -198,10 +198,15 @@ function pngSize(base64) {
 }
 
 // Switches lazy images to eager loading and waits (bounded) until every image has loaded or failed: a lazy
-// image below the fold would otherwise stay empty in a full-page capture.
+// image below the fold would otherwise stay empty in a full-page capture. Every image is also decoded as it is
+// drawn: Chrome draws a large picture it decodes apart first without it, and a capture made before the second
+// drawing shows the page's background over part of the picture.
 const LOAD_LAZY_IMAGES = `new Promise((resolve) => {
   const images = [...document.images];
-  for (const image of images) { if (image.loading === "lazy") image.loading = "eager"; }
+  for (const image of images) {
+    if (image.loading === "lazy") image.loading = "eager";
+    image.decoding = "sync";
+  }
   const pending = images.filter((image) => !image.complete);
   if (pending.length === 0) { resolve(0); return; }
   let left = pending.length;
