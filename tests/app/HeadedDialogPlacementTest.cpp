@@ -75,6 +75,25 @@ protected:
         return found.value_or(QString());
     }
 
+    // Presses the shortcut of the owner's that opens a window and waits for that window. A key pressed just as the
+    // desktop made the owner active can reach Tavlen before Qt takes the owner for the active window, and a shortcut
+    // of the window is then not matched (1 show in about 30 on a busy machine): the user presses it again.
+    QString openWith(const QString& keys, const QString& owner, const QString& titlePattern)
+    {
+        std::optional<QString> found;
+        for (int press = 0; press < 3 && !found; ++press) {
+            activate(owner);
+            if (HasFatalFailure()) {
+                return {};
+            }
+            key(keys);
+            (void)waitUntil([&] { return (found = window(titlePattern)).has_value(); }, 20s);
+        }
+        EXPECT_TRUE(found.has_value()) << titlePattern.toStdString() << " did not show after three presses of "
+                                       << keys.toStdString();
+        return found.value_or(QString());
+    }
+
     void awaitGone(const QString& titlePattern)
     {
         EXPECT_TRUE(waitUntil([&] { return !window(titlePattern); }, 60s)) << titlePattern.toStdString() << " stayed";
@@ -141,9 +160,7 @@ TEST_P(HeadedDialogPlacementTest, NewMonitorAndItsAlertLandOverTheirWindows)
     const QString discard = QStringLiteral("Discard changes\\?"); // a pattern: the title's question mark, escaped
     for (int show = 1; show <= showsOfEach; ++show) {
         SCOPED_TRACE("New monitor, show " + std::to_string(show));
-        ASSERT_NO_FATAL_FAILURE(activate(main));
-        key(QStringLiteral("ctrl+n"));
-        const QString sheet = awaitWindow(newMonitor);
+        const QString sheet = openWith(QStringLiteral("ctrl+n"), main, newMonitor);
         ASSERT_FALSE(HasFailure());
         checkOver("New monitor", sheet, main);
         // A typed name makes Escape ask before it throws the name away.
@@ -170,9 +187,7 @@ TEST_P(HeadedDialogPlacementTest, TheAddModelSheetLandsOverSettings)
 {
     const QString main = start();
     ASSERT_FALSE(HasFailure());
-    ASSERT_NO_FATAL_FAILURE(activate(main));
-    key(QStringLiteral("ctrl+comma"));
-    const QString settings = awaitWindow(QStringLiteral("Tavlen Settings"));
+    const QString settings = openWith(QStringLiteral("ctrl+comma"), main, QStringLiteral("Tavlen Settings"));
     ASSERT_FALSE(HasFailure());
     ASSERT_NO_FATAL_FAILURE(chooseSettingsPane(QStringLiteral("models")));
     const QString addModel = QStringLiteral("Add AI model");
