@@ -1,13 +1,11 @@
 #include "ContentUnavailableView.h"
 #include "MonitorChangesDraft.h"
-#include "MonitorSidebarList.h"
 #include "MonitorSidebarRow.h"
 #include "StepsSession.h"
 #include "WorkspaceWindowFixture.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -47,10 +45,6 @@ protected:
     }
 
     QAbstractButton* checkButton() const { return find<QAbstractButton>("monitor-check-button"); }
-
-    // The detail's body a sliver at 200 % and 225 % desktop fonts on this screen: shorter than a banner over the
-    // steps and their column's least height.
-    static bool isDetailBodyASliver() { return GetParam().fontDpi >= 192; }
 
     Uuid m_failing;
     Uuid m_unreadable;
@@ -110,16 +104,12 @@ TEST_P(WorkspaceStatesAtFontDpiTest, whatAMonitorShowsAtTimesIsWhole)
     }
 }
 
-// A warning over the steps and a check running, where the detail's body has room for a banner over the steps.
+// A warning over the steps and a check running.
 class WorkspaceBusyStatesAtFontDpiTest : public WorkspaceStatesAtFontDpiTest
 {};
 
 TEST_P(WorkspaceBusyStatesAtFontDpiTest, aWarningOverTheStepsAndARunningCheckAreWhole)
 {
-    if (isDetailBodyASliver()) {
-        GTEST_SKIP() << "Known fault: the detail's body is a sliver at 200 % and 225 % desktop fonts on this screen, "
-                        "shorter than a banner over the steps";
-    }
     if (!isOnScreen()) {
         return;
     }
@@ -170,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                          ::testing::Values(WindowAtFontDpi{96, false},
                                            WindowAtFontDpi{144, false},
                                            WindowAtFontDpi{168, false},
+                                           WindowAtFontDpi{192, false},
+                                           WindowAtFontDpi{216, false},
                                            WindowAtFontDpi{216, true}),
                          nameOfWindowAtFontDpi);
 
