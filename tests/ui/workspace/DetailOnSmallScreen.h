@@ -8,6 +8,7 @@
 #include "ScreenArea.h"
 #include "ShellCommands.h"
 #include "WorkspaceViewFixture.h"
+#include "WorkspaceWindowFixture.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,33 +24,9 @@
 
 namespace tavlen::ui::test {
 
-// The main window on a laptop's 1366×768 screen with a panel at its top and one at its bottom, at a desktop font
-// resolution, at the size it starts at or maximised.
-struct WindowOnScreen
-{
-    int fontDpi;
-    bool maximised;
-};
-
-inline void PrintTo(const WindowOnScreen& window, std::ostream* out)
-{
-    *out << window.fontDpi << " dpi, " << (window.maximised ? "maximised" : "at its start size");
-}
-
-inline std::string nameOfWindowOnScreen(const ::testing::TestParamInfo<WindowOnScreen>& row)
-{
-    return "Dpi" + std::to_string(row.param.fontDpi) + (row.param.maximised ? "Maximised" : "StartSize");
-}
-
-inline const std::pair<MonitorDetailTab, const char*> everyDetailTab[] = {{MonitorDetailTab::steps, "Steps"},
-                                                                          {MonitorDetailTab::schedule, "Schedule"},
-                                                                          {MonitorDetailTab::history, "History"},
-                                                                          {MonitorDetailTab::charts, "Charts"},
-                                                                          {MonitorDetailTab::details, "Details"}};
-
 // The main window with the application's tabs over a monitor with a day of checks and one without any, on the
 // screen the row names (each test runs itself again on that screen first).
-class DetailOnSmallScreen : public WorkspaceViewFixture, public ::testing::WithParamInterface<WindowOnScreen>
+class DetailOnSmallScreen : public WorkspaceViewFixture, public ::testing::WithParamInterface<WindowAtFontDpi>
 {
 protected:
     void SetUp() override

@@ -29,7 +29,7 @@ TEST_P(MonitorDetailPageAtFontDpiTest, theHeaderScrollsAwayForRoomAndAFocusedFie
     for (const auto& [monitor, monitorName] :
          {std::pair{m_monitor, "Probe, with checks"}, std::pair{m_unchecked, "Weather in Oslo, without checks"}}) {
         SCOPED_TRACE(monitorName);
-        for (const auto& [tab, tabName] : everyDetailTab) {
+        for (const auto& [tab, tabName] : everyMonitorTab) {
             SCOPED_TRACE(std::string(tabName) + " tab");
             {
                 const MonitorDetailView* detail = showAnew(monitor, tab);
@@ -68,15 +68,15 @@ TEST_P(MonitorDetailPageAtFontDpiTest, theHeaderScrollsAwayForRoomAndAFocusedFie
 
 INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                          MonitorDetailPageAtFontDpiTest,
-                         ::testing::Values(WindowOnScreen{144, false},
-                                           WindowOnScreen{144, true},
-                                           WindowOnScreen{168, false},
-                                           WindowOnScreen{168, true},
-                                           WindowOnScreen{192, false},
-                                           WindowOnScreen{192, true},
-                                           WindowOnScreen{216, false},
-                                           WindowOnScreen{216, true}),
-                         nameOfWindowOnScreen);
+                         ::testing::Values(WindowAtFontDpi{144, false},
+                                           WindowAtFontDpi{144, true},
+                                           WindowAtFontDpi{168, false},
+                                           WindowAtFontDpi{168, true},
+                                           WindowAtFontDpi{192, false},
+                                           WindowAtFontDpi{192, true},
+                                           WindowAtFontDpi{216, false},
+                                           WindowAtFontDpi{216, true}),
+                         nameOfWindowAtFontDpi);
 
 // The first key typed into a field of Steps, Schedule or Details makes Discard changes and Save appear, and taking
 // the change back makes them go: the field keeps its place on the screen and what of it shows, also where the two
@@ -132,11 +132,11 @@ TEST_P(MonitorEditsButtonsAtFontDpiTest, theFieldBeingTypedInKeepsItsPlaceAsSave
 
 INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                          MonitorEditsButtonsAtFontDpiTest,
-                         ::testing::Values(WindowOnScreen{192, false},
-                                           WindowOnScreen{192, true},
-                                           WindowOnScreen{216, false},
-                                           WindowOnScreen{216, true}),
-                         nameOfWindowOnScreen);
+                         ::testing::Values(WindowAtFontDpi{192, false},
+                                           WindowAtFontDpi{192, true},
+                                           WindowAtFontDpi{216, false},
+                                           WindowAtFontDpi{216, true}),
+                         nameOfWindowAtFontDpi);
 
 } // namespace
 } // namespace tavlen::ui::test

@@ -112,13 +112,13 @@ TEST_P(MonitorDetailTabChangeAtFontDpiTest, aTabPickedByMouseOrKeyboardLeavesThe
 
 INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                          MonitorDetailTabChangeAtFontDpiTest,
-                         ::testing::Values(WindowOnScreen{168, false},
-                                           WindowOnScreen{168, true},
-                                           WindowOnScreen{192, false},
-                                           WindowOnScreen{192, true},
-                                           WindowOnScreen{216, false},
-                                           WindowOnScreen{216, true}),
-                         nameOfWindowOnScreen);
+                         ::testing::Values(WindowAtFontDpi{168, false},
+                                           WindowAtFontDpi{168, true},
+                                           WindowAtFontDpi{192, false},
+                                           WindowAtFontDpi{192, true},
+                                           WindowAtFontDpi{216, false},
+                                           WindowAtFontDpi{216, true}),
+                         nameOfWindowAtFontDpi);
 
 } // namespace
 } // namespace tavlen::ui::test
