@@ -1,8 +1,8 @@
 #include "DetailInSight.h"
 #include "DetailOnSmallScreen.h"
+#include "DetailPageChecks.h"
 #include "GeometryText.h"
 
-#include <QLineEdit>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -11,8 +11,6 @@
 
 namespace tavlen::ui::test {
 namespace {
-
-constexpr int leastTabRoom = 160;
 
 // Where the window is too short for the header, the tab bar and a usable tab (larger desktop fonts on a small screen),
 // the detail scrolls as a page: a wheel over the header scrolls it away and leaves every tab at least 160 points, and
@@ -34,16 +32,7 @@ TEST_P(MonitorDetailPageAtFontDpiTest, theHeaderScrollsAwayForRoomAndAFocusedFie
             {
                 const MonitorDetailView* detail = showAnew(monitor, tab);
                 ASSERT_NE(detail, nullptr);
-                const int roomUnderHeader = bodyRoomInSight(*detail);
-                const int moved = scrollHeaderAway(*detail);
-                if (roomUnderHeader >= leastTabRoom) {
-                    EXPECT_EQ(moved, 0) << "the tab had " << roomUnderHeader << " points under the header";
-                } else {
-                    EXPECT_GT(moved, 0) << "the wheel over the header left it where it was, the tab " << roomUnderHeader
-                                        << " points tall";
-                }
-                EXPECT_GE(bodyRoomInSight(*detail), leastTabRoom)
-                    << "under the header: " << roomUnderHeader << ", the header moved by " << moved;
+                expectRoomForTheTab(*detail);
             }
             {
                 MonitorDetailView* detail = showAnew(monitor, tab);
@@ -90,43 +79,10 @@ TEST_P(MonitorEditsButtonsAtFontDpiTest, theFieldBeingTypedInKeepsItsPlaceAsSave
         return;
     }
 
-    // The field, the key that changes it and the one that takes the change back.
-    const struct
-    {
-        MonitorDetailTab tab;
-        const char* field;
-        Qt::Key change;
-        Qt::Key back;
-    } rows[] = {{MonitorDetailTab::steps, "steps-page-url", Qt::Key_X, Qt::Key_Backspace},
-                {MonitorDetailTab::schedule, "intervalPreset", Qt::Key_Down, Qt::Key_Up},
-                {MonitorDetailTab::details, "monitor-name-field", Qt::Key_X, Qt::Key_Backspace}};
-
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.field);
-        MonitorDetailView* detail = showAnew(m_monitor, row.tab);
+    for (const FieldTypedIn& typed : fieldsTypedIn) {
+        MonitorDetailView* detail = showAnew(m_monitor, typed.tab);
         ASSERT_NE(detail, nullptr);
-        auto* field = detail->findChild<QWidget*>(QString::fromUtf8(row.field));
-        ASSERT_NE(field, nullptr);
-        field->setFocus(Qt::TabFocusReason);
-        if (auto* edit = qobject_cast<QLineEdit*>(field)) {
-            edit->end(false);
-        }
-        settle();
-        const QWidget* save = detail->findChild<QWidget*>(QStringLiteral("monitor-save-button"));
-        ASSERT_TRUE(save && !save->isVisible());
-        const FieldPlace before = fieldPlace(field);
-
-        QTest::keyClick(field, row.change);
-        ASSERT_TRUE(waitUntil([&] { return save->isVisible(); })) << "Save did not appear";
-        settle();
-        EXPECT_EQ(fieldPlace(field), before)
-            << "with Save: " << describe(fieldPlace(field)) << "\n  before " << describe(before);
-
-        QTest::keyClick(field, row.back);
-        ASSERT_TRUE(waitUntil([&] { return !save->isVisible(); })) << "Save stayed";
-        settle();
-        EXPECT_EQ(fieldPlace(field), before)
-            << "Save gone: " << describe(fieldPlace(field)) << "\n  before " << describe(before);
+        expectFieldKeepsItsPlaceAsSaveComesAndGoes(*detail, typed, [this] { settle(); });
     }
 }
 

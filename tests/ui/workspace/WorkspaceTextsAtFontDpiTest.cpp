@@ -1,3 +1,5 @@
+#include "DetailInSight.h"
+#include "DetailPageChecks.h"
 #include "ElidedLabel.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorDetailHeader.h"
@@ -34,7 +36,8 @@ std::string describe(const HeaderPlace& place)
 
 // Every view of the main window, in the states its pictures show, is read whole: each text as tall as its text
 // (a button's and a one-line label's also as wide), none cut by a widget around it outside a scroll area, none over
-// another; and a monitor's header keeps its place and size under every tab, the tabs giving way and scrolling.
+// another; and a monitor's header keeps its place and size under every tab, the tabs giving way and scrolling. Every
+// tab keeps its room once the header is scrolled away, and a field typed in keeps its place as Save comes and goes.
 class WorkspaceTextsAtFontDpiTest : public WorkspaceWindowFixture
 {
 protected:
@@ -61,6 +64,27 @@ protected:
                 first = place;
             } else {
                 EXPECT_EQ(place, *first) << describe(place) << "\n  under Steps: " << describe(*first);
+            }
+            ASSERT_NO_FATAL_FAILURE(expectRoomAndFieldsInPlace(tab));
+        }
+    }
+
+    // The tab keeps its room once the header is scrolled away, and a field typed in on it keeps its place as Save
+    // comes and goes; the page is back at its top after each.
+    void expectRoomAndFieldsInPlace(MonitorDetailTab tab)
+    {
+        MonitorDetailView* detail = m_view->detailView();
+        const HeaderPlace atTop = headerPlace();
+        expectRoomForTheTab(*detail);
+        scrollHeaderBack(*detail);
+        ASSERT_EQ(headerPlace(), atTop) << "the wheel did not take the page back to its top: "
+                                        << describe(headerPlace());
+        for (const FieldTypedIn& typed : fieldsTypedIn) {
+            if (typed.tab == tab) {
+                expectFieldKeepsItsPlaceAsSaveComesAndGoes(*detail, typed, [this] { settle(); });
+                scrollHeaderBack(*detail);
+                ASSERT_EQ(headerPlace(), atTop)
+                    << "the wheel did not take the page back to its top: " << describe(headerPlace());
             }
         }
     }
@@ -112,7 +136,7 @@ TEST_P(WorkspaceTextsAtFontDpiTest, theEmptyWorkspaceIsWhole)
     expectTextsWhole();
 }
 
-// 100 % to 225 % at the window's least size (150 % is walked with the states), 100 %, 175 % and 225 % maximised too.
+// 100 % to 225 % at the window's least size (150 % is walked with the states); 100 % and 175 % to 225 % maximised.
 INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                          WorkspaceTextsAtFontDpiTest,
                          ::testing::Values(WindowAtFontDpi{96, false},
@@ -121,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                                            WindowAtFontDpi{168, false},
                                            WindowAtFontDpi{168, true},
                                            WindowAtFontDpi{192, false},
+                                           WindowAtFontDpi{192, true},
                                            WindowAtFontDpi{216, false},
                                            WindowAtFontDpi{216, true}),
                          nameOfWindowAtFontDpi);
