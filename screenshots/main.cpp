@@ -14,15 +14,21 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Renders the registered scenes into PNGs, in the light and the dark look, at one scale per run:
-//     tavlen_screenshots --output build-screenshots --scale 2 [name-filter …]
+// Renders the registered scenes into PNGs, in the light and the dark look, at one scale and one font DPI per run:
+//     tavlen_screenshots --output build-screenshots --scale 2 [--font-dpi 144] [name-filter …]
+// --font-dpi is the desktop's font setting (120 for 125 %, 144 for 150 %), which Qt takes as a further device scale
+// of dpi / 96: a scene keeps its size in logical pixels, and its picture grows with the text. The names of the
+// pictures do not say the DPI: give each its own --output folder.
 int main(int argc, char** argv)
 {
     using namespace tavlen;
     QByteArray scale = "1";
+    QByteArray fontDpi = "96";
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--scale") == 0) {
             scale = argv[i + 1];
+        } else if (qstrcmp(argv[i], "--font-dpi") == 0) {
+            fontDpi = argv[i + 1];
         }
     }
     // The scale is fixed before the application exists, so every widget sees it as a real display's.
@@ -33,10 +39,11 @@ int main(int argc, char** argv)
     QTemporaryFile screenConfig(QDir::tempPath() + QStringLiteral("/tavlen-screenshots-XXXXXX.json"));
     if (!std::getenv("QT_QPA_PLATFORM") && screenConfig.open()) {
         constexpr int logicalSide = 2400;
-        const int side = int(logicalSide * QByteArray(scale).toDouble());
+        const int side = int(logicalSide * scale.toDouble() * fontDpi.toDouble() / 96);
         screenConfig.write(QStringLiteral(R"({"screens": [{"name": "screenshots", "x": 0, "y": 0, "width": %1, )"
-                                          R"("height": %1, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                                          R"("height": %1, "logicalDpi": %2, "logicalBaseDpi": 96, "dpr": 1}]})")
                                .arg(side)
+                               .arg(fontDpi.toInt())
                                .toUtf8());
         screenConfig.flush();
         ::setenv("QT_QPA_PLATFORM",
@@ -60,6 +67,10 @@ int main(int argc, char** argv)
                       QStringLiteral("Device pixels per logical pixel."),
                       QStringLiteral("factor"),
                       QStringLiteral("1")});
+    parser.addOption({QStringLiteral("font-dpi"),
+                      QStringLiteral("The desktop's font DPI: 96 is 100 %, 120 is 125 %, 144 is 150 %."),
+                      QStringLiteral("dpi"),
+                      QStringLiteral("96")});
     parser.addPositionalArgument(QStringLiteral("filter"), QStringLiteral("Only scenes whose name contains it."));
     parser.process(app);
     const QDir output(parser.value(QStringLiteral("output")));
