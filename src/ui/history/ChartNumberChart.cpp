@@ -4,6 +4,7 @@
 #include "Background.h"
 #include "CancelledError.h"
 #include "ChartAxisPainter.h"
+#include "ChartEmptySentence.h"
 #include "ChartNumberChartAccessible.h"
 #include "ChartsText.h"
 #include "Formatting.h"
@@ -415,13 +416,26 @@ void ChartNumberChart::paintLane(QPainter& painter, const QImage& grid, const QR
         paintHover(painter, plot);
     }
     paintValueTicks(painter, area);
-    const QRectF block(
-        0, chartNumberHeaderHeight + chartNumberHeaderSpacing, width(), chartNumberTopInset + m_plotHeight);
+    const QRectF block = emptySentenceBlock();
     if (!m_hasDrawableNumbers && area.intersects(block)) {
-        painter.setFont(textStyleFont(TextStyle::callout));
-        painter.setPen(secondaryColor(palette()));
-        painter.drawText(block, Qt::AlignCenter, toQString(chartsText::noNumericReadings));
+        paintChartEmptySentence(painter, *this, toQString(chartsText::noNumericReadings), block);
     }
+}
+
+QRectF ChartNumberChart::emptySentenceBlock() const
+{
+    return {0,
+            chartNumberHeaderHeight + chartNumberHeaderSpacing,
+            static_cast<double>(width()),
+            chartNumberTopInset + m_plotHeight};
+}
+
+std::optional<QRectF> ChartNumberChart::noNumbersLine() const
+{
+    if (m_hasDrawableNumbers) {
+        return std::nullopt;
+    }
+    return chartEmptySentenceLine(*this, toQString(chartsText::noNumericReadings), emptySentenceBlock());
 }
 
 bool ChartNumberChart::hasCurrentMarks() const

@@ -76,6 +76,10 @@ public:
 
     QRectF tickLabelLine(std::size_t index) const;
 
+    // The line of the sentence the lane writes over its plot where the range holds no number to draw; none where it
+    // draws numbers.
+    std::optional<QRectF> noNumbersLine() const;
+
     QSize sizeHint() const override;
 
     // The plot's height, from chartNumberLeastPlotHeight to chartNumberPlotHeight (the default); the lane's height
@@ -134,6 +138,8 @@ private:
     QRect hoverMarkRect() const;
     void paintHover(QPainter& painter, const QRectF& plot) const;
     void paintValueTicks(QPainter& painter, const QRectF& area) const;
+    // The chart block below the header, which the sentence of no numbers is centred in.
+    QRectF emptySentenceBlock() const;
 
     struct GridKey
     {

@@ -4,6 +4,7 @@
 #include "Background.h"
 #include "CancelledError.h"
 #include "ChartAxisPainter.h"
+#include "ChartEmptySentence.h"
 #include "ChartTextChartAccessible.h"
 #include "ChartTextHoverView.h"
 #include "ChartsText.h"
@@ -26,6 +27,11 @@ constexpr double cornerRadius = 3;
 constexpr double hoveredHeight = 28;
 constexpr double hoveredRaise = 4;
 constexpr double labelInset = 4;
+
+QFont labelFont()
+{
+    return systemFont(12);
+}
 
 } // namespace
 
@@ -133,10 +139,16 @@ void ChartTextChart::paintEvent(QPaintEvent*)
     painter.restore();
     paintLabels(painter);
     if (m_series->textIntervals.empty()) {
-        painter.setFont(textStyleFont(TextStyle::callout));
-        painter.setPen(secondaryColor(palette()));
-        painter.drawText(rect(), Qt::AlignCenter, toQString(chartsText::noTextReadings));
+        paintChartEmptySentence(painter, *this, toQString(chartsText::noTextReadings), rect());
     }
+}
+
+std::optional<QRectF> ChartTextChart::noTextsLine() const
+{
+    if (!m_series->textIntervals.empty()) {
+        return std::nullopt;
+    }
+    return chartEmptySentenceLine(*this, toQString(chartsText::noTextReadings), rect());
 }
 
 ChartTextChart::BarsKey ChartTextChart::barsKey(double pixelRatio) const
@@ -237,30 +249,44 @@ void paintChartTextBars(QPainter& painter,
     }
 }
 
-void ChartTextChart::paintLabels(QPainter& painter) const
+std::vector<ChartTextLabel> ChartTextChart::labels()
 {
-    const QFont font = systemFont(12);
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(labelFont());
     const ChartTextMeasure measure = [&](const QString& text) { return metrics.horizontalAdvance(text); };
-    painter.setFont(font);
-    for (const ChartTextBlock& block : *m_blocks) {
-        const bool selected = m_hoverID == block.interval->id;
-        const QRectF area = selected ? raisedChartTextRect(block.rect) : block.rect;
-        if (area.width() <= 2 * labelInset) {
+    std::vector<ChartTextLabel> labels;
+    for (const ChartTextBlock& block : blocks()) {
+        const bool hovered = m_hoverID == block.interval->id;
+        const QRectF bar = hovered ? raisedChartTextRect(block.rect) : block.rect;
+        if (bar.width() <= 2 * labelInset) {
             continue;
         }
-        const std::optional<QString> fitted =
-            fittedChartLabel(chartTextLabelText(block.interval->text), area.width() - 2 * labelInset, measure);
+        std::optional<QString> fitted =
+            fittedChartLabel(chartTextLabelText(block.interval->text), bar.width() - 2 * labelInset, measure);
         if (!fitted) {
             continue;
         }
+        // Centred on the bar's middle, its glyphs from the ascent down to the descent.
+        const QRectF line(bar.left() + labelInset,
+                          bar.center().y() - (metrics.ascent() + metrics.descent()) / 2,
+                          measure(*fitted),
+                          metrics.ascent() + metrics.descent());
+        labels.push_back({std::move(*fitted), line, bar, hovered});
+    }
+    return labels;
+}
+
+void ChartTextChart::paintLabels(QPainter& painter)
+{
+    const QFont font = labelFont();
+    const double ascent = QFontMetricsF(font).ascent();
+    painter.setFont(font);
+    for (const ChartTextLabel& label : labels()) {
         painter.save();
         QPainterPath clip;
-        clip.addRoundedRect(area, cornerRadius, cornerRadius);
+        clip.addRoundedRect(label.bar, cornerRadius, cornerRadius);
         painter.setClipPath(clip);
-        painter.setPen(selected ? onAccentColor(palette()) : primaryColor(palette()));
-        const double baseline = area.center().y() + (metrics.ascent() - metrics.descent()) / 2;
-        painter.drawText(QPointF(area.left() + labelInset, baseline), *fitted);
+        painter.setPen(label.hovered ? onAccentColor(palette()) : primaryColor(palette()));
+        painter.drawText(QPointF(label.line.left(), label.line.top() + ascent), label.text);
         painter.restore();
     }
 }

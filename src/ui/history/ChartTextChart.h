@@ -28,6 +28,16 @@ void paintChartTextBars(QPainter& painter,
                         const QColor& window,
                         std::stop_token stop = {});
 
+// A bar's label as the lane paints it: the bar's text fitted inside it, the line it is written in, and the bar (raised
+// where it is hovered) that the painting clips it to, in the lane's coordinates.
+struct ChartTextLabel
+{
+    QString text;
+    QRectF line;
+    QRectF bar;
+    bool hovered = false;
+};
+
 // The text lane of a chart panel: one bar per run of equal text, its text fitted inside, thin gaps between bars
 // that touch, and the hovered bar raised with its times and text in a tooltip. A new snapshot takes a new lane.
 class ChartTextChart : public QWidget
@@ -47,6 +57,12 @@ public:
     ChartTextHoverView* hoverView() const { return m_hoverView; }
 
     QRectF plotRect() const;
+
+    // The labels of the bars as laid out for the lane's size: none for a bar too narrow for any of its text.
+    std::vector<ChartTextLabel> labels();
+
+    // The line of the sentence the lane writes where the range holds no text; none where it holds some.
+    std::optional<QRectF> noTextsLine() const;
 
     // Whether the bars drawn off the main thread are those of the lane's size, pixel ratio and colours.
     bool hasCurrentBars() const;
@@ -79,7 +95,7 @@ private:
     QCoro::Task<void> drawBars(BarsKey key, std::stop_token stop);
     void layOut();
     void setHoverID(const std::optional<Uuid>& id);
-    void paintLabels(QPainter& painter) const;
+    void paintLabels(QPainter& painter);
 
     std::shared_ptr<const ChartSeries> m_series;
     ChartTimeAxis m_timeAxis;

@@ -36,12 +36,7 @@ using test::numberAt;
 // Stock over [0, 100 s): "In stock" for 40 s, then an empty text for 30 s, then "Sold out", not yet ended.
 ChartSeries stockSeries()
 {
-    ChartSeries series;
-    series.snapshotID = Uuid::random();
-    series.field.id = Uuid::random();
-    series.field.name = "Stock";
-    series.title = "Stock";
-    series.window = {0, 100'000};
+    ChartSeries series = test::stockWindowSeries();
     series.hasTextLane = true;
     series.textIntervals = std::vector<ChartTextInterval>{intervalOf(1, 0, 40'000, "In stock"),
                                                           intervalOf(2, 40'000, 70'000, ""),

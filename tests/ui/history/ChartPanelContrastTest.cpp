@@ -19,12 +19,7 @@ using tavlen::test::WidgetTestAppearance;
 // A text field, in stock over the whole window.
 ChartSeries stockSeries()
 {
-    ChartSeries series;
-    series.snapshotID = Uuid::random();
-    series.field.id = Uuid::random();
-    series.field.name = "Stock";
-    series.title = "Stock";
-    series.window = {0, 100'000};
+    ChartSeries series = test::stockWindowSeries();
     series.hasTextLane = true;
     series.textIntervals = std::vector<ChartTextInterval>{test::intervalOf(1, 0, 100'000, "In stock", true)};
     return series;

@@ -36,4 +36,16 @@ inline ChartTextInterval intervalOf(int n, std::int64_t start, std::int64_t end,
     return interval;
 }
 
+// The series of a field "Stock" over [0, 100 s), with neither lane nor readings yet.
+inline ChartSeries stockWindowSeries()
+{
+    ChartSeries series;
+    series.snapshotID = Uuid::random();
+    series.field.id = Uuid::random();
+    series.field.name = "Stock";
+    series.title = "Stock";
+    series.window = {0, 100'000};
+    return series;
+}
+
 } // namespace tavlen::ui::test

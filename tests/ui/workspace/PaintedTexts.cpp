@@ -3,6 +3,8 @@
 #include "ChartAxisPainter.h"
 #include "ChartNumberChart.h"
 #include "ChartTextChart.h"
+#include "ChartsText.h"
+#include "QtText.h"
 
 namespace tavlen::ui::test {
 
@@ -34,10 +36,20 @@ std::vector<PaintedText> paintedTexts(const QWidget& window)
         for (std::size_t index = 0; index < lane->tickLabels().size(); ++index) {
             texts.push_back({lane, lane->tickLabels()[index], lane->tickLabelLine(index)});
         }
+        if (const std::optional<QRectF> line = lane->noNumbersLine()) {
+            texts.push_back({lane, toQString(chartsText::noNumericReadings), *line});
+        }
     }
-    for (const ChartTextChart* lane : window.findChildren<ChartTextChart*>()) {
-        if (lane->isVisible()) {
-            addTimeAxisLabels(*lane, lane->series(), lane->plotRect(), texts);
+    for (ChartTextChart* lane : window.findChildren<ChartTextChart*>()) {
+        if (!lane->isVisible()) {
+            continue;
+        }
+        addTimeAxisLabels(*lane, lane->series(), lane->plotRect(), texts);
+        for (const ChartTextLabel& label : lane->labels()) {
+            texts.push_back({lane, label.text, label.line, label.bar});
+        }
+        if (const std::optional<QRectF> line = lane->noTextsLine()) {
+            texts.push_back({lane, toQString(chartsText::noTextReadings), *line});
         }
     }
     return texts;

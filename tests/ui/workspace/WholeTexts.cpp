@@ -226,6 +226,14 @@ std::vector<TextFault> textFaults(const QWidget& window)
     }
     for (const PaintedText& painted : paintedTexts(window)) {
         const QRect line = painted.line.toAlignedRect();
+        if (painted.clip && !painted.clip->contains(painted.line)) {
+            faults.push_back({painted.widget,
+                              TextFault::Kind::cut,
+                              nameOf(painted.widget) + " paints \"" + painted.text.toStdString() + "\" at " +
+                                  describe(painted.line) + ", past the part it is clipped to at " +
+                                  describe(*painted.clip)});
+            continue;
+        }
         const QWidget* clipper =
             painted.widget->rect().contains(line)
                 ? clipperOf(painted.widget->parentWidget(), line.translated(inWindow(painted.widget).topLeft()))

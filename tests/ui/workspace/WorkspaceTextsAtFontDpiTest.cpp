@@ -1,3 +1,5 @@
+#include "ChartNumberChart.h"
+#include "ChartTextChart.h"
 #include "DetailInSight.h"
 #include "DetailPageChecks.h"
 #include "ElidedLabel.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -51,6 +54,45 @@ protected:
                 inWindow(detail->tabWidget()->tabBar())};
     }
 
+    // The stock of a shop read every hour for a day, its price as a number and its stock as a text that changes in
+    // runs of an hour to half a day, one too long for its bar; a number and a text field added since its last check.
+    void addStockMonitor()
+    {
+        m_stock = insertMonitor("Stock at the roastery", 4000);
+        const Uuid stock = Uuid::random();
+        StepsDocument document = this->document(
+            {{numberField("Price", m_price), textField("Stock", stock), numberField("Shipping"), textField("Roast")}});
+        std::get<StepsDocument::OpenPage>(document.steps.front().content).url = "https://roastery.example/beans";
+        store(document, std::nullopt, m_stock);
+        const auto stockAt = [](int hoursAgo) {
+            if (hoursAgo == 5) {
+                return "Sold out until the next roast on Friday morning, order now to be first in line";
+            }
+            return hoursAgo >= 8 && hoursAgo < 11 ? "Only three bags left" : "In stock";
+        };
+        for (int hoursAgo = 0; hoursAgo < 24; ++hoursAgo) {
+            const std::string check = storeCheck(m_stock, now - hoursAgo * hour, 12.5);
+            storeReading(check, 1, stock, "Stock", std::string("'text', NULL, '") + stockAt(hoursAgo) + "'");
+        }
+    }
+
+    // The charts show a text lane with labels and, for the fields not read yet, the sentences in place of readings.
+    void expectChartsSayWhatTheyHold()
+    {
+        bool labelled = false;
+        bool noTexts = false;
+        for (ChartTextChart* lane : m_view->findChildren<ChartTextChart*>()) {
+            labelled = labelled || !lane->labels().empty();
+            noTexts = noTexts || lane->noTextsLine();
+        }
+        const auto numberLanes = m_view->findChildren<ChartNumberChart*>();
+        EXPECT_TRUE(labelled) << "no text lane shows a label";
+        EXPECT_TRUE(noTexts) << "no text lane says it has no texts";
+        EXPECT_TRUE(std::any_of(numberLanes.begin(), numberLanes.end(), [](const ChartNumberChart* lane) {
+            return lane->noNumbersLine().has_value();
+        })) << "no number lane says it has no numbers";
+    }
+
     // Each tab of the monitor whole, the header where it was under the first.
     void walkTabs(const Uuid& monitor)
     {
@@ -88,6 +130,8 @@ protected:
             }
         }
     }
+
+    Uuid m_stock;
 };
 
 TEST_P(WorkspaceTextsAtFontDpiTest, everyTabOfAMonitorIsWholeUnderAHeaderThatStaysPut)
@@ -95,7 +139,10 @@ TEST_P(WorkspaceTextsAtFontDpiTest, everyTabOfAMonitorIsWholeUnderAHeaderThatSta
     if (!isOnScreen()) {
         return;
     }
-    ASSERT_NO_FATAL_FAILURE(showFilledWorkspace());
+    fillWorkspace();
+    addStockMonitor();
+    ASSERT_NO_FATAL_FAILURE(loadWorkspace());
+    ASSERT_NO_FATAL_FAILURE(showInMainWindow());
     {
         SCOPED_TRACE("Probe, with checks");
         walkTabs(m_monitor);
@@ -103,6 +150,12 @@ TEST_P(WorkspaceTextsAtFontDpiTest, everyTabOfAMonitorIsWholeUnderAHeaderThatSta
     {
         SCOPED_TRACE("Weather in Oslo, without checks");
         walkTabs(m_unchecked);
+    }
+    {
+        SCOPED_TRACE("Stock at the roastery, its charts");
+        ASSERT_NO_FATAL_FAILURE(showTab(m_stock, MonitorDetailTab::charts));
+        expectChartsSayWhatTheyHold();
+        expectTextsWhole();
     }
     {
         SCOPED_TRACE("none selected");

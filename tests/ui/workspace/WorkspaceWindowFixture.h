@@ -85,11 +85,12 @@ protected:
         m_neverSetUp = insertMonitor("New monitor", 3000);
     }
 
-    void storeCheck(const Uuid& monitor,
-                    std::int64_t completedAt,
-                    double value,
-                    const char* errorCode = nullptr,
-                    const char* errorMessage = nullptr)
+    // A check of the monitor that read the price, or failed with the error; its id.
+    std::string storeCheck(const Uuid& monitor,
+                           std::int64_t completedAt,
+                           double value,
+                           const char* errorCode = nullptr,
+                           const char* errorMessage = nullptr)
     {
         const std::string id = Uuid::random().lowercaseString();
         const std::string error = errorCode ? "'" + std::string(errorCode) + "', '" + errorMessage + "'" : "NULL, NULL";
@@ -99,11 +100,22 @@ protected:
             id + "', '" + monitor.lowercaseString() + "', " + std::to_string(completedAt - 4000) + ", " +
             std::to_string(completedAt) + ", " + error + ")");
         if (!errorCode) {
-            execute("INSERT INTO check_readings (check_id, position, field_id, field_name, value_type, number_value) "
-                    "VALUES ('" +
-                    id + "', 0, '" + m_price.lowercaseString() + "', 'Price', 'number', " + std::to_string(value) +
-                    ")");
+            storeReading(id, 0, m_price, "Price", "'number', " + std::to_string(value) + ", NULL");
         }
+        return id;
+    }
+
+    // A reading of the check: `typeAndValues` is the value's type, its number and its text, in SQL.
+    void storeReading(const std::string& check,
+                      int position,
+                      const Uuid& field,
+                      const std::string& fieldName,
+                      const std::string& typeAndValues)
+    {
+        execute("INSERT INTO check_readings "
+                "(check_id, position, field_id, field_name, value_type, number_value, text_value) VALUES ('" +
+                check + "', " + std::to_string(position) + ", '" + field.lowercaseString() + "', '" + fieldName +
+                "', " + typeAndValues + ")");
     }
 
     // The workspace with the application's tabs in the main window, the panels' area set first as at a login.
