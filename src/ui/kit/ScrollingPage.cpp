@@ -51,15 +51,24 @@ ScrollingPage::ScrollingPage(QWidget* head, QWidget* body, QWidget* parent)
     column->addWidget(body, 1);
     setWidget(page);
     page->installEventFilter(this);
-    new UserFocusMoves(
-        [this](QWidget* focused) {
+    m_focusMoves = new UserFocusMoves(
+        [this](QWidget* focused, UserFocusMoves::Move move) {
             if (widget()->isAncestorOf(focused)) {
                 // After the panes inside have scrolled it into their own sight, which they do once focus has moved.
                 QMetaObject::invokeMethod(
-                    this, [this, focused = QPointer(focused)] { bringIntoSight(focused); }, Qt::QueuedConnection);
+                    this,
+                    [this, focused = QPointer(focused), move] {
+                        bringIntoSight(focused, move == UserFocusMoves::Move::inAnswer);
+                    },
+                    Qt::QueuedConnection);
             }
         },
         this);
+}
+
+void ScrollingPage::revealFocusInAnswer()
+{
+    m_focusMoves->expectAnswer();
 }
 
 void ScrollingPage::setLeastBodyHeight(std::function<int()> height)
@@ -132,7 +141,7 @@ bool ScrollingPage::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
-void ScrollingPage::bringIntoSight(QWidget* focused)
+void ScrollingPage::bringIntoSight(QWidget* focused, bool centred)
 {
     if (!focused || !focused->isVisible() || !widget()->isAncestorOf(focused)) {
         return;
@@ -143,6 +152,10 @@ void ScrollingPage::bringIntoSight(QWidget* focused)
     }
     QScrollBar* bar = verticalScrollBar();
     int value = bar->value();
+    if (centred) {
+        // As the panes inside centre a field they focus for the user.
+        value = part.center().y() - viewport()->height() / 2;
+    }
     value = std::max(value, part.bottom() + 1 - viewport()->height());
     value = std::min(value, part.top());
     bar->setValue(value);

@@ -12,11 +12,24 @@ namespace tavlen::ui {
 // Tells of the focus moves the user makes, anywhere in the application: Tab and Shift+Tab, a shortcut, a click. A
 // click is told once its button is up, so that what answers it does not move the widget away from under the pointer
 // before the release. Focus that Qt or the program moves on its own is not told: into the page a tab change shows,
-// away from a widget being hidden, to a field the program picks, back to where it was as a window or popup returns.
+// away from a widget being hidden, back to where it was as a window or popup returns. A field the program picks is
+// told only where the program gives it the focus in answer to the user, as the field a failed save names.
 class UserFocusMoves final : public QObject
 {
 public:
-    UserFocusMoves(std::function<void(QWidget*)> moved, QObject* parent);
+    enum class Move
+    {
+        byUser,
+        // The program's answer to what the user did.
+        inAnswer,
+    };
+
+    UserFocusMoves(std::function<void(QWidget*, Move)> moved, QObject* parent);
+
+    // The program answers what the user did by giving a widget the focus: the widget that has the focus now, and every
+    // one the focus moves to until the user next presses a key or a button or turns the wheel, is told as moved in
+    // answer. The answer may come later than this call (a pane focuses its field after it has scrolled).
+    void expectAnswer();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -24,11 +37,12 @@ protected:
 private:
     void handleFocusChanged(QWidget* old, QWidget* now);
 
-    std::function<void(QWidget*)> m_moved;
+    std::function<void(QWidget*, Move)> m_moved;
     // The widget the last focus-in went to and why, until the application tells what the focus moved from.
     QPointer<QWidget> m_entered;
     int m_reason = 0;
     QPointer<QWidget> m_clicked;
+    bool m_expectsAnswer = false;
 };
 
 } // namespace tavlen::ui

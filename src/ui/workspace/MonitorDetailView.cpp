@@ -13,6 +13,7 @@
 #include "MonitorSelectionPresentation.h"
 #include "MonitorWorkspace.h"
 #include "ScrollingPage.h"
+#include "StepsSession.h"
 #include "StepsStore.h"
 #include "WorkspaceViewText.h"
 
@@ -110,6 +111,8 @@ MonitorDetailView::MonitorDetailView(Monitor monitor,
     if (scheduler) {
         connect(scheduler, &MonitorScheduler::snapshotChanged, this, [this] { refreshScheduleFacts(); });
     }
+    // Before the tabs' own answers to the request, which give the field the focus.
+    connect(&m_workspace, &MonitorWorkspaceState::editFocusChanged, this, &MonitorDetailView::followEditFocus);
 }
 
 MonitorDetailView::~MonitorDetailView() = default;
@@ -258,6 +261,22 @@ void MonitorDetailView::handleCurrentChanged(int index)
     m_selectedTab = m_tabPages.at(static_cast<std::size_t>(index)).first;
     if (m_onTabSelected) {
         m_onTabSelected(m_selectedTab);
+    }
+}
+
+void MonitorDetailView::followEditFocus()
+{
+    // The workspace asks for a tab's field when a save fails on it; the field then comes into sight however far the
+    // page had been scrolled to reach Save. A tab brought to the front without a failure leaves the page in place.
+    const auto& focus = m_workspace.editFocus();
+    if (!focus || focus->monitorID != m_monitor.id) {
+        return;
+    }
+    const std::shared_ptr<MonitorChangesDraft> draft = m_workspace.changeDraft(m_monitor.id);
+    const std::shared_ptr<StepsSession> session = m_store.session(m_monitor.id);
+    const bool failed = (draft && draft->saveError()) || (session && session->showsValidation());
+    if (failed) {
+        m_page->revealFocusInAnswer();
     }
 }
 

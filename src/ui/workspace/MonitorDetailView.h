@@ -33,11 +33,11 @@ class MonitorSelectionPresentation;
 class ScrollingPage;
 
 // The selected monitor's detail: the header, a divider, and the tabs, which scroll as one page where the detail is too
-// short for the header and a usable tab. Until its placeholder ("Loading steps…") has been painted nothing else is
-// built; then the tabs appear and the monitor's Steps load. Schedule and Details are there only while the workspace
-// holds a changes draft for the monitor. The selected tab belongs to the caller: a tab the user picks is reported,
-// and a remembered tab that is not there shows the first tab instead, leaving the remembered one alone. Made anew
-// for every selected monitor.
+// short for the header and a usable tab; the field a failed save names comes into sight there. Until its placeholder
+// ("Loading steps…") has been painted nothing else is built; then the tabs appear and the monitor's Steps load.
+// Schedule and Details are there only while the workspace holds a changes draft for the monitor. The selected tab
+// belongs to the caller: a tab the user picks is reported, and a remembered tab that is not there shows the first tab
+// instead, leaving the remembered one alone. Made anew for every selected monitor.
 class MonitorDetailView : public QWidget
 {
     Q_OBJECT
@@ -80,6 +80,7 @@ private:
     void refreshDraftTabs();
     void showSelectedTab();
     void handleCurrentChanged(int index);
+    void followEditFocus();
     void refreshChecksRevision();
 
     Monitor m_monitor;

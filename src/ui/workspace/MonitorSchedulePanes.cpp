@@ -21,6 +21,7 @@
 #include "TextStyles.h"
 #include "WorkspaceViewText.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -186,9 +187,20 @@ void MonitorScheduleView::followEditFocus()
     }
     const ScheduleDraft::Field field = scheduleFocusTarget(m_draft->schedule());
     QWidget* target = m_editor->fieldWidget(field);
-    // Centred: a margin of half the viewport around the control.
-    const int margin = std::max(0, (viewport()->height() - target->height()) / 2);
-    ensureWidgetVisible(target, 0, margin);
+    // Measured where it is drawn: the save that asks for the field has just shown its message, which is laid out on
+    // posted requests, a level at a time up to this pane.
+    for (int level = 0; level < 4; ++level) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    // With its message, where one shows (the rule's line holds it): centred where the two do not show whole.
+    QRect shown(target->mapTo(widget(), QPoint(0, 0)), target->size());
+    if (const QWidget* message = m_editor->fieldWidget(ScheduleDraft::Field::scheduleRule);
+        message != target && message->isVisibleTo(widget())) {
+        shown |= QRect(message->mapTo(widget(), QPoint(0, 0)), message->size());
+    }
+    if (!QRect(-widget()->pos(), viewport()->size()).contains(shown)) {
+        ensureVisible(shown.center().x(), shown.center().y(), 0, viewport()->height() / 2);
+    }
     m_editor->focusField(field);
 }
 
