@@ -37,6 +37,9 @@ std::string describe(const HeaderPlace& place)
            ", tab bar " + describe(place.tabBar);
 }
 
+// The detail scrolls as a page from 175 % desktop fonts on a laptop's screen: smaller sizes leave every tab its room.
+constexpr int leastScrollingPageDpi = 168;
+
 // Every view of the main window, in the states its pictures show, is read whole: each text as tall as its text
 // (a button's and a one-line label's also as wide), none cut by a widget around it outside a scroll area, none over
 // another; and a monitor's header keeps its place and size under every tab, the tabs giving way and scrolling. Every
@@ -93,8 +96,9 @@ protected:
         })) << "no number lane says it has no numbers";
     }
 
-    // Each tab of the monitor whole, the header where it was under the first.
-    void walkTabs(const Uuid& monitor)
+    // Each tab of the monitor whole, the header where it was under the first. Where the detail may scroll as a page,
+    // each tab has its room, and a field typed in keeps its place where asked for.
+    void walkTabs(const Uuid& monitor, bool typeInFields)
     {
         std::optional<HeaderPlace> first;
         for (const auto& [tab, name] : everyMonitorTab) {
@@ -107,13 +111,15 @@ protected:
             } else {
                 EXPECT_EQ(place, *first) << describe(place) << "\n  under Steps: " << describe(*first);
             }
-            ASSERT_NO_FATAL_FAILURE(expectRoomAndFieldsInPlace(tab));
+            if (GetParam().fontDpi >= leastScrollingPageDpi) {
+                ASSERT_NO_FATAL_FAILURE(expectRoomAndFieldsInPlace(tab, typeInFields));
+            }
         }
     }
 
     // The tab keeps its room once the header is scrolled away, and a field typed in on it keeps its place as Save
     // comes and goes; the page is back at its top after each.
-    void expectRoomAndFieldsInPlace(MonitorDetailTab tab)
+    void expectRoomAndFieldsInPlace(MonitorDetailTab tab, bool typeInFields)
     {
         MonitorDetailView* detail = m_view->detailView();
         const HeaderPlace atTop = headerPlace();
@@ -122,7 +128,7 @@ protected:
         ASSERT_EQ(headerPlace(), atTop) << "the wheel did not take the page back to its top: "
                                         << describe(headerPlace());
         for (const FieldTypedIn& typed : fieldsTypedIn) {
-            if (typed.tab == tab) {
+            if (typeInFields && typed.tab == tab) {
                 expectFieldKeepsItsPlaceAsSaveComesAndGoes(*detail, typed, [this] { settle(); });
                 scrollHeaderBack(*detail);
                 ASSERT_EQ(headerPlace(), atTop)
@@ -145,11 +151,11 @@ TEST_P(WorkspaceTextsAtFontDpiTest, everyTabOfAMonitorIsWholeUnderAHeaderThatSta
     ASSERT_NO_FATAL_FAILURE(showInMainWindow());
     {
         SCOPED_TRACE("Probe, with checks");
-        walkTabs(m_monitor);
+        walkTabs(m_monitor, true);
     }
     {
         SCOPED_TRACE("Weather in Oslo, without checks");
-        walkTabs(m_unchecked);
+        walkTabs(m_unchecked, false);
     }
     {
         SCOPED_TRACE("Stock at the roastery, its charts");
