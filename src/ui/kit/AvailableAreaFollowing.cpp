@@ -1,5 +1,7 @@
 #include "AvailableAreaFollowing.h"
 
+#include "ScreenKeeper.h"
+
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
@@ -31,6 +33,9 @@ public:
                     follow();
                     m_changed();
                 });
+                if (ScreenKeeper* keeper = keeperOf(m_window)) {
+                    keeper->whenFrameTold(*this, [this] { m_changed(); });
+                }
             }
             follow();
             m_changed();

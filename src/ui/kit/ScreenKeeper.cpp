@@ -28,6 +28,7 @@ ScreenKeeper::ScreenKeeper(QWidget& window, std::function<QWidget*()> over)
     m_placeBound.callOnTimeout(this, [this] {
         trace(QStringLiteral("no place from the desktop: the wait ends"));
         stopAwaitingTheDesktop();
+        followFrame();
     });
 }
 
@@ -93,6 +94,9 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         break;
     default:
         break;
+    }
+    if (isGeometry && event->spontaneous()) {
+        followFrame();
     }
     return false;
 }
@@ -165,6 +169,11 @@ QMargins ScreenKeeper::frame(qreal scale)
     return frame(overWindow(), scale);
 }
 
+void ScreenKeeper::whenFrameTold(QObject& receiver, std::function<void()> told)
+{
+    m_frameFollowers.emplace_back(&receiver, std::move(told));
+}
+
 ScreenPixels ScreenKeeper::pixelsOn(const QScreen& screen, const QWidget* over)
 {
     ScreenPixels pixels = pixelsOf(m_window, screen, {});
@@ -199,6 +208,7 @@ void ScreenKeeper::place()
 {
     // Kept for this show only: a show after a hide the program did not make has nothing kept.
     const std::optional<QRect> closed = std::exchange(m_closedGeometry, std::nullopt);
+    m_shownSize.reset();
     if (closed && m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         restoreNormalGeometry(*closed);
         return;
@@ -229,6 +239,7 @@ void ScreenKeeper::place()
     const QRect window = !over && closed ? *closed : m_window.geometry();
     const QSize size = askedSize(m_window, window.size(), {}, pixels);
     const QRect frame = pixels.toDevice(QRect(window.topLeft(), size)).marginsAdded(pixels.frame);
+    m_shownSize = ShownSize{window.size(), size, pixels.frame};
     m_refits = 0;
     apply(size, placedWindowRect(frame, pixels.area, centre).topLeft(), pixels);
     m_shownIn = pixels.area;
@@ -274,6 +285,39 @@ void ScreenKeeper::stopAwaitingTheDesktop()
 {
     m_askedPlaceStands = false;
     m_placeBound.stop();
+}
+
+// Once the desktop has placed the window just shown and told its frame, the room the window was shown for is known: a
+// frame other than the one it was placed with (expected before the desktop drew one, a title bar scaled with the
+// fonts) gives another room. A window whose size that room bounded then takes the size it was shown with within the
+// new one, unless something resized it since; and whatever bounds a size by the room measures again.
+void ScreenKeeper::followFrame()
+{
+    if (!m_shownSize || m_askedPlaceStands) {
+        return;
+    }
+    const auto told = deviceFrameOf(m_window);
+    if (!told) {
+        return;
+    }
+    const ShownSize shown = *std::exchange(m_shownSize, std::nullopt);
+    if (*told == shown.frame) {
+        return;
+    }
+    trace(QStringLiteral("the frame is told: the room is measured again"));
+    if (const auto pixels = m_window.size() == shown.asked ? pixelsWhereShown() : std::nullopt) {
+        const QSize size = askedSize(m_window, shown.wanted, {}, *pixels);
+        if (size != m_window.size()) {
+            placeWhereItIs(size, *pixels);
+        }
+    }
+    std::erase_if(m_frameFollowers, [](const auto& follower) { return follower.first.isNull(); });
+    const auto followers = m_frameFollowers;
+    for (const auto& [receiver, call] : followers) {
+        if (receiver) {
+            call();
+        }
+    }
 }
 
 // The desktop moved or resized the window: judged on what it last said, in the screen's pixels, since Qt's own

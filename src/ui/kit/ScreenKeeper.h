@@ -14,6 +14,8 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QScreen;
 class QWidget;
@@ -40,6 +42,11 @@ public:
     // The window's frame in device pixels: its own once the desktop drew it, else the one expected.
     QMargins frame(qreal scale);
 
+    // Calls told, while the receiver lives, each time the desktop has placed the window just shown and told a frame
+    // other than the one it was placed with: the room the window may take is another. The window has taken its size
+    // within that room first (where the room bounded the size it was shown with, and nothing resized it since).
+    void whenFrameTold(QObject& receiver, std::function<void()> told);
+
 private:
     std::optional<ScreenPixels> pixelsWhereShown();
     QWidget* overWindow() const;
@@ -61,6 +68,7 @@ private:
 
     Placed placedByTheDesktop();
     void stopAwaitingTheDesktop();
+    void followFrame();
     void trace(const QString& what);
     static QString eventName(int type);
     void placeWhereItIs(QSize size, const ScreenPixels& pixels);
@@ -72,6 +80,14 @@ private:
     {
         QRect window;
         QRect area;
+    };
+
+    // The size a window was shown with, in logical pixels, and the frame its room was reckoned with, in device pixels.
+    struct ShownSize
+    {
+        QSize wanted;
+        QSize asked;
+        QMargins frame;
     };
 
     static constexpr int maxRefits = 3;
@@ -86,6 +102,8 @@ private:
     QPointer<QScreen> m_screen; // a screen unplugged is gone
     QMetaObject::Connection m_screenChanges;
     std::deque<Request> m_requests;
+    std::optional<ShownSize> m_shownSize; // until the desktop told the frame of the window just shown
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_frameFollowers;
     int m_refits = 0;
     bool m_refitDue = false; // a fit is on its way
     bool m_shown = false;

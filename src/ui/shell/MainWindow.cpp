@@ -100,6 +100,7 @@ void MainWindow::boundMinimumSize()
     // A least size larger than the window grows it first, in one request with its place: set on its own, it would
     // make Qt ask for the size alone, at the place in its copy of the geometry.
     const QSize content = layout()->totalMinimumSize();
+    m_boundContent = content;
     const QSize available = availableWindowSize(*this);
     if (content.width() > available.width() || content.height() > available.height()) {
         // Bounded by the area, it is a size the desktop gives as asked (the room is), so it is not made larger.
@@ -112,6 +113,17 @@ void MainWindow::boundMinimumSize()
     setMinimumSize(QSize(0, 0));
     layout()->invalidate();
     layout()->activate();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // The content's least size changed while the window shows (a monitor's texts wrap at a width the user gave): the
+    // window's is made from it again, as it would be at the next show, so that it is the one the user sizes the window
+    // by. The layout has taken the new size before the window hears of it.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && layout()->totalMinimumSize() != m_boundContent) {
+        boundMinimumSize();
+    }
+    return QMainWindow::event(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -36,12 +36,14 @@ public:
     std::function<bool()> shouldClose;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     // The content's least size, no larger than the screen's free area.
     void boundMinimumSize();
 
+    QSize m_boundContent; // the content's least size that the window's was last made from
     QToolBar* m_toolbar = nullptr;
     QPointer<QWidget> m_connectionButton;
     QAction* m_connectionSlot = nullptr;
