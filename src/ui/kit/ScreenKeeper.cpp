@@ -289,8 +289,8 @@ void ScreenKeeper::stopAwaitingTheDesktop()
 
 // Once the desktop has placed the window just shown and told its frame, the room the window was shown for is known: a
 // frame other than the one it was placed with (expected before the desktop drew one, a title bar scaled with the
-// fonts) gives another room. A window whose size that room bounded then takes the size it was shown with within the
-// new one, unless something resized it since; and whatever bounds a size by the room measures again.
+// fonts) gives another room. Unless something resized the window since, one whose size that room bounded then takes
+// the size it was shown with within the new one, and whatever bounds a size by the room measures again.
 void ScreenKeeper::followFrame()
 {
     if (!m_shownSize || m_askedPlaceStands) {
@@ -300,12 +300,13 @@ void ScreenKeeper::followFrame()
     if (!told) {
         return;
     }
+    // A size given since the show, by the user or by the program for what the window shows now, stands.
     const ShownSize shown = *std::exchange(m_shownSize, std::nullopt);
-    if (*told == shown.frame) {
+    if (*told == shown.frame || m_window.size() != shown.asked) {
         return;
     }
     trace(QStringLiteral("the frame is told: the room is measured again"));
-    if (const auto pixels = m_window.size() == shown.asked ? pixelsWhereShown() : std::nullopt) {
+    if (const auto pixels = pixelsWhereShown()) {
         const QSize size = askedSize(m_window, shown.wanted, {}, *pixels);
         if (size != m_window.size()) {
             placeWhereItIs(size, *pixels);

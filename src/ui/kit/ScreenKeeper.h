@@ -43,8 +43,8 @@ public:
     QMargins frame(qreal scale);
 
     // Calls told, while the receiver lives, each time the desktop has placed the window just shown and told a frame
-    // other than the one it was placed with: the room the window may take is another. The window has taken its size
-    // within that room first (where the room bounded the size it was shown with, and nothing resized it since).
+    // other than the one it was placed with, where nothing resized the window since: the room it may take is another.
+    // The window has taken the size it was shown with within that room first, where the room bounded it.
     void whenFrameTold(QObject& receiver, std::function<void()> told);
 
 private:
