@@ -59,26 +59,6 @@ protected:
         }
     }
 
-    // Waits until the window's frame lies wholly in the area and reads the same again once tavlen's event loop has
-    // answered, so that a frame that only passes through the area, before tavlen has handled the move and the manager
-    // what tavlen then asked, does not count. False (with the last frame seen) when it never does.
-    bool settledInside(const QString& id, const QRect& area, std::optional<QRect>& frame)
-    {
-        return waitUntil(
-            [&] {
-                frame = frameOf(id);
-                if (!frame || !area.contains(*frame)) {
-                    return false;
-                }
-                trayMenu();
-                const auto again = frameOf(id);
-                const bool same = again == frame;
-                frame = again;
-                return same;
-            },
-            60s);
-    }
-
     // The sizes the window asks the manager for (WM_NORMAL_HINTS), on one line.
     QString sizeHints(const QString& id)
     {
@@ -102,14 +82,14 @@ TEST_P(HeadedPanelArrivesTest, TheMainWindowEndsInsideTheFreeArea)
     ASSERT_TRUE(waitUntil([&] { return (main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
         << "the main window did not show";
     std::optional<QRect> frame;
-    ASSERT_TRUE(settledInside(*main, screen, frame)) << "main window shown at " << describe(frame);
+    ASSERT_TRUE(frameSettlesInside(*main, screen, frame)) << "main window shown at " << describe(frame);
 
     for (std::size_t index = 0; index < arrival.panels.size(); ++index) {
         addPanel(m_panels[index], arrival.panels[index].edge, arrival.panels[index].height);
         ASSERT_FALSE(HasFatalFailure());
     }
     const QRect area = workArea();
-    EXPECT_TRUE(settledInside(*main, area, frame))
+    EXPECT_TRUE(frameSettlesInside(*main, area, frame))
         << "main window framed at " << describe(frame) << " around " << describe(clientOf(*main)) << ", free "
         << describe(area) << ", asking " << sizeHints(*main).toStdString();
     terminate();

@@ -219,6 +219,32 @@ bool HeadedTavlenFixture::framedInside(const QString& id, const QRect& area, std
         60s);
 }
 
+bool HeadedTavlenFixture::frameSettlesInside(const QString& id, const QRect& area, std::optional<QRect>& frame)
+{
+    return waitUntil(
+        [&] {
+            frame = frameOf(id);
+            if (!frame || !area.contains(*frame)) {
+                return false;
+            }
+            trayMenu();
+            const auto again = frameOf(id);
+            const bool same = again == frame;
+            frame = again;
+            return same;
+        },
+        60s);
+}
+
+std::optional<QSize> HeadedTavlenFixture::sizeHint(const QString& id, const char* which)
+{
+    const QString hints = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_NORMAL_HINTS")})
+                              .value_or(QString());
+    const auto match =
+        QRegularExpression(QString::fromLatin1(which) + QStringLiteral(" size: (\\d+) by (\\d+)")).match(hints);
+    return match.hasMatch() ? std::optional(QSize(match.captured(1).toInt(), match.captured(2).toInt())) : std::nullopt;
+}
+
 std::string HeadedTavlenFixture::describe(const std::optional<QRect>& frame)
 {
     if (!frame) {
@@ -226,6 +252,16 @@ std::string HeadedTavlenFixture::describe(const std::optional<QRect>& frame)
     }
     return std::to_string(frame->x()) + "," + std::to_string(frame->y()) + " " + std::to_string(frame->width()) + "x" +
            std::to_string(frame->height());
+}
+
+void HeadedTavlenFixture::createMonitor(const QString& name)
+{
+    key(QStringLiteral("ctrl+n"));
+    ASSERT_TRUE(waitUntil([&] { return window(QStringLiteral("New monitor")).has_value(); }, 60s))
+        << "the new monitor sheet did not show";
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("type"), name}));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return !window(QStringLiteral("New monitor")); }, 60s)) << "the sheet stayed";
 }
 
 void HeadedTavlenFixture::chooseSettingsPane(const QString& pane)

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -75,7 +76,19 @@ protected:
     // Waits until the window's frame lies wholly in the area; false (with the last frame seen) when it never does.
     bool framedInside(const QString& id, const QRect& area, std::optional<QRect>& frame);
 
+    // Waits until the window's frame lies wholly in the area and reads the same again once tavlen's event loop has
+    // answered, so that a frame that only passes through the area, before tavlen has handled the move and the manager
+    // what tavlen then asked, does not count. False (with the last frame seen) when it never does.
+    bool frameSettlesInside(const QString& id, const QRect& area, std::optional<QRect>& frame);
+
+    // The least (or largest) size a window asks for, as WM_NORMAL_HINTS says; none when it asks for none.
+    std::optional<QSize> sizeHint(const QString& id, const char* which);
+
     static std::string describe(const std::optional<QRect>& frame);
+
+    // A monitor of this name, made from the keyboard in the active main window; waits until the New monitor sheet has
+    // come and gone.
+    void createMonitor(const QString& name);
 
     // Settings' next pane, chosen from the keyboard as a user would; the first shows as Settings opens.
     void chooseSettingsPane(const QString& pane);

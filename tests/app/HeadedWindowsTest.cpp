@@ -46,18 +46,6 @@ protected:
             << "no tray icon in the panel";
     }
 
-    // The least (or largest) size a window asks for, as WM_NORMAL_HINTS says; none when it asks for none.
-    std::optional<QSize> sizeHint(const QString& id, const char* which)
-    {
-        const QString hints =
-            run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_NORMAL_HINTS")})
-                .value_or(QString());
-        const auto match =
-            QRegularExpression(QString::fromLatin1(which) + QStringLiteral(" size: (\\d+) by (\\d+)")).match(hints);
-        return match.hasMatch() ? std::optional(QSize(match.captured(1).toInt(), match.captured(2).toInt()))
-                                : std::nullopt;
-    }
-
     bool hasIcon(const QString& id)
     {
         return run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ICON")})
@@ -322,12 +310,7 @@ TEST_P(HeadedPanesAtFontDpiTest, EveryTabOfAMonitorScrollsToItsLastControl)
     const QString main = *m_main;
     const QRect area = m_area;
     // A monitor, made from the keyboard: its detail shows with its tabs.
-    key(QStringLiteral("ctrl+n"));
-    ASSERT_TRUE(waitUntil([&] { return window(QStringLiteral("New monitor")).has_value(); }, 60s))
-        << "the new monitor sheet did not show";
-    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("Prices")}));
-    key(QStringLiteral("Return"));
-    ASSERT_TRUE(waitUntil([&] { return !window(QStringLiteral("New monitor")); }, 60s)) << "the sheet stayed";
+    ASSERT_NO_FATAL_FAILURE(createMonitor(QStringLiteral("Prices")));
     std::optional<AccessibleApp::Node> mainNode;
     std::optional<AccessibleApp::Node> detailTabs;
     ASSERT_TRUE(waitUntil(
