@@ -112,12 +112,7 @@ TEST_P(MonitorDetailTabChangeAtFontDpiTest, aTabPickedByMouseOrKeyboardLeavesThe
 
 INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                          MonitorDetailTabChangeAtFontDpiTest,
-                         ::testing::Values(WindowAtFontDpi{168, false},
-                                           WindowAtFontDpi{168, true},
-                                           WindowAtFontDpi{192, false},
-                                           WindowAtFontDpi{192, true},
-                                           WindowAtFontDpi{216, false},
-                                           WindowAtFontDpi{216, true}),
+                         ::testing::ValuesIn(windowsWhereTheDetailScrolls),
                          nameOfWindowAtFontDpi);
 
 } // namespace

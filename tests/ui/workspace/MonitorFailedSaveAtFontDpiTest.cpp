@@ -141,12 +141,7 @@ TEST_P(MonitorFailedSaveAtFontDpiTest, theFieldASaveFailsOnComesIntoSightWithIts
 
 INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                          MonitorFailedSaveAtFontDpiTest,
-                         ::testing::Values(WindowAtFontDpi{168, false},
-                                           WindowAtFontDpi{168, true},
-                                           WindowAtFontDpi{192, false},
-                                           WindowAtFontDpi{192, true},
-                                           WindowAtFontDpi{216, false},
-                                           WindowAtFontDpi{216, true}),
+                         ::testing::ValuesIn(windowsWhereTheDetailScrolls),
                          nameOfWindowAtFontDpi);
 
 } // namespace

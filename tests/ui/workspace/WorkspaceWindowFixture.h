@@ -43,6 +43,10 @@ inline std::string nameOfWindowAtFontDpi(const ::testing::TestParamInfo<WindowAt
     return "Dpi" + std::to_string(row.param.fontDpi) + (row.param.maximised ? "Maximised" : "LeastSize");
 }
 
+// The sizes at which the detail may scroll as a page: 175 %, 200 % and 225 %, at the least size and maximised.
+inline constexpr WindowAtFontDpi windowsWhereTheDetailScrolls[] = {
+    {168, false}, {168, true}, {192, false}, {192, true}, {216, false}, {216, true}};
+
 inline constexpr std::pair<MonitorDetailTab, const char*> everyMonitorTab[] = {{MonitorDetailTab::steps, "Steps"},
                                                                                {MonitorDetailTab::schedule, "Schedule"},
                                                                                {MonitorDetailTab::history, "History"},
