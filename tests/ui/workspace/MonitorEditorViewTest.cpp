@@ -19,10 +19,10 @@
 namespace tavlen::ui {
 namespace {
 
-using test::waitUntil;
+using tavlen::test::waitUntil;
 
 // The sheet over the real workspace of a workspace file of its own, opened as the workspace window opens it.
-class MonitorEditorViewTest : public test::WorkspaceFixture
+class MonitorEditorViewTest : public tavlen::test::WorkspaceFixture
 {
 protected:
     void SetUp() override
@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         delete m_view.data();
-        test::flushDeferredDeletes();
+        tavlen::test::flushDeferredDeletes();
     }
 
     template <class T> T* find(const char* name) { return m_view->findChild<T*>(QString::fromUtf8(name)); }
@@ -49,7 +49,7 @@ protected:
     // Deferred deletes queued outside a nested loop run only when flushed.
     bool closed()
     {
-        test::flushDeferredDeletes();
+        tavlen::test::flushDeferredDeletes();
         return m_view.isNull();
     }
 

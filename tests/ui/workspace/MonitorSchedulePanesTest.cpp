@@ -33,11 +33,11 @@
 namespace tavlen::ui {
 namespace {
 
-using test::waitUntil;
+using tavlen::test::waitUntil;
 
 // The Schedule and Details panes of a stored monitor, over the real workspace of a workspace file of their own
 // whose writes can be made to fail.
-class MonitorPanesTest : public test::StepsStoreWorld
+class MonitorPanesTest : public tavlen::test::StepsStoreWorld
 {
 protected:
     void SetUp() override
@@ -83,8 +83,9 @@ protected:
         return pane->findChild<T*>(QString::fromUtf8(name));
     }
 
-    std::shared_ptr<test::ScriptedMonitorRepository> m_monitors = std::make_shared<test::ScriptedMonitorRepository>(
-        std::make_shared<SQLiteMonitorRepository>(m_database, m_clock));
+    std::shared_ptr<tavlen::test::ScriptedMonitorRepository> m_monitors =
+        std::make_shared<tavlen::test::ScriptedMonitorRepository>(
+            std::make_shared<SQLiteMonitorRepository>(m_database, m_clock));
     std::shared_ptr<WorkspaceStepsStore> m_sharedStore{std::shared_ptr<void>(), &m_store};
     MonitorWorkspace m_workspace{m_monitors, m_sharedStore};
     std::shared_ptr<MonitorChangesDraft> m_draft;
@@ -228,7 +229,7 @@ TEST_F(MonitorPanesTest, theWheelOverTheIntervalScrollsThePaneAndLeavesTheSchedu
     pane->ensureWidgetVisible(interval);
     const int scrolled = bar->value();
 
-    test::turnWheelOver(interval, 1);
+    tavlen::test::turnWheelOver(interval, 1);
     QCoreApplication::sendPostedEvents();
 
     EXPECT_EQ(interval->currentText().toStdString(), shown.toStdString());

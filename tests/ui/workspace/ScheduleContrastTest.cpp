@@ -14,7 +14,7 @@
 namespace tavlen::ui {
 namespace {
 
-using test::WidgetTestAppearance;
+using tavlen::test::WidgetTestAppearance;
 
 // The schedule editor's toggles, box and note, measured on its pixels in the light and the dark appearance.
 class ScheduleContrastTest : public ::testing::TestWithParam<WidgetTestAppearance>
@@ -22,7 +22,7 @@ class ScheduleContrastTest : public ::testing::TestWithParam<WidgetTestAppearanc
 protected:
     void SetUp() override
     {
-        test::switchWidgetTestAppearance(GetParam());
+        tavlen::test::switchWidgetTestAppearance(GetParam());
         ScheduleDraft draft;
         draft.everyWeekdays = {2, 3, 4, 5}; // Monday to Thursday: the limits open on the seven toggles
         editor = std::make_unique<ScheduleEditorFields>(draft);
@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         editor.reset();
-        test::switchWidgetTestAppearance(WidgetTestAppearance::light);
+        tavlen::test::switchWidgetTestAppearance(WidgetTestAppearance::light);
     }
 
     QRect areaOf(const QWidget* widget) const { return {widget->mapTo(editor.get(), QPoint(0, 0)), widget->size()}; }
@@ -71,10 +71,10 @@ TEST_P(ScheduleContrastTest, aChosenToggleStandsApartAndItsLabelReads)
         ASSERT_TRUE(chosen && other && chosen->isVisible() && other->isVisible());
         ASSERT_TRUE(chosen->isChecked());
         ASSERT_FALSE(other->isChecked());
-        EXPECT_GE(test::wcagContrast(fillOf(pair.chosen), fillOf(pair.other)), 3.0)
+        EXPECT_GE(tavlen::test::wcagContrast(fillOf(pair.chosen), fillOf(pair.other)), 3.0)
             << fillOf(pair.chosen).name().toStdString() << " beside " << fillOf(pair.other).name().toStdString();
-        EXPECT_GE(test::inkContrast(pixels, areaOf(chosen).adjusted(6, 4, -6, -4)), 4.5) << "the chosen label";
-        EXPECT_GE(test::inkContrast(pixels, areaOf(other).adjusted(6, 4, -6, -4)), 4.5) << "the other label";
+        EXPECT_GE(tavlen::test::inkContrast(pixels, areaOf(chosen).adjusted(6, 4, -6, -4)), 4.5) << "the chosen label";
+        EXPECT_GE(tavlen::test::inkContrast(pixels, areaOf(other).adjusted(6, 4, -6, -4)), 4.5) << "the other label";
     }
 }
 
@@ -86,13 +86,14 @@ TEST_P(ScheduleContrastTest, theCheckboxShowsItsEdgeAndTheNoteReads)
     option.initFrom(enabled);
     const QRect box = enabled->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, enabled);
     const QRect mark = box.translated(areaOf(enabled).topLeft());
-    EXPECT_GE(test::edgeContrast(pixels, {mark.left() - 3, mark.center().y()}, {mark.left() + 2, mark.center().y()}),
-              3.0);
+    EXPECT_GE(
+        tavlen::test::edgeContrast(pixels, {mark.left() - 3, mark.center().y()}, {mark.left() + 2, mark.center().y()}),
+        3.0);
 
     int notes = 0;
     for (const QLabel* label : editor->findChildren<QLabel*>()) {
         if (label->text() == text::scheduleNote) {
-            EXPECT_GE(test::inkContrast(pixels, areaOf(label)), 4.5) << "the secondary note";
+            EXPECT_GE(tavlen::test::inkContrast(pixels, areaOf(label)), 4.5) << "the secondary note";
             ++notes;
         }
     }
@@ -102,7 +103,7 @@ TEST_P(ScheduleContrastTest, theCheckboxShowsItsEdgeAndTheNoteReads)
 INSTANTIATE_TEST_SUITE_P(Appearances,
                          ScheduleContrastTest,
                          ::testing::Values(WidgetTestAppearance::light, WidgetTestAppearance::dark),
-                         [](const auto& param) { return test::appearanceName(param.param); });
+                         [](const auto& param) { return tavlen::test::appearanceName(param.param); });
 
 } // namespace
 } // namespace tavlen::ui

@@ -24,7 +24,7 @@ namespace tavlen::ui {
 namespace {
 
 // The editor on screen, its edits kept as its owner keeps them.
-class ScheduleEditorFieldsTest : public test::WorkspaceFixture
+class ScheduleEditorFieldsTest : public tavlen::test::WorkspaceFixture
 {
 protected:
     void open(ScheduleDraft draft)
@@ -62,7 +62,7 @@ protected:
     {
         QWidget* widget = find<QWidget>(name);
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
-        test::flushDeferredDeletes();
+        tavlen::test::flushDeferredDeletes();
         settle();
     }
 
@@ -309,7 +309,7 @@ TEST_F(ScheduleEditorFieldsTest, errorsShowOnceAskedForAndTheEditedScheduleIsWha
     const Monitor stored = finish(SQLiteMonitorRepository(m_database, m_clock).create(Uuid::random(), "Prices"));
     MonitorWorkspace workspace(std::make_shared<SQLiteMonitorRepository>(m_database, m_clock));
     workspace.load();
-    ASSERT_TRUE(test::waitUntil([&] { return workspace.loadState().isReady() && !workspace.isBusy(); }));
+    ASSERT_TRUE(tavlen::test::waitUntil([&] { return workspace.loadState().isReady() && !workspace.isBusy(); }));
     const auto draft = workspace.changeDraft(stored.id);
     ASSERT_TRUE(draft);
 

@@ -11,7 +11,7 @@ namespace {
 
 TEST(SchedulePreviewViewTest, theTimesAreCountedFromTheDateOfTheGivenTimeSourceAtEachRefresh)
 {
-    test::VirtualTime time;
+    tavlen::test::VirtualTime time;
     // Friday 2026-03-06 12:00 in New York, the zone the widget tests run in.
     time.setDate(Date::fromMilliseconds(1'772'816'400'000));
     SchedulePreviewView preview(nullptr, time);
