@@ -27,7 +27,7 @@ ScreenKeeper::ScreenKeeper(QWidget& window, std::function<QWidget*()> over)
     m_placeBound.setInterval(placeBound);
     m_placeBound.callOnTimeout(this, [this] {
         trace(QStringLiteral("no place from the desktop: the wait ends"));
-        stopAwaitingTheDesktop();
+        endWaitForDesktop();
         followFrame();
     });
 }
@@ -54,7 +54,7 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::Hide:
-        stopAwaitingTheDesktop();
+        endWaitForDesktop();
         // Closed by the program (a minimise is the desktop's hide): where it comes back, at each close. Qt's
         // idea of a hidden window's geometry is whatever the desktop last said of it, which some desktops
         // change as they let the window go. Closed maximised or minimised, its normal geometry is kept: a
@@ -79,10 +79,10 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
             // Moved by the program itself (the keeper's own moves are not seen here): the place it chose stands,
             // kept inside the area.
             trace(QStringLiteral("moved by the program: the wait ends"));
-            stopAwaitingTheDesktop();
+            endWaitForDesktop();
             fit();
         } else if (m_askedPlaceStands) {
-            const Placed placed = placedByTheDesktop();
+            const Placed placed = endWaitForDesktopIfPlaced();
             if (placed == Placed::notYet || placed == Placed::asAsked) {
                 fit();
             } else {
@@ -249,11 +249,12 @@ void ScreenKeeper::place()
     followScreen(screen);
 }
 
-// Whether the desktop has placed the window shown last, told at a move: at the place asked for, or anywhere else once
-// it has framed the window but at the screen's corner, where openbox builds the frame and which can lie inside the
-// area, or at once where nothing tells of a frame (no window manager, or one that neither reparents nor publishes
-// frames). A desktop that neither frames nor moves the window is let be after a moment.
-ScreenKeeper::Placed ScreenKeeper::placedByTheDesktop()
+// At a move of the window shown last, ends the wait for the desktop where it has placed the window, and says how: at
+// the place asked for, or anywhere else once it has framed the window but at the screen's corner, where openbox builds
+// the frame and which can lie inside the area, or at once where nothing tells of a frame (no window manager, or one
+// that neither reparents nor publishes frames). A desktop that neither frames nor moves the window is let be after a
+// moment (m_placeBound).
+ScreenKeeper::Placed ScreenKeeper::endWaitForDesktopIfPlaced()
 {
     const KnownFrame frame = knownFrameOf(m_window);
     const QScreen* screen = m_window.screen();
@@ -264,7 +265,8 @@ ScreenKeeper::Placed ScreenKeeper::placedByTheDesktop()
     const bool atTheCorner = fromCorner.x() >= 0 && fromCorner.y() >= 0 && fromCorner.x() <= pixels.frame.left() &&
                              fromCorner.y() <= pixels.frame.top();
     Placed placed = Placed::notYet;
-    if (!m_requests.empty() && m_requests.back().window.topLeft() == reported) {
+    const std::optional<QRect> asked = m_requests.lastAsked();
+    if (asked && asked->topLeft() == reported) {
         placed = Placed::asAsked;
     } else if (!frame.told) {
         placed = Placed::moved;
@@ -272,7 +274,7 @@ ScreenKeeper::Placed ScreenKeeper::placedByTheDesktop()
         placed = Placed::elsewhere;
     }
     if (placed != Placed::notYet) {
-        stopAwaitingTheDesktop();
+        endWaitForDesktop();
     }
     trace(placed == Placed::notYet      ? QStringLiteral("not placed yet")
           : placed == Placed::asAsked   ? QStringLiteral("placed as asked: the wait ends")
@@ -281,7 +283,7 @@ ScreenKeeper::Placed ScreenKeeper::placedByTheDesktop()
     return placed;
 }
 
-void ScreenKeeper::stopAwaitingTheDesktop()
+void ScreenKeeper::endWaitForDesktop()
 {
     m_askedPlaceStands = false;
     m_placeBound.stop();
@@ -353,38 +355,24 @@ void ScreenKeeper::followDesktop(bool placedJustShown)
         trace(QStringLiteral("past the area: to be fitted again"));
         return;
     }
-    const auto larger = [&pixels](const QSize& size) {
-        return size.width() > pixels.area.width() || size.height() > pixels.area.height();
-    };
-    const auto askedForAnotherArea = [&](const auto& same) {
-        return std::find_if(m_requests.begin(), m_requests.end(), [&](const Request& asked) {
-            return asked.area != pixels.area && same(asked.window);
-        });
-    };
-    const auto none = m_requests.end();
-    const bool staleSize =
-        larger(window.marginsAdded(pixels.frame).size()) &&
-        askedForAnotherArea([&](const QRect& asked) { return asked.size() == window.size(); }) != none;
-    const bool stalePlace =
-        askedForAnotherArea([&](const QRect& asked) { return asked.topLeft() == window.topLeft(); }) != none;
+    const bool larger = window.width() > pixels.area.width() || window.height() > pixels.area.height();
+    const LateConfigures::Verdict late = m_requests.judge(window, pixels);
     const bool placedForAnotherArea = placedJustShown && m_shownIn != pixels.area;
-    if (!larger(window.size()) && !staleSize && !stalePlace && !placedForAnotherArea) {
+    if (!larger && !late.staleSize && !late.stalePlace && !placedForAnotherArea) {
         trace(QStringLiteral("past the area where the desktop or the user put it: it stands"));
         return;
     }
-    const auto carriedOut = askedForAnotherArea([&](const QRect& asked) { return asked == window; });
-    const bool lateRequest = carriedOut != none;
-    const bool refit = lateRequest || m_refits < maxRefits;
+    const bool refit = late.lateRequest || m_refits < maxRefits;
     trace(QStringLiteral("past the area:%1%2%3%4, %5")
-              .arg(larger(window.size()) ? QStringLiteral(" larger") : QString(),
-                   staleSize ? QStringLiteral(" a size asked for another area") : QString(),
-                   stalePlace ? QStringLiteral(" a place asked for another area") : QString(),
+              .arg(larger ? QStringLiteral(" larger") : QString(),
+                   late.staleSize ? QStringLiteral(" a size asked for another area") : QString(),
+                   late.stalePlace ? QStringLiteral(" a place asked for another area") : QString(),
                    placedForAnotherArea ? QStringLiteral(" placed by the desktop for another area") : QString(),
-                   lateRequest ? QStringLiteral("a request carried out late: fitted again")
-                   : refit     ? QStringLiteral("fitted again")
-                               : QStringLiteral("let be after %1 fits").arg(maxRefits)));
-    if (lateRequest) {
-        m_requests.erase(carriedOut);
+                   late.lateRequest ? QStringLiteral("a request carried out late: fitted again")
+                   : refit          ? QStringLiteral("fitted again")
+                                    : QStringLiteral("let be after %1 fits").arg(maxRefits)));
+    if (late.lateRequest) {
+        m_requests.forgetCarriedOut(window, pixels.area);
     } else if (refit) {
         ++m_refits;
     }
@@ -419,16 +407,17 @@ void ScreenKeeper::fit()
 }
 
 // Where the window is in device pixels: where the desktop last put it, or Tavlen last asked for since. Until the
-// desktop has placed the window just shown (placedByTheDesktop), what it says of it can be a place on the way to the
-// one asked for: openbox builds the frame at the screen's corner, Qt reads the window at the corner,
-// its frame past the edge, and openbox moves the frame only after, while the window may resize (an alert fitting its
-// text). That is no place the desktop chose, and a fit from it took the window to the free area's corner, away from
-// the window it belongs to: the place it was shown at stands.
+// desktop has placed the window just shown (endWaitForDesktopIfPlaced), what it says of it can be a place on the way to
+// the one asked for: openbox builds the frame at the screen's corner, Qt reads the window at the corner, its frame past
+// the edge, and openbox moves the frame only after, while the window may resize (an alert fitting its text). That is no
+// place the desktop chose, and a fit from it took the window to the free area's corner, away from the window it belongs
+// to: the place it was shown at stands.
 QRect ScreenKeeper::whereItIs(const ScreenPixels& pixels) const
 {
     const QRect reported = deviceGeometryOf(m_window, pixels);
-    if (m_askedPlaceStands && !m_requests.empty()) {
-        return {m_requests.back().window.topLeft(), reported.size()};
+    const std::optional<QRect> asked = m_requests.lastAsked();
+    if (m_askedPlaceStands && asked) {
+        return {asked->topLeft(), reported.size()};
     }
     return reported;
 }
@@ -455,17 +444,7 @@ void ScreenKeeper::restoreNormalGeometry(const QRect& normal)
     m_adjusting = false;
     if (const QScreen* screen = m_window.screen()) {
         const ScreenPixels pixels = pixelsOf(m_window, *screen, {});
-        remember(pixels.toDevice(normal), pixels.area);
-    }
-}
-
-// What Tavlen asked the desktop for, and for which area, in device pixels: a few of the latest are enough to know
-// one that comes back late.
-void ScreenKeeper::remember(const QRect& window, const QRect& area)
-{
-    m_requests.push_back({window, area});
-    if (m_requests.size() > maxRequests) {
-        m_requests.pop_front();
+        m_requests.remember(pixels.toDevice(normal), pixels.area);
     }
 }
 
@@ -483,7 +462,7 @@ void ScreenKeeper::apply(QSize size, QPoint frameTopLeft, const ScreenPixels& pi
     // The widget's own copy, which asks for no more: its requests are filled from the one just made.
     m_window.setGeometry(placed);
     m_adjusting = false;
-    remember(pixels.toDevice(placed), pixels.area);
+    m_requests.remember(pixels.toDevice(placed), pixels.area);
     trace(QStringLiteral("asked for %1 with a frame of %2")
               .arg(traceText(pixels.toDevice(placed)), traceText(pixels.frame)));
 }
@@ -507,7 +486,7 @@ void ScreenKeeper::trace(const QString& what)
                     traceText(pixels.area),
                     frame.building ? QStringLiteral("being built") : traceText(frame.margins),
                     frame.told ? QString() : QStringLiteral(" (no frame news)"),
-                    m_requests.empty() ? QStringLiteral("nothing") : traceText(m_requests.back().window),
+                    m_requests.lastAsked() ? traceText(*m_requests.lastAsked()) : QStringLiteral("nothing"),
                     m_askedPlaceStands ? QStringLiteral(", awaiting the desktop") : QString());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LateConfigures.h"
 #include "ScreenPixels.h"
 
 #include <QMargins>
@@ -11,7 +12,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -66,21 +66,15 @@ private:
         moved,     // nothing tells of a frame: the desktop's move or the user's
     };
 
-    Placed placedByTheDesktop();
-    void stopAwaitingTheDesktop();
+    // At a move of the window just shown: ends the wait for the desktop where it has placed the window, and says how.
+    Placed endWaitForDesktopIfPlaced();
+    void endWaitForDesktop();
     void followFrame();
     void trace(const QString& what);
     static QString eventName(int type);
     void placeWhereItIs(QSize size, const ScreenPixels& pixels);
     void restoreNormalGeometry(const QRect& normal);
-    void remember(const QRect& window, const QRect& area);
     void apply(QSize size, QPoint frameTopLeft, const ScreenPixels& pixels);
-
-    struct Request
-    {
-        QRect window;
-        QRect area;
-    };
 
     // The size a window was shown with, in logical pixels, and the frame its room was reckoned with, in device pixels.
     struct ShownSize
@@ -92,7 +86,6 @@ private:
 
     static constexpr int maxRefits = 3;
     static constexpr std::chrono::milliseconds placeBound{1500};
-    static constexpr std::size_t maxRequests = 8;
 
     QWidget& m_window;
     std::function<QWidget*()> m_over;
@@ -101,7 +94,7 @@ private:
     QRect m_shownIn;            // the free area the window was last shown for, in device pixels
     QPointer<QScreen> m_screen; // a screen unplugged is gone
     QMetaObject::Connection m_screenChanges;
-    std::deque<Request> m_requests;
+    LateConfigures m_requests;
     std::optional<ShownSize> m_shownSize; // until the desktop told the frame of the window just shown
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_frameFollowers;
     int m_refits = 0;
