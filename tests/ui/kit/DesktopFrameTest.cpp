@@ -15,6 +15,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -206,7 +207,9 @@ TEST(DesktopFrameTest, aFrameTheDesktopIsStillBuildingIsNoneUntilItPublishesIt)
 // Where no frame is drawn, the frame is one of nothing, which the keeper places a window with: a manager that publishes
 // frames without reparenting windows publishes 0,0,0,0, and with no manager (one that exited can leave its hints
 // behind) nothing tells of a frame. A window not framed is placed neither with a frame the desktop is building nor
-// with the one expected.
+// with the one expected. Neither desktop moves the window it was shown with the frame expected, so nothing ends the
+// keeper's wait for the desktop to place it but its bound: a window the room that frame left bounded then takes the
+// room a frame of nothing leaves, the screen's whole height.
 TEST(DesktopFrameTest, aWindowNoFrameIsDrawnAroundHasAFrameOfNothing)
 {
     if (!test::isBareDisplayRun()) {
@@ -231,11 +234,14 @@ TEST(DesktopFrameTest, aWindowNoFrameIsDrawnAroundHasAFrameOfNothing)
         desktop.announce();
         desktop.supports({desktop.atom("_NET_FRAME_EXTENTS")});
         QWidget window;
-        window.resize(400, 300);
+        // Taller than the screen, as the main window is at large fonts: shown as tall as the room.
+        window.resize(400, 900);
         keepOnScreen(window);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QWindow& handle = *window.windowHandle();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        ASSERT_LT(test::nativeGeometry(handle).height(), screen.height()) << "shown without room for a frame";
         if (row.published) {
             desktop.publishFrame(handle, {});
         }
@@ -244,6 +250,13 @@ TEST(DesktopFrameTest, aWindowNoFrameIsDrawnAroundHasAFrameOfNothing)
         }
         EXPECT_EQ(deviceFrameOf(window), QMargins()) << describe(deviceFrameOf(window));
         EXPECT_EQ(keeperOf(window)->frame(1.0), QMargins()) << test::describe(keeperOf(window)->frame(1.0));
+        const auto screenTall = [&] {
+            const QRect now = test::nativeGeometry(handle);
+            return now.top() == screen.top() && now.height() == screen.height();
+        };
+        // Far past the keeper's bound of a second and a half, also on a busy machine, and well inside the child run's.
+        EXPECT_TRUE(test::waitUntil(screenTall, std::chrono::seconds(30)))
+            << "at " << test::describe(test::nativeGeometry(handle));
     }
 }
 
