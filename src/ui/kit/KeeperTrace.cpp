@@ -1,7 +1,12 @@
 #include "KeeperTrace.h"
 
+#include "WindowPixels.h"
+
+#include <QEvent>
 #include <QMargins>
 #include <QRect>
+#include <QScreen>
+#include <QWidget>
 
 namespace tavlen::ui {
 
@@ -35,6 +40,41 @@ QString traceText(const QMargins& margins)
 QString traceText(const std::optional<QMargins>& margins)
 {
     return margins ? traceText(*margins) : QStringLiteral("unknown");
+}
+
+void traceKeeper(const QWidget& window, const QString& what, const std::optional<QRect>& asked, bool awaitingTheDesktop)
+{
+    if (!keeperTrace().isDebugEnabled()) {
+        return;
+    }
+    const QScreen* screen = window.screen();
+    const ScreenPixels pixels = screen ? pixelsOf(window, *screen, {}) : ScreenPixels{};
+    const KnownFrame frame = knownFrameOf(window);
+    qCDebug(keeperTrace).noquote()
+        << QStringLiteral("%1: %2; at %3 in %4, frame %5%6, asked %7%8")
+               .arg(window.windowTitle().isEmpty() ? QString::fromLatin1(window.metaObject()->className())
+                                                   : window.windowTitle(),
+                    what,
+                    traceText(deviceGeometryOf(window, pixels)),
+                    traceText(pixels.area),
+                    frame.building ? QStringLiteral("being built") : traceText(frame.margins),
+                    frame.told ? QString() : QStringLiteral(" (no frame news)"),
+                    asked ? traceText(*asked) : QStringLiteral("nothing"),
+                    awaitingTheDesktop ? QStringLiteral(", awaiting the desktop") : QString());
+}
+
+QString traceEventName(int type)
+{
+    switch (type) {
+    case QEvent::Show:
+        return QStringLiteral("shown");
+    case QEvent::Hide:
+        return QStringLiteral("hidden");
+    case QEvent::Move:
+        return QStringLiteral("moved");
+    default:
+        return QStringLiteral("resized");
+    }
 }
 
 } // namespace tavlen::ui

@@ -7,6 +7,7 @@
 
 class QMargins;
 class QRect;
+class QWidget;
 
 namespace tavlen::ui {
 
@@ -19,5 +20,16 @@ const QLoggingCategory& keeperTrace();
 QString traceText(const QRect& rect);
 QString traceText(const QMargins& margins);
 QString traceText(const std::optional<QMargins>& margins);
+
+// One line of the trace for a kept window: what happened, with where the window is, the area, what the desktop tells
+// of the frame and what Tavlen last asked for, in device pixels, and whether the keeper still awaits the desktop's
+// place for the window just shown.
+void traceKeeper(const QWidget& window,
+                 const QString& what,
+                 const std::optional<QRect>& asked,
+                 bool awaitingTheDesktop);
+
+// A window's show, hide, move or resize event as the trace names it.
+QString traceEventName(int type);
 
 } // namespace tavlen::ui

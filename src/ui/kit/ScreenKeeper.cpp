@@ -12,8 +12,8 @@
 #include <QWindow>
 #include <qpa/qplatformscreen.h>
 
-#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace tavlen::ui {
 
@@ -44,7 +44,7 @@ bool ScreenKeeper::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (isGeometry || event->type() == QEvent::Show || event->type() == QEvent::Hide) {
-        trace(QStringLiteral("%1%2").arg(eventName(event->type()),
+        trace(QStringLiteral("%1%2").arg(traceEventName(event->type()),
                                          event->spontaneous() ? QStringLiteral(" from the desktop") : QString()));
     }
     switch (event->type()) {
@@ -467,41 +467,9 @@ void ScreenKeeper::apply(QSize size, QPoint frameTopLeft, const ScreenPixels& pi
               .arg(traceText(pixels.toDevice(placed)), traceText(pixels.frame)));
 }
 
-// One line of the trace: what happened, with where the window is, the area, what the desktop tells of the frame, and
-// what Tavlen last asked for, in device pixels.
 void ScreenKeeper::trace(const QString& what)
 {
-    if (!keeperTrace().isDebugEnabled()) {
-        return;
-    }
-    const QScreen* screen = m_window.screen();
-    const ScreenPixels pixels = screen ? pixelsOf(m_window, *screen, {}) : ScreenPixels{};
-    const KnownFrame frame = knownFrameOf(m_window);
-    qCDebug(keeperTrace).noquote()
-        << QStringLiteral("%1: %2; at %3 in %4, frame %5%6, asked %7%8")
-               .arg(m_window.windowTitle().isEmpty() ? QString::fromLatin1(m_window.metaObject()->className())
-                                                     : m_window.windowTitle(),
-                    what,
-                    traceText(deviceGeometryOf(m_window, pixels)),
-                    traceText(pixels.area),
-                    frame.building ? QStringLiteral("being built") : traceText(frame.margins),
-                    frame.told ? QString() : QStringLiteral(" (no frame news)"),
-                    m_requests.lastAsked() ? traceText(*m_requests.lastAsked()) : QStringLiteral("nothing"),
-                    m_askedPlaceStands ? QStringLiteral(", awaiting the desktop") : QString());
-}
-
-QString ScreenKeeper::eventName(int type)
-{
-    switch (type) {
-    case QEvent::Show:
-        return QStringLiteral("shown");
-    case QEvent::Hide:
-        return QStringLiteral("hidden");
-    case QEvent::Move:
-        return QStringLiteral("moved");
-    default:
-        return QStringLiteral("resized");
-    }
+    traceKeeper(m_window, what, m_requests.lastAsked(), m_askedPlaceStands);
 }
 
 ScreenKeeper* keeperOf(const QWidget& window)

@@ -71,7 +71,6 @@ private:
     void endWaitForDesktop();
     void followFrame();
     void trace(const QString& what);
-    static QString eventName(int type);
     void placeWhereItIs(QSize size, const ScreenPixels& pixels);
     void restoreNormalGeometry(const QRect& normal);
     void apply(QSize size, QPoint frameTopLeft, const ScreenPixels& pixels);
