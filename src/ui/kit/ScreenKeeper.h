@@ -84,6 +84,8 @@ private:
     };
 
     static constexpr int maxRefits = 3;
+    // How long a desktop that neither moves nor frames a window just shown is awaited: the place asked for stands
+    // until then, and the room is measured again with the frame it told meanwhile.
     static constexpr std::chrono::milliseconds placeBound{1500};
 
     QWidget& m_window;
