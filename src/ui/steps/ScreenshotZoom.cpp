@@ -11,6 +11,7 @@ namespace {
 constexpr double fitTolerance = 0.0001;
 constexpr double refitWidthChange = 0.5;
 constexpr double focusMargin = 20;
+constexpr double subPointOverhang = 0.5;
 
 // The scroll offset of one axis kept in its range.
 double clampScroll(double value, double viewportExtent, double imageExtent, double magnification)
@@ -48,6 +49,15 @@ std::optional<double> fitWidthMagnification(double viewportWidth, double imageWi
         return std::nullopt;
     }
     return clampMagnification(viewportWidth / imageWidth);
+}
+
+double fittingWidth(QSizeF wholeViewport, QSizeF image, double verticalBarExtent)
+{
+    const std::optional<double> whole = fitWidthMagnification(wholeViewport.width(), image.width());
+    if (!whole || image.height() * *whole <= wholeViewport.height()) {
+        return wholeViewport.width();
+    }
+    return std::max(0.0, wholeViewport.width() - verticalBarExtent);
 }
 
 bool fitChangesMagnification(double current, double target)
@@ -88,6 +98,12 @@ QPointF imageOriginInViewport(QSizeF viewport, QSizeF image, double magnificatio
 double maximumScroll(double viewportExtent, double imageExtent, double magnification)
 {
     return std::max(0.0, imageExtent * magnification - viewportExtent);
+}
+
+int scrollRange(double viewportExtent, double imageExtent, double magnification)
+{
+    const double overhang = maximumScroll(viewportExtent, imageExtent, magnification);
+    return overhang < subPointOverhang ? 0 : int(std::ceil(overhang));
 }
 
 QPointF scrollKeepingAnchor(

@@ -30,6 +30,12 @@ double imagePixelsForPoints(double points, double magnification);
 // is not positive (nothing to fit yet).
 std::optional<double> fitWidthMagnification(double viewportWidth, double imageWidth);
 
+// The width a fit fills in a view whose bars show as needed: the whole width the view has without its bars, less a
+// vertical bar's room where the image fitted to the whole width would be taller than the view. It never depends on
+// whether a bar shows now, so a bar that a fit brings in or takes away cannot undo the fit: fitted to the narrower
+// width, an image that then needs no bar stands centred with the bar's room beside it.
+double fittingWidth(QSizeF wholeViewport, QSizeF image, double verticalBarExtent);
+
 // Whether fitting moves the magnification at all: differences within 0.0001 are left alone.
 bool fitChangesMagnification(double current, double target);
 
@@ -55,6 +61,10 @@ QPointF imageOriginInViewport(QSizeF viewport, QSizeF image, double magnificatio
 
 // The largest scroll offset on one axis: how far the magnified image overhangs the viewport.
 double maximumScroll(double viewportExtent, double imageExtent, double magnification);
+
+// The scroll range of one axis in whole points, the overhang rounded up; an overhang of less than half a point (a fit
+// kept within its tolerance) scrolls nothing and brings in no bar.
+int scrollRange(double viewportExtent, double imageExtent, double magnification);
 
 // The scroll offsets after a change of magnification that keep the image point under the viewport point anchor
 // where it was, clamped to the scroll range. An axis on which the image is narrower than the viewport is 0.

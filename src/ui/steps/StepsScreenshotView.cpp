@@ -159,16 +159,21 @@ void StepsScreenshotView::setMagnification(double magnification, QPointF anchor)
 
 void StepsScreenshotView::applyZoomRequest(const StepsZoomRequest& request)
 {
-    ZoomOutcome outcome = zoomOutcome(request.action, m_magnification, viewport()->width(), imageSize().width());
+    ZoomOutcome outcome = zoomOutcome(request.action, m_magnification, fitWidthExtent(), imageSize().width());
     m_fitsWidth = outcome.fitsWidth;
     if (outcome.magnification != m_magnification) {
         setMagnification(outcome.magnification, QRectF(viewport()->rect()).center());
     }
 }
 
+double StepsScreenshotView::fitWidthExtent() const
+{
+    return fittingWidth(QSizeF(maximumViewportSize()), imageSize(), verticalScrollBar()->sizeHint().width());
+}
+
 void StepsScreenshotView::fitWidth()
 {
-    std::optional<double> target = fitWidthMagnification(viewport()->width(), imageSize().width());
+    std::optional<double> target = fitWidthMagnification(fitWidthExtent(), imageSize().width());
     if (target && fitChangesMagnification(m_magnification, *target)) {
         setMagnification(*target, {0, 0});
     }
@@ -180,12 +185,20 @@ void StepsScreenshotView::updateScrollRanges()
         return;
     }
     m_updatingRanges = true;
-    const QSize area = viewport()->size();
-    const QSizeF image = imageSize();
-    horizontalScrollBar()->setPageStep(area.width());
-    verticalScrollBar()->setPageStep(area.height());
-    horizontalScrollBar()->setRange(0, int(std::ceil(maximumScroll(area.width(), image.width(), m_magnification))));
-    verticalScrollBar()->setRange(0, int(std::ceil(maximumScroll(area.height(), image.height(), m_magnification))));
+    // A range that shows or hides a bar resizes the viewport at once, and the other axis's range is then set again
+    // for the new size. The ranges follow the bars and never the other way, so this ends within a few passes.
+    constexpr int passes = 4;
+    for (int pass = 0; pass < passes; ++pass) {
+        const QSize area = viewport()->size();
+        const QSizeF image = imageSize();
+        horizontalScrollBar()->setPageStep(area.width());
+        verticalScrollBar()->setPageStep(area.height());
+        horizontalScrollBar()->setRange(0, scrollRange(area.width(), image.width(), m_magnification));
+        verticalScrollBar()->setRange(0, scrollRange(area.height(), image.height(), m_magnification));
+        if (viewport()->size() == area) {
+            break;
+        }
+    }
     m_updatingRanges = false;
 }
 
@@ -331,7 +344,8 @@ void StepsScreenshotView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRanges();
-    const double width = viewport()->width();
+    // The width the fit fills, not the viewport's: a bar that comes or goes changes the one and not the other.
+    const double width = fitWidthExtent();
     if (layoutRefits(m_fitsWidth, width, m_previousWidth)) {
         m_previousWidth = width;
         fitWidth();

@@ -106,6 +106,8 @@ private:
     QSizeF imageSize() const;
     void setMagnification(double magnification, QPointF anchor);
     void applyZoomRequest(const StepsZoomRequest& request);
+    // The width a fit fills, whether the vertical bar shows or not.
+    double fitWidthExtent() const;
     void fitWidth();
     void updateScrollRanges();
     void scrollTo(QPointF offset);

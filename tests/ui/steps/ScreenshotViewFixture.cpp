@@ -40,6 +40,8 @@ ScreenshotViewTest::ScreenshotViewTest()
 void ScreenshotViewTest::applyInputs()
 {
     view->apply(inputs);
+    // The scroll area shows or hides its bars for new ranges in a posted call.
+    QCoreApplication::sendPostedEvents();
 }
 
 void ScreenshotViewTest::requestZoom(StepsZoomRequest::Action action)

@@ -48,6 +48,30 @@ TEST(ScreenshotZoomTest, layoutRefitsOnlyWhileFittingAndOnlyForRealWidthChanges)
     EXPECT_FALSE(layoutRefits(false, 400, 800));
 }
 
+TEST(ScreenshotZoomTest, theFitKeepsTheVerticalBarsRoomWhereTheWholeWidthWouldNeedIt)
+{
+    struct Row
+    {
+        const char* name;
+        QSizeF image;
+        double expected;
+    } rows[] = {
+        {"short enough at the whole width", {2560, 1200}, 427},
+        // 300.2 points tall at 427 wide: it needs the bar, and fitted to 413 it is short enough to need none.
+        {"taller by a fraction at the whole width", {2560, 1800}, 413},
+        {"long", {1280, 16000}, 413},
+        {"no image yet", {}, 427},
+    };
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_DOUBLE_EQ(fittingWidth({427, 300}, row.image, 14), row.expected);
+    }
+    EXPECT_EQ(scrollRange(413, 2560, 413.0001 / 2560), 0) << "a fit within its tolerance scrolls nothing";
+    EXPECT_EQ(scrollRange(413, 2560, 414.2 / 2560), 2);
+    EXPECT_EQ(scrollRange(413, 2560, 412.0 / 2560), 0);
+}
+
 TEST(ScreenshotZoomTest, aNarrowImageIsCentredAndAWideOneFollowsTheScroll)
 {
     struct Row

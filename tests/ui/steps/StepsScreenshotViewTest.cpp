@@ -131,6 +131,7 @@ TEST_F(ScreenshotViewTest, zoomRequestsApplyOncePerIdAndFittingFollowsTheWidth)
     requestZoom(Action::fit);
     EXPECT_NEAR(view->magnification() * 2000, view->viewport()->width(), 1e-6);
     view->resize(500, 600);
+    QCoreApplication::sendPostedEvents();
     EXPECT_NEAR(view->magnification() * 2000, view->viewport()->width(), 1e-6);
 }
 
