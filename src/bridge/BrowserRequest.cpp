@@ -36,6 +36,9 @@ nlohmann::json BrowserRequest::encode() const
     if (viewport) {
         object["viewport"] = viewport->encode();
     }
+    if (clip) {
+        object["clip"] = clip->encode();
+    }
     return object;
 }
 
@@ -54,13 +57,17 @@ BrowserRequest BrowserRequest::decode(const simdjson::dom::element& value)
     if (const auto viewport = wire::optionalObject(object, "viewport")) {
         request.viewport = BrowserCaptureSettings::decode(*viewport);
     }
+    if (const auto clip = wire::optionalObject(object, "clip")) {
+        request.clip = BrowserRect::decode(*clip);
+    }
     return request;
 }
 
 bool operator==(const BrowserRequest& a, const BrowserRequest& b)
 {
     return wire::sameText(a.requestID, b.requestID) && a.command == b.command &&
-           wire::sameText(a.sessionID, b.sessionID) && wire::sameText(a.url, b.url) && a.viewport == b.viewport;
+           wire::sameText(a.sessionID, b.sessionID) && wire::sameText(a.url, b.url) && a.viewport == b.viewport &&
+           a.clip == b.clip;
 }
 
 } // namespace tavlen

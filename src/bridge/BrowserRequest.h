@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserCaptureSettings.h"
+#include "BrowserRect.h"
 #include "WireElement.h"
 
 #include <nlohmann/json.hpp>
@@ -30,6 +31,9 @@ struct BrowserRequest
     std::optional<std::string> sessionID;
     std::optional<std::string> url;
     std::optional<BrowserCaptureSettings> viewport;
+    // A capturePage of only this part of the page (CSS px), once the pictures under it are decoded: a second look at
+    // a part the first capture may have shown undrawn.
+    std::optional<BrowserRect> clip = std::nullopt;
 
     // Absent members are left out.
     nlohmann::json encode() const;

@@ -264,6 +264,13 @@ QCoro::Task<BrowserSnapshot> BrowserClient::captureSnapshot(int retries, std::st
     co_return co_await std::move(capturing);
 }
 
+QCoro::Task<BrowserSnapshot>
+BrowserClient::capturePart(BrowserRect part, std::chrono::milliseconds wait, std::stop_token stop)
+{
+    auto capturing = m_session.capturePart(part, wait, std::move(stop));
+    co_return co_await std::move(capturing);
+}
+
 QCoro::Task<bool> BrowserClient::finishSession(std::string executionID, std::string connectionID)
 {
     auto finishing = m_cleanup.finishSession(std::move(executionID), std::move(connectionID));

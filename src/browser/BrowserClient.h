@@ -89,6 +89,8 @@ public:
                                    std::optional<BrowserCaptureSettings> viewport,
                                    std::stop_token stop) override;
     QCoro::Task<BrowserSnapshot> captureSnapshot(int retries, std::stop_token stop) override;
+    QCoro::Task<BrowserSnapshot>
+    capturePart(BrowserRect part, std::chrono::milliseconds wait, std::stop_token stop) override;
     QCoro::Task<bool> finishSession(std::string executionID, std::string connectionID) override;
 
     QCoro::Task<void> stop() override;

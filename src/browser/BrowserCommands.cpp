@@ -18,6 +18,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace tavlen {
 
 namespace {
@@ -57,7 +59,8 @@ BrowserCommands::BrowserCommands(BrowserClientState& state,
 {}
 
 QCoro::Task<BrowserResponse> BrowserCommands::sendRequest(BrowserRequest request,
-                                                          std::optional<std::string> executionID)
+                                                          std::optional<std::string> executionID,
+                                                          std::optional<std::chrono::milliseconds> wait)
 {
     const auto peer = m_connections.selectedPeer();
     if (!peer) {
@@ -65,13 +68,14 @@ QCoro::Task<BrowserResponse> BrowserCommands::sendRequest(BrowserRequest request
     }
     const std::int64_t sequence = peer->sequence + 1;
     // The extension bounds its work by what is left of the wait when it gets to the request, however late that is.
-    const BrowserMessage::AnswerWait wait{
-        m_time.date().milliseconds(), std::chrono::duration_cast<std::chrono::milliseconds>(commandDeadline).count()};
-    std::string bytes =
-        m_connections.encode(BrowserMessage{BrowserMessage::Request{peer->id, executionID, sequence, request, wait}});
+    const std::chrono::milliseconds waited = std::clamp<std::chrono::milliseconds>(
+        wait.value_or(commandDeadline), std::chrono::milliseconds(0), commandDeadline);
+    const BrowserMessage::AnswerWait answerWait{m_time.date().milliseconds(), waited.count()};
+    std::string bytes = m_connections.encode(
+        BrowserMessage{BrowserMessage::Request{peer->id, executionID, sequence, request, answerWait}});
     peer->sequence = sequence;
     auto answer = awaitResponse(
-        std::move(bytes), request.requestID, request.command, peer, std::move(executionID), request.sessionID);
+        std::move(bytes), request.requestID, request.command, peer, std::move(executionID), request.sessionID, waited);
     co_return co_await std::move(answer);
 }
 
@@ -80,7 +84,8 @@ QCoro::Task<BrowserResponse> BrowserCommands::awaitResponse(std::string bytes,
                                                             std::optional<BrowserCommand> command,
                                                             std::shared_ptr<BrowserPeer> peer,
                                                             std::optional<std::string> executionID,
-                                                            std::optional<std::string> sessionID)
+                                                            std::optional<std::string> sessionID,
+                                                            std::optional<std::chrono::milliseconds> wait)
 {
     TAVLEN_ASSERT_MAIN_THREAD();
     Completion<BrowserResponse> completion;
@@ -91,7 +96,8 @@ QCoro::Task<BrowserResponse> BrowserCommands::awaitResponse(std::string bytes,
                    std::move(executionID),
                    std::move(sessionID),
                    command,
-                   m_time.now(TimeSource::Clock::bootTime) + commandDeadline,
+                   m_time.now(TimeSource::Clock::bootTime) +
+                       std::min<std::chrono::milliseconds>(wait.value_or(commandDeadline), commandDeadline),
                    std::move(completion)});
     if (!peer->channel->send(std::move(bytes))) {
         m_connections.dropPeer(peer->id);                                        // fails this very command

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -35,8 +36,11 @@ public:
 
     // Sends the request to the selected profile's peer and returns its answer. Throws BridgeFailure "Chrome
     // disconnected. …" without a selected peer or when the command fails, or the check's failure for a message
-    // that cannot be sent (nothing was sent then).
-    QCoro::Task<BrowserResponse> sendRequest(BrowserRequest request, std::optional<std::string> executionID);
+    // that cannot be sent (nothing was sent then). A wait shorter than a command's 35 s (a capture phase's rest) is
+    // sent with it, and the command fails once it has passed.
+    QCoro::Task<BrowserResponse> sendRequest(BrowserRequest request,
+                                             std::optional<std::string> executionID,
+                                             std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
     // Sends checked bytes to the peer and waits for the response with requestID. Throws BridgeFailure when the
     // command fails (the peer is dropped, the session stopped or ended) before an answer comes.
@@ -45,7 +49,8 @@ public:
                                                std::optional<BrowserCommand> command,
                                                std::shared_ptr<BrowserPeer> peer,
                                                std::optional<std::string> executionID,
-                                               std::optional<std::string> sessionID);
+                                               std::optional<std::string> sessionID,
+                                               std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
     // The response and status messages of an identified peer; a response's snapshot is moved to its command.
     void handle(BrowserPeer& sender, BrowserMessage& message);

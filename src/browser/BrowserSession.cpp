@@ -79,8 +79,10 @@ BrowserSession::BrowserSession(BrowserClientState& state,
     , m_time(time)
 {}
 
-QCoro::Task<BrowserResponse>
-BrowserSession::runOperation(BrowserRequest request, std::string executionID, std::stop_token stop)
+QCoro::Task<BrowserResponse> BrowserSession::runOperation(BrowserRequest request,
+                                                          std::string executionID,
+                                                          std::stop_token stop,
+                                                          std::optional<std::chrono::milliseconds> wait)
 {
     TAVLEN_ASSERT_MAIN_THREAD();
     if (m_state.working()) {
@@ -98,7 +100,7 @@ BrowserSession::runOperation(BrowserRequest request, std::string executionID, st
     std::exception_ptr failure;
     BrowserResponse response;
     try {
-        auto performing = performRequest(std::move(request), executionID, generation, stop);
+        auto performing = performRequest(std::move(request), executionID, generation, stop, wait);
         response = co_await std::move(performing);
     } catch (...) {
         failure = std::current_exception();
@@ -118,7 +120,8 @@ BrowserSession::runOperation(BrowserRequest request, std::string executionID, st
 QCoro::Task<BrowserResponse> BrowserSession::performRequest(BrowserRequest request,
                                                             std::string executionID,
                                                             std::uint64_t generation,
-                                                            std::stop_token stop)
+                                                            std::stop_token stop,
+                                                            std::optional<std::chrono::milliseconds> wait)
 {
     const Alive alive(&m_state);
     std::exception_ptr failure;
@@ -126,7 +129,7 @@ QCoro::Task<BrowserResponse> BrowserSession::performRequest(BrowserRequest reque
         if (stop.stop_requested()) {
             throw CancelledError();
         }
-        auto sending = m_commands.sendRequest(std::move(request), executionID);
+        auto sending = m_commands.sendRequest(std::move(request), executionID, wait);
         BrowserResponse response = co_await std::move(sending);
         if (!alive) {
             throw CancelledError();
@@ -165,7 +168,10 @@ QCoro::Task<BrowserResponse> BrowserSession::performRequest(BrowserRequest reque
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> BrowserSession::runSessionCommand(BrowserCommand command, std::stop_token stop)
+QCoro::Task<void> BrowserSession::runSessionCommand(BrowserCommand command,
+                                                    std::stop_token stop,
+                                                    std::optional<BrowserRect> clip,
+                                                    std::optional<std::chrono::milliseconds> wait)
 {
     const auto& executionID = m_state.executionID();
     const auto& sessionID = m_state.status().sessionID;
@@ -176,8 +182,8 @@ QCoro::Task<void> BrowserSession::runSessionCommand(BrowserCommand command, std:
         }
         throw BridgeFailure(browser_text::noSession);
     }
-    BrowserRequest request{newRequestID(), command, sessionID, std::nullopt, std::nullopt};
-    auto running = runOperation(std::move(request), *executionID, std::move(stop));
+    BrowserRequest request{newRequestID(), command, sessionID, std::nullopt, std::nullopt, clip};
+    auto running = runOperation(std::move(request), *executionID, std::move(stop), wait);
     co_await std::move(running);
 }
 
@@ -260,6 +266,26 @@ QCoro::Task<BrowserSnapshot> BrowserSession::captureSnapshot(int retries, std::s
             std::rethrow_exception(sessionGone(m_state, m_state.executionID()));
         }
     }
+}
+
+QCoro::Task<BrowserSnapshot>
+BrowserSession::capturePart(BrowserRect part, std::chrono::milliseconds wait, std::stop_token stop)
+{
+    const Alive alive(&m_state);
+    if (m_state.cancelled) {
+        std::rethrow_exception(sessionGone(m_state, m_state.executionID()));
+    }
+    auto capturing = runSessionCommand(BrowserCommand::capturePage, std::move(stop), part, wait);
+    co_await std::move(capturing);
+    if (!alive) {
+        throw CancelledError();
+    }
+    if (!m_state.capture) {
+        throw BridgeFailure::invalidMessage();
+    }
+    BrowserSnapshot snapshot = std::move(*m_state.capture);
+    m_state.capture.reset();
+    co_return snapshot;
 }
 
 QCoro::Task<void> BrowserSession::stopSession()

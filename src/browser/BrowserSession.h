@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
@@ -38,15 +39,26 @@ public:
                                    std::optional<BrowserCaptureSettings> viewport,
                                    std::stop_token stop);
     QCoro::Task<BrowserSnapshot> captureSnapshot(int retries, std::stop_token stop);
+    QCoro::Task<BrowserSnapshot> capturePart(BrowserRect part, std::chrono::milliseconds wait, std::stop_token stop);
     // Fails the owning execution's commands with "Browser session stopped.", then asks Chrome to cancel the
     // session and waits for its answer (bounded by the commands' deadline or the caller's watchdog). Never throws.
     QCoro::Task<void> stopSession();
 
 private:
-    QCoro::Task<BrowserResponse> runOperation(BrowserRequest request, std::string executionID, std::stop_token stop);
-    QCoro::Task<BrowserResponse>
-    performRequest(BrowserRequest request, std::string executionID, std::uint64_t generation, std::stop_token stop);
-    QCoro::Task<void> runSessionCommand(BrowserCommand command, std::stop_token stop);
+    // A wait shorter than a command's own bounds the answer (BrowserCommands::sendRequest).
+    QCoro::Task<BrowserResponse> runOperation(BrowserRequest request,
+                                              std::string executionID,
+                                              std::stop_token stop,
+                                              std::optional<std::chrono::milliseconds> wait = std::nullopt);
+    QCoro::Task<BrowserResponse> performRequest(BrowserRequest request,
+                                                std::string executionID,
+                                                std::uint64_t generation,
+                                                std::stop_token stop,
+                                                std::optional<std::chrono::milliseconds> wait);
+    QCoro::Task<void> runSessionCommand(BrowserCommand command,
+                                        std::stop_token stop,
+                                        std::optional<BrowserRect> clip = std::nullopt,
+                                        std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
     BrowserClientState& m_state;
     BrowserConnections& m_connections;

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -41,6 +42,13 @@ public:
     // Throws BridgeFailure (when Chrome ended the session, with its reason); CancelledError when stop is requested
     // (the session is then stopped).
     virtual QCoro::Task<BrowserSnapshot> captureSnapshot(int retries, std::stop_token stop) = 0;
+
+    // A second look at a part of the session's page (CSS px), once Chrome has loaded and decoded the pictures under
+    // it: a snapshot of at least that part, whose contentRect says which part of the page its image shows. Chrome
+    // has at most `wait` to answer (never more than a command's own). Throws as captureSnapshot does. By default the
+    // whole page is captured again, which shows the part too.
+    virtual QCoro::Task<BrowserSnapshot>
+    capturePart(BrowserRect part, std::chrono::milliseconds wait, std::stop_token stop);
 
     // Ends the execution's session over the given connection and closes its tab. True only when Chrome confirmed
     // it over that same, still selected connection (also when Chrome had ended that session itself and reported

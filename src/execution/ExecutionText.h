@@ -12,7 +12,7 @@ inline constexpr std::string_view captureDelayOutOfRange = "Enter a screenshot d
 inline constexpr std::string_view captureActive = "Another check or browser operation is active.";
 inline constexpr std::string_view chromeBusy = "Chrome is busy or waiting for cleanup. Try again when it is idle.";
 inline constexpr std::string_view connectSuffix = " Click the Chrome button in the toolbar to connect.";
-// A capture that showed part of the page undrawn twice in a row.
+// A capture with a part that kept changing between looks at it.
 inline constexpr std::string_view pageNotDrawn = "Chrome had not finished drawing the page. Try the check again.";
 inline constexpr std::string_view tabNotClosed =
     "Chrome did not confirm that its temporary tab closed. Click the Chrome button in the toolbar to check the "

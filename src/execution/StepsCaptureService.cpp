@@ -5,6 +5,7 @@
 #include "CancelledError.h"
 #include "ExecutionLog.h"
 #include "ExecutionText.h"
+#include "JudgedCapture.h"
 #include "MainThread.h"
 #include "PageURL.h"
 #include "Sleep.h"
@@ -12,7 +13,6 @@
 #include "StepsDocument.h"
 #include "StepsOpenPageSettings.h"
 #include "StepsScreenshot.h"
-#include "UndrawnPart.h"
 #include "Uuid.h"
 
 #include <chrono>
@@ -22,10 +22,17 @@
 namespace tavlen {
 namespace {
 
+using namespace std::chrono_literals;
+
 // A stale capture is repeated at most this often by the browser.
 constexpr int snapshotRetries = 2;
-// A capture that shows part of the page undrawn is taken again once: Chrome then has had the time to draw it.
-constexpr int maximumCaptures = 2;
+// The capture and every second look at a part of it end within this, counted from when the capture was asked for:
+// a capture's own command may take 35 s of it, and a look's command what is left.
+constexpr auto capturePhaseBound = 60s;
+// A look is asked for only with this much of the phase left: Chrome needs a few seconds to answer one.
+constexpr auto shortestLookWait = 5s;
+// A part whose pixels differ on this many looks in a row keeps changing: the page is not drawn whole.
+constexpr int changingLooks = 3;
 
 void throwIfStopped(const std::stop_token& stop)
 {
@@ -34,12 +41,10 @@ void throwIfStopped(const std::stop_token& stop)
     }
 }
 
-// A snapshot and the part of it Chrome had not drawn, if any.
-struct JudgedSnapshot
+long long millisecondsSince(std::chrono::steady_clock::time_point start)
 {
-    BrowserSnapshot snapshot;
-    std::optional<UndrawnPart> undrawn;
-};
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Keeps `capturing` true for exactly as long as it lives.
 class CapturingScope
@@ -117,7 +122,7 @@ StepsCaptureService::capture(std::string url,
         }
     };
 
-    std::optional<BrowserSnapshot> snapshot;
+    std::optional<JudgedCapture> judged;
     std::exception_ptr failure;
     try {
         showPhase(StepsCapturePhase::loading);
@@ -131,7 +136,7 @@ StepsCaptureService::capture(std::string url,
             throwIfStopped(stop);
         }
         showPhase(StepsCapturePhase::capturing);
-        snapshot = co_await captureDrawn(viewport, stop);
+        judged = co_await captureDrawn(viewport, std::move(onlyRegions), stop);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -150,55 +155,91 @@ StepsCaptureService::capture(std::string url,
     }
     throwIfStopped(stop);
     showPhase(StepsCapturePhase::decoding);
-    // Decoding a full-page PNG takes long enough to stall the UI. The job owns the snapshot and hands its page tree
-    // to the screenshot rather than copying it.
-    auto decode = [snapshot = std::move(*snapshot), onlyRegions = std::move(onlyRegions)]() mutable {
-        return StepsScreenshot::make(std::move(snapshot), onlyRegions);
-    };
-    auto decoding = runInBackground(std::move(decode), stop);
-    std::shared_ptr<const StepsScreenshot> screenshot = co_await std::move(decoding);
+    // The image was decoded once, for judging; the screenshot takes those pixels. The job owns them and hands the
+    // page tree to the screenshot rather than copying it.
+    auto assemble = [judged = std::move(*judged)]() mutable { return std::move(judged).screenshot(); };
+    auto assembling = runInBackground(std::move(assemble), stop);
+    std::shared_ptr<const StepsScreenshot> screenshot = co_await std::move(assembling);
     throwIfStopped(stop);
     co_return screenshot;
 }
 
-QCoro::Task<BrowserSnapshot> StepsCaptureService::captureDrawn(BrowserCaptureSettings viewport, std::stop_token stop)
+QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSettings viewport,
+                                                             std::optional<std::vector<BrowserRect>> onlyRegions,
+                                                             std::stop_token stop)
 {
-    for (int attempt = 1;; ++attempt) {
-        const auto started = std::chrono::steady_clock::now();
-        BrowserSnapshot snapshot = co_await m_browser.captureSnapshot(snapshotRetries, stop);
-        throwIfStopped(stop);
-        snapshot.checkGeometry(viewport);
-        // Judging reads the pixels of every picture and line of text: off the main thread, as decoding is.
-        auto judge = [snapshot = std::move(snapshot)]() mutable {
-            std::optional<UndrawnPart> undrawn = findUndrawnPart(snapshot);
-            return JudgedSnapshot{std::move(snapshot), std::move(undrawn)};
-        };
-        auto judging = runInBackground(std::move(judge), stop);
-        JudgedSnapshot judged = co_await std::move(judging);
-        throwIfStopped(stop);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        if (!judged.undrawn) {
-            if (attempt > 1) {
-                qCInfo(executionLog,
-                       "Capture %d was drawn whole (%lld ms)",
-                       attempt,
-                       static_cast<long long>(took.count()));
-            }
-            co_return std::move(judged.snapshot);
-        }
-        // Each capture is its own command with the whole of its time, so a second one is never cut short by the
-        // first: a long page at device scale 2 gets its 25 s again.
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = m_time.now(TimeSource::Clock::bootTime) + capturePhaseBound;
+    BrowserSnapshot snapshot = co_await m_browser.captureSnapshot(snapshotRetries, stop);
+    throwIfStopped(stop);
+    snapshot.checkGeometry(viewport);
+    const long long captureMs = millisecondsSince(started);
+    // Decoding and judging read every picture and line of text: off the main thread. A stop ends the judging.
+    const auto judgingStarted = std::chrono::steady_clock::now();
+    auto judge = [snapshot = std::move(snapshot), onlyRegions = std::move(onlyRegions), stop]() mutable {
+        return JudgedCapture::judge(std::move(snapshot), std::move(onlyRegions), stop);
+    };
+    auto judging = runInBackground(std::move(judge), stop);
+    auto judged = std::make_shared<JudgedCapture>(co_await std::move(judging));
+    throwIfStopped(stop);
+    const long long judgingMs = millisecondsSince(judgingStarted);
+
+    long long lookMs = 0;
+    int looks = 0;
+    const auto report = [&](const char* outcome) {
         qCInfo(executionLog,
-               "Capture %d showed part of the page undrawn (%s) after %lld ms: %s",
-               attempt,
-               judged.undrawn->describe().c_str(),
-               static_cast<long long>(took.count()),
-               attempt < maximumCaptures ? "capturing it again" : "the check fails");
-        if (attempt >= maximumCaptures) {
-            throw BridgeFailure(execution_text::pageNotDrawn);
+               "Capture phase: %lld ms in all (capture %lld ms, decoding and judging %lld ms, %d second looks "
+               "%lld ms); %zu parts looked undrawn, %zu looks changed one: %s",
+               millisecondsSince(started),
+               captureMs,
+               judgingMs,
+               looks,
+               lookMs,
+               judged->suspectsSeen(),
+               judged->changedLooks(),
+               outcome);
+    };
+    while (const UndrawnPart* part = judged->suspect()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - m_time.now(TimeSource::Clock::bootTime));
+        if (judged->changesOfSuspect() >= changingLooks || left < shortestLookWait) {
+            if (judged->changesOfSuspect() > 0) {
+                qCInfo(executionLog,
+                       "Part of the page kept changing between looks (%s, %d looks in a row)",
+                       part->describe().c_str(),
+                       judged->changesOfSuspect());
+                report("the check fails");
+                throw BridgeFailure(execution_text::pageNotDrawn);
+            }
+            // No look has seen these parts change: the capture stands.
+            qCInfo(executionLog, "No time left for a look at %s", part->describe().c_str());
+            break;
         }
+        const BrowserRect area = judged->lookArea();
+        qCInfo(executionLog,
+               "Part of the capture looks undrawn (%s): looking at %g,%g %gx%g again",
+               part->describe().c_str(),
+               area.x,
+               area.y,
+               area.width,
+               area.height);
+        const auto lookStarted = std::chrono::steady_clock::now();
+        BrowserSnapshot look = co_await m_browser.capturePart(area, left, stop);
+        throwIfStopped(stop);
+        auto compare = [judged, look = std::move(look)] { return judged->take(look); };
+        auto comparing = runInBackground(std::move(compare), stop);
+        const JudgedCapture::Look seen = co_await std::move(comparing);
+        throwIfStopped(stop);
+        ++looks;
+        lookMs += millisecondsSince(lookStarted);
+        qCInfo(executionLog,
+               "The look %s (%lld ms)",
+               seen == JudgedCapture::Look::same ? "showed the same pixels: they are the page's"
+                                                 : "showed other pixels: they are used",
+               static_cast<long long>(millisecondsSince(lookStarted)));
     }
+    report("the capture is used");
+    co_return std::move(*judged);
 }
 
 } // namespace tavlen

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserSnapshot.h"
+#include "JudgedCapture.h"
 #include "StepsScreenshotCapturing.h"
 #include "TimeSource.h"
 
@@ -37,10 +38,14 @@ public:
                                                                 std::stop_token stop) override;
 
 private:
-    // A snapshot of the session's page that keeps the viewport and shows every picture and line of text drawn
-    // (findUndrawnPart). One that shows a part undrawn is logged and captured again once; then the capture fails
-    // with "Chrome had not finished drawing the page." Throws what captureSnapshot throws.
-    QCoro::Task<BrowserSnapshot> captureDrawn(BrowserCaptureSettings viewport, std::stop_token stop);
+    // A snapshot of the session's page that keeps the viewport, decoded once and judged (JudgedCapture): each part
+    // that looks undrawn is looked at again until a look shows the same pixels. A part whose pixels change on
+    // several looks in a row, or changed on the last look the phase had time for, fails the capture with "Chrome
+    // had not finished drawing the page." The capture and its looks end within one bound; the log says what they
+    // spent. Throws what captureSnapshot and decoding throw.
+    QCoro::Task<JudgedCapture> captureDrawn(BrowserCaptureSettings viewport,
+                                            std::optional<std::vector<BrowserRect>> onlyRegions,
+                                            std::stop_token stop);
 
     StepsBrowser& m_browser;
     const TimeSource& m_time;

@@ -32,9 +32,9 @@ public:
     // The browser it captures through, whose profile state decides when a scheduled check may start.
     virtual const StepsBrowser& browser() const = 0;
 
-    // Opens the URL in a temporary Chrome tab, waits delaySeconds, captures the page (again once where Chrome had
-    // left part of it undrawn; a second such capture fails), has Chrome close the tab and decodes the snapshot:
-    // whole, or with onlyRegions only the pixels of those regions (StepsScreenshot::make).
+    // Opens the URL in a temporary Chrome tab, waits delaySeconds, captures the page (and looks again at each part
+    // that looks undrawn; a part that keeps changing between looks fails the capture), has Chrome close the tab and
+    // decodes the snapshot: whole, or with onlyRegions only the pixels of those regions (StepsScreenshot::make).
     // The phases are shown on settings (which must outlive the call) while isCurrent() holds. Throws BridgeFailure
     // or ReadingFailure with the user's sentence, CancelledError on a stop.
     virtual QCoro::Task<std::shared_ptr<const StepsScreenshot>>

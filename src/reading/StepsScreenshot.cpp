@@ -74,22 +74,21 @@ StepsScreenshot::StepsScreenshot(RgbaImage image,
 std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(const BrowserSnapshot& snapshot,
                                                              const std::optional<std::vector<BrowserRect>>& onlyRegions)
 {
-    return decode(snapshot, snapshot.pageTree, onlyRegions);
+    return assemble(snapshot, snapshot.pageTree, decode(snapshot, onlyRegions, {}));
 }
 
 std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(BrowserSnapshot&& snapshot,
                                                              const std::optional<std::vector<BrowserRect>>& onlyRegions)
 {
-    BrowserPageTree pageTree = std::move(snapshot.pageTree);
-    return decode(snapshot, std::move(pageTree), onlyRegions);
+    Decoded decoded = decode(snapshot, onlyRegions, {});
+    return make(std::move(snapshot), std::move(decoded));
 }
 
-std::shared_ptr<const StepsScreenshot>
-StepsScreenshot::decode(const BrowserSnapshot& snapshot,
-                        BrowserPageTree pageTree,
-                        const std::optional<std::vector<BrowserRect>>& onlyRegions)
+StepsScreenshot::Decoded StepsScreenshot::decode(const BrowserSnapshot& snapshot,
+                                                 const std::optional<std::vector<BrowserRect>>& onlyRegions,
+                                                 const std::vector<PngRegion>& alsoRegions)
 {
-    pageTree.validate(snapshot.snapshotID);
+    snapshot.pageTree.validate(snapshot.snapshotID);
 
     std::optional<std::string> png = base64Decode(snapshot.imageBase64);
     if (!png) {
@@ -103,25 +102,31 @@ StepsScreenshot::decode(const BrowserSnapshot& snapshot,
         static_cast<std::int64_t>(size->height) != snapshot.imageHeight) {
         refuseImage();
     }
-    RgbaImage image;
-    std::vector<BrowserRect> crops;
-    std::vector<RgbaImage> cropPixels;
+    std::vector<CapturePixels::Plane> planes;
+    std::optional<std::vector<BrowserRect>> crops;
     try {
         if (onlyRegions) {
-            std::vector<PngRegion> regions;
+            std::vector<PngRegion> regions = alsoRegions;
+            crops.emplace();
             for (const BrowserRect& region : *onlyRegions) {
                 if (const auto crop = wholePixelCrop(region, size->width, size->height)) {
-                    crops.push_back(*crop);
+                    crops->push_back(*crop);
                     regions.push_back({static_cast<std::uint32_t>(crop->x),
                                        static_cast<std::uint32_t>(crop->y),
                                        static_cast<std::uint32_t>(crop->width),
                                        static_cast<std::uint32_t>(crop->height)});
                 }
             }
-            cropPixels = decodePngRegions(*png, regions, maximumPixels);
-            image = RgbaImage{size->width, size->height, {}};
+            std::vector<RgbaImage> pixels = decodePngRegions(*png, regions, maximumPixels);
+            for (std::size_t i = 0; i < regions.size(); ++i) {
+                planes.push_back({regions[i], std::move(pixels[i])});
+            }
         } else {
-            image = decodePng(*png, maximumPixels);
+            RgbaImage image = decodePng(*png, maximumPixels);
+            if (image.width != size->width || image.height != size->height) {
+                refuseImage();
+            }
+            planes.push_back({PngRegion{0, 0, image.width, image.height}, std::move(image)});
         }
     } catch (const PngError&) {
         refuseImage();
@@ -129,13 +134,32 @@ StepsScreenshot::decode(const BrowserSnapshot& snapshot,
         // A bitmap within the limit that memory cannot hold right now is as unusable as a broken file.
         refuseImage();
     }
-    if (image.width != size->width || image.height != size->height) {
-        refuseImage();
+    return {std::move(*png), CapturePixels(size->width, size->height, std::move(planes)), std::move(crops)};
+}
+
+std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(BrowserSnapshot&& snapshot, Decoded decoded)
+{
+    BrowserPageTree pageTree = std::move(snapshot.pageTree);
+    return assemble(snapshot, std::move(pageTree), std::move(decoded));
+}
+
+std::shared_ptr<const StepsScreenshot>
+StepsScreenshot::assemble(const BrowserSnapshot& snapshot, BrowserPageTree pageTree, Decoded decoded)
+{
+    const std::uint32_t width = decoded.pixels.imageWidth();
+    const std::uint32_t height = decoded.pixels.imageHeight();
+    std::vector<CapturePixels::Plane> planes = std::move(decoded.pixels).takePlanes();
+    RgbaImage image{width, height, {}};
+    if (!decoded.crops && !planes.empty()) {
+        image = std::move(planes.front().pixels);
     }
     std::shared_ptr<StepsScreenshot> screenshot(
-        new StepsScreenshot(std::move(image), std::move(*png), snapshot, std::move(pageTree)));
-    for (std::size_t i = 0; i < crops.size(); ++i) {
-        screenshot->m_regions.emplace_back(crops[i], std::move(cropPixels[i]));
+        new StepsScreenshot(std::move(image), std::move(decoded.png), snapshot, std::move(pageTree)));
+    if (decoded.crops) {
+        const std::size_t first = planes.size() - decoded.crops->size();
+        for (std::size_t i = 0; i < decoded.crops->size(); ++i) {
+            screenshot->m_regions.emplace_back((*decoded.crops)[i], std::move(planes[first + i].pixels));
+        }
     }
     return screenshot;
 }

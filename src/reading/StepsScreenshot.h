@@ -3,6 +3,7 @@
 #include "BrowserPageTree.h"
 #include "BrowserRect.h"
 #include "BrowserSnapshot.h"
+#include "CapturePixels.h"
 #include "Png.h"
 #include "StepsCapture.h"
 #include "Uuid.h"
@@ -46,6 +47,26 @@ public:
     static std::shared_ptr<const StepsScreenshot>
     make(BrowserSnapshot&& snapshot, const std::optional<std::vector<BrowserRect>>& onlyRegions = std::nullopt);
 
+    // A snapshot's image decoded once, for a screenshot made later: the PNG's bytes and its pixels, whole (one
+    // plane), or with onlyRegions the planes of alsoRegions followed by those of the regions' crops.
+    struct Decoded
+    {
+        std::string png;
+        CapturePixels pixels;
+        std::optional<std::vector<BrowserRect>> crops; // with onlyRegions: the crops, the last planes
+        bool changed = false; // pixels changed since they were decoded: png no longer holds them all
+    };
+
+    // What make() checks and decodes, with alsoRegions (of image pixels, each wholly inside the image) decoded in
+    // the same pass where only regions are; with the whole bitmap they are in its one plane. Throws as make() does.
+    static Decoded decode(const BrowserSnapshot& snapshot,
+                          const std::optional<std::vector<BrowserRect>>& onlyRegions,
+                          const std::vector<PngRegion>& alsoRegions);
+
+    // The screenshot of pixels decode() gave for the snapshot, with the snapshot's page tree; the pixels may have
+    // been changed since (a later look at a part of the page).
+    static std::shared_ptr<const StepsScreenshot> make(BrowserSnapshot&& snapshot, Decoded decoded);
+
     // The most pixels a screenshot may have. A capture arrives in one frame of at most 32 MiB, so a real page's
     // bitmap stays within a small multiple of that, while a PNG of a few bytes can declare any size and inflate
     // to nothing: the bitmap may be at most 16 times the largest frame (512 MiB, e.g. 16,384 × 8,192 pixels).
@@ -59,6 +80,8 @@ public:
     // The pixels of a crop decoded at make() for onlyRegions; nullptr for any other rectangle.
     const RgbaImage* regionPixels(const BrowserRect& crop) const;
 
+    // The PNG's bytes. Where a later look changed some pixels of a screenshot of only regions, they are those Chrome
+    // sent first.
     const std::string& png() const { return m_png; }
 
     const std::string& url() const { return m_url; }
@@ -76,10 +99,9 @@ public:
 private:
     StepsScreenshot(RgbaImage image, std::string png, const BrowserSnapshot& snapshot, BrowserPageTree pageTree);
 
-    // make() with the snapshot's page tree handed over apart: snapshot.pageTree is not read.
-    static std::shared_ptr<const StepsScreenshot> decode(const BrowserSnapshot& snapshot,
-                                                         BrowserPageTree pageTree,
-                                                         const std::optional<std::vector<BrowserRect>>& onlyRegions);
+    // The screenshot of the snapshot's facts with the page tree handed over apart: snapshot.pageTree is not read.
+    static std::shared_ptr<const StepsScreenshot>
+    assemble(const BrowserSnapshot& snapshot, BrowserPageTree pageTree, Decoded decoded);
 
     std::vector<std::pair<BrowserRect, RgbaImage>> m_regions;
 

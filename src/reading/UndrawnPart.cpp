@@ -1,6 +1,7 @@
 #include "UndrawnPart.h"
 
 #include "Base64.h"
+#include "CancelledError.h"
 #include "Png.h"
 #include "PngRegionDecoder.h"
 #include "StepsScreenshot.h"
@@ -17,6 +18,24 @@ namespace tavlen {
 namespace {
 
 using Colour = std::uint32_t;
+
+// What is judged at all: pictures from 12 CSS px, lines of text from 6 CSS px high and twice as long.
+constexpr double smallestPictureCss = 12;
+constexpr double smallestLineCss = 6;
+constexpr double lineLengthsPerHeight = 2;
+// A band across a picture covers at least an eighth of it and 8 CSS px; one across a line of text half its height,
+// or, down it, two of its heights along it.
+constexpr std::uint32_t pictureShare = 8;
+constexpr double smallestPartCss = 8;
+constexpr std::uint32_t lineHeightShare = 2;
+constexpr std::uint32_t lineHeightsAlong = 2;
+// Past a straight edge at most a quarter of a line is the band's colour, on one of the three lines there.
+constexpr std::uint64_t pastEdgeShare = 4;
+constexpr std::uint32_t linesPastEdge = 3;
+// A part whose colour fills half of the rest of its box or more is the box's own plain colour.
+constexpr std::uint64_t restShare = 2;
+// Two bands at opposite sides whose lengths differ by this many lines at most are a picture fitted into its box.
+constexpr std::int64_t paddingTolerance = 2;
 
 // Where the page tree says something must show: a visible picture or line of text, as the whole image pixels
 // inside its box, and the pixels around them that the image has.
@@ -108,9 +127,8 @@ drawnBoxes(const BrowserPageTree& tree, double scale, std::uint32_t imageWidth, 
         if (!shown) {
             return;
         }
-        // Pictures from 12 CSS px, lines of text from 6 CSS px high and twice as long.
-        const double minimumHeight = (text ? 6 : 12) * scale;
-        const double minimumWidth = text ? 2 * minimumHeight : minimumHeight;
+        const double minimumHeight = (text ? smallestLineCss : smallestPictureCss) * scale;
+        const double minimumWidth = text ? lineLengthsPerHeight * minimumHeight : minimumHeight;
         if (const auto box = pixelsInside(*shown, scale, imageWidth, imageHeight, minimumWidth, minimumHeight)) {
             drawn.push_back({*box, widened(*box, imageWidth, imageHeight), text, node.id});
         }
@@ -262,12 +280,12 @@ undrawnBand(const Lines& lines, std::uint32_t minimumLength, const std::function
     // Past a straight edge the pixels are mostly other colours: on one of the three lines there, since a line of
     // text may have a glyph's stroke, in the band's colour, right at the edge.
     const auto mostlyOtherPast = [&](std::uint32_t edge, bool backwards, Colour colour) {
-        for (std::uint32_t step = 0; step < 3; ++step) {
+        for (std::uint32_t step = 0; step < linesPastEdge; ++step) {
             if (backwards ? edge < step + 1 : edge + step >= count) {
                 break;
             }
             const std::uint32_t line = backwards ? edge - step - 1 : edge + step;
-            if (std::uint64_t{lines.countOf(line, colour)} * 4 <= lines.length()) {
+            if (std::uint64_t{lines.countOf(line, colour)} * pastEdgeShare <= lines.length()) {
                 return true;
             }
         }
@@ -278,7 +296,7 @@ undrawnBand(const Lines& lines, std::uint32_t minimumLength, const std::function
         return std::any_of(runs.begin(), runs.end(), [&](const Run& other) {
             const bool opposite = (run.from == 0 && other.to == count) || (run.to == count && other.from == 0);
             const auto difference = static_cast<std::int64_t>(other.to - other.from) - (run.to - run.from);
-            return &other != &run && opposite && other.colour == run.colour && std::abs(difference) <= 2;
+            return &other != &run && opposite && other.colour == run.colour && std::abs(difference) <= paddingTolerance;
         });
     };
     for (const Run& run : runs) {
@@ -292,7 +310,7 @@ undrawnBand(const Lines& lines, std::uint32_t minimumLength, const std::function
                 same += lines.countOf(line, run.colour);
             }
         }
-        if (same * 2 >= std::uint64_t{count - length} * lines.length()) {
+        if (same * restShare >= std::uint64_t{count - length} * lines.length()) {
             continue;
         }
         const bool startsStraight =
@@ -372,7 +390,7 @@ undrawnSide(const Lines& lines,
                 same += lines.countOf(each, colour);
             }
             const std::uint64_t blockArea = std::uint64_t{far} * (block.to - block.from);
-            if ((same - blockArea) * 2 >= std::uint64_t{count} * length - blockArea) {
+            if ((same - blockArea) * restShare >= std::uint64_t{count} * length - blockArea) {
                 continue;
             }
             return block;
@@ -382,60 +400,68 @@ undrawnSide(const Lines& lines,
 }
 
 std::optional<UndrawnPart>
-undrawnPartIn(const Drawn& drawn, const RgbaImage& pixels, const TreeEdges& edges, double scale)
+undrawnPartIn(const Drawn& drawn, const CapturePixels::Plane& plane, const TreeEdges& edges, double scale)
 {
     const PngRegion& box = drawn.box;
-    // At least 8 CSS px of a picture.
-    const auto eighth = static_cast<std::uint32_t>(std::ceil(8 * scale));
-    const std::string covers = (drawn.text ? "the text " : "the picture ") + drawn.id;
-    {
-        const Lines rows(pixels, drawn.around, box, true);
-        const std::uint32_t minimum =
-            drawn.text ? (box.height + 1) / 2 : std::max<std::uint32_t>(eighth, (box.height + 7) / 8);
-        const auto edgeAt = [&](std::uint32_t line) {
-            return TreeEdges::along(edges.horizontal, box.y + line, box.x, box.x + box.width, edges.tolerance);
-        };
-        if (const auto run = undrawnBand(rows, minimum, edgeAt)) {
-            return UndrawnPart{box.x, box.y + run->from, box.width, run->to - run->from, run->colour, covers};
+    const RgbaImage& pixels = plane.pixels;
+    const auto smallest = static_cast<std::uint32_t>(std::ceil(smallestPartCss * scale));
+    const auto share = [](std::uint32_t length, std::uint32_t parts) { return (length + parts - 1) / parts; };
+    std::optional<UndrawnPart> part = [&]() -> std::optional<UndrawnPart> {
+        const std::string covers = (drawn.text ? "the text " : "the picture ") + drawn.id;
+        {
+            const Lines rows(pixels, plane.region, box, true);
+            const std::uint32_t minimum =
+                drawn.text ? share(box.height, lineHeightShare) : std::max(smallest, share(box.height, pictureShare));
+            const auto edgeAt = [&](std::uint32_t line) {
+                return TreeEdges::along(edges.horizontal, box.y + line, box.x, box.x + box.width, edges.tolerance);
+            };
+            if (const auto run = undrawnBand(rows, minimum, edgeAt)) {
+                return UndrawnPart{box.x, box.y + run->from, box.width, run->to - run->from, run->colour, covers};
+            }
         }
-    }
-    const Lines columns(pixels, drawn.around, box, false);
-    const std::uint32_t minimum = drawn.text ? box.height * 2 : std::max<std::uint32_t>(eighth, (box.width + 7) / 8);
-    const auto edgeAt = [&](std::uint32_t line) {
-        return TreeEdges::along(edges.vertical, box.x + line, box.y, box.y + box.height, edges.tolerance);
-    };
-    if (const auto run = undrawnBand(columns, minimum, edgeAt)) {
-        return UndrawnPart{box.x + run->from, box.y, run->to - run->from, box.height, run->colour, covers};
-    }
-    // A line of text ends in its background after its last letter, and a letter's straight stroke would pass for
-    // such a block's edge: only pictures are looked at so.
-    if (drawn.text) {
+        const Lines columns(pixels, plane.region, box, false);
+        const std::uint32_t minimum =
+            drawn.text ? box.height * lineHeightsAlong : std::max(smallest, share(box.width, pictureShare));
+        const auto edgeAt = [&](std::uint32_t line) {
+            return TreeEdges::along(edges.vertical, box.x + line, box.y, box.y + box.height, edges.tolerance);
+        };
+        if (const auto run = undrawnBand(columns, minimum, edgeAt)) {
+            return UndrawnPart{box.x + run->from, box.y, run->to - run->from, box.height, run->colour, covers};
+        }
+        // A line of text ends in its background after its last letter, and a letter's straight stroke would pass for
+        // such a block's edge: only pictures are looked at so.
+        if (drawn.text) {
+            return std::nullopt;
+        }
+        const Lines rows(pixels, plane.region, box, true);
+        const auto verticalEdge = [&](std::uint32_t at, std::uint32_t from, std::uint32_t to) {
+            return TreeEdges::along(edges.vertical, box.x + at, box.y + from, box.y + to, edges.tolerance);
+        };
+        if (const auto block = undrawnSide(rows, smallest, verticalEdge)) {
+            return UndrawnPart{box.x + block->start,
+                               box.y + block->from,
+                               block->length,
+                               block->to - block->from,
+                               rows.at(block->from, block->start),
+                               covers};
+        }
+        const auto horizontalEdge = [&](std::uint32_t at, std::uint32_t from, std::uint32_t to) {
+            return TreeEdges::along(edges.horizontal, box.y + at, box.x + from, box.x + to, edges.tolerance);
+        };
+        if (const auto block = undrawnSide(columns, smallest, horizontalEdge)) {
+            return UndrawnPart{box.x + block->from,
+                               box.y + block->start,
+                               block->to - block->from,
+                               block->length,
+                               columns.at(block->from, block->start),
+                               covers};
+        }
         return std::nullopt;
+    }();
+    if (part) {
+        part->box = box;
     }
-    const Lines rows(pixels, drawn.around, box, true);
-    const auto verticalEdge = [&](std::uint32_t at, std::uint32_t from, std::uint32_t to) {
-        return TreeEdges::along(edges.vertical, box.x + at, box.y + from, box.y + to, edges.tolerance);
-    };
-    if (const auto block = undrawnSide(rows, eighth, verticalEdge)) {
-        return UndrawnPart{box.x + block->start,
-                           box.y + block->from,
-                           block->length,
-                           block->to - block->from,
-                           rows.at(block->from, block->start),
-                           covers};
-    }
-    const auto horizontalEdge = [&](std::uint32_t at, std::uint32_t from, std::uint32_t to) {
-        return TreeEdges::along(edges.horizontal, box.y + at, box.x + from, box.x + to, edges.tolerance);
-    };
-    if (const auto block = undrawnSide(columns, eighth, horizontalEdge)) {
-        return UndrawnPart{box.x + block->from,
-                           box.y + block->start,
-                           block->to - block->from,
-                           block->length,
-                           columns.at(block->from, block->start),
-                           covers};
-    }
-    return std::nullopt;
+    return part;
 }
 
 } // namespace
@@ -452,6 +478,75 @@ std::string UndrawnPart::describe() const
            std::to_string(x) + "," + std::to_string(y) + " over " + covers;
 }
 
+struct UndrawnJudge::Data
+{
+    std::vector<Drawn> drawn;
+    TreeEdges edges;
+    double scale = 1;
+
+    std::optional<UndrawnPart> judge(std::size_t index, const CapturePixels& pixels) const
+    {
+        const CapturePixels::Plane* plane = pixels.holding(drawn[index].around, index);
+        return plane ? undrawnPartIn(drawn[index], *plane, edges, scale) : std::nullopt;
+    }
+};
+
+UndrawnJudge::UndrawnJudge(const BrowserPageTree& tree,
+                           double scale,
+                           std::uint32_t imageWidth,
+                           std::uint32_t imageHeight)
+    : m_data(std::make_unique<Data>())
+{
+    m_data->drawn = drawnBoxes(tree, scale, imageWidth, imageHeight);
+    m_data->edges = edgesOf(tree, scale);
+    m_data->scale = scale;
+}
+
+UndrawnJudge::~UndrawnJudge() = default;
+UndrawnJudge::UndrawnJudge(UndrawnJudge&&) noexcept = default;
+UndrawnJudge& UndrawnJudge::operator=(UndrawnJudge&&) noexcept = default;
+
+std::vector<PngRegion> UndrawnJudge::regions() const
+{
+    std::vector<PngRegion> regions;
+    regions.reserve(m_data->drawn.size());
+    for (const Drawn& box : m_data->drawn) {
+        regions.push_back(box.around);
+    }
+    return regions;
+}
+
+std::vector<UndrawnPart> UndrawnJudge::suspects(const CapturePixels& pixels, std::stop_token stop) const
+{
+    std::vector<UndrawnPart> found;
+    for (std::size_t i = 0; i < m_data->drawn.size(); ++i) {
+        if (stop.stop_requested()) {
+            throw CancelledError();
+        }
+        if (auto part = m_data->judge(i, pixels)) {
+            found.push_back(std::move(*part));
+        }
+    }
+    return found;
+}
+
+std::vector<UndrawnPart> UndrawnJudge::suspectsMeeting(const PngRegion& region, const CapturePixels& pixels) const
+{
+    std::vector<UndrawnPart> found;
+    for (std::size_t i = 0; i < m_data->drawn.size(); ++i) {
+        const PngRegion& around = m_data->drawn[i].around;
+        const bool meets =
+            around.x < std::uint64_t{region.x} + region.width && region.x < std::uint64_t{around.x} + around.width &&
+            around.y < std::uint64_t{region.y} + region.height && region.y < std::uint64_t{around.y} + around.height;
+        if (meets) {
+            if (auto part = m_data->judge(i, pixels)) {
+                found.push_back(std::move(*part));
+            }
+        }
+    }
+    return found;
+}
+
 std::optional<UndrawnPart> findUndrawnPart(const BrowserSnapshot& snapshot)
 {
     const std::optional<std::string> png = base64Decode(snapshot.imageBase64);
@@ -459,31 +554,18 @@ std::optional<UndrawnPart> findUndrawnPart(const BrowserSnapshot& snapshot)
     if (!size || !(snapshot.contentRect.width > 0)) {
         return std::nullopt;
     }
-    const double scale = size->width / snapshot.contentRect.width;
-    std::vector<Drawn> drawn = drawnBoxes(snapshot.pageTree, scale, size->width, size->height);
-    if (drawn.empty()) {
-        return std::nullopt;
-    }
-    std::vector<PngRegion> regions;
-    regions.reserve(drawn.size());
-    for (const Drawn& box : drawn) {
-        regions.push_back(box.around);
-    }
-    std::vector<RgbaImage> pixels;
+    const UndrawnJudge judge(snapshot.pageTree, size->width / snapshot.contentRect.width, size->width, size->height);
     try {
-        pixels = decodePngRegions(*png, regions, StepsScreenshot::maximumPixels);
+        RgbaImage image = decodePng(*png, StepsScreenshot::maximumPixels);
+        const CapturePixels pixels(
+            size->width, size->height, {{PngRegion{0, 0, image.width, image.height}, std::move(image)}});
+        std::vector<UndrawnPart> found = judge.suspects(pixels);
+        return found.empty() ? std::nullopt : std::optional(std::move(found.front()));
     } catch (const PngError&) {
         return std::nullopt;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    const TreeEdges edges = edgesOf(snapshot.pageTree, scale);
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        if (auto part = undrawnPartIn(drawn[i], pixels[i], edges, scale)) {
-            return part;
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace tavlen

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "BrowserSnapshot.h"
+#include "CapturePixels.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 namespace tavlen {
 
-// A part of a capture that Chrome had not drawn yet: a band of one colour across a picture or a line of text that
-// the page tree shows as visible, in image pixels.
+// A part of a capture that may be one Chrome had not drawn yet: a band of one colour across a picture or a line of
+// text that the page tree shows as visible, in image pixels. One capture cannot tell it from a plain part of the
+// picture in the page's own colour; a second look at `box` can.
 struct UndrawnPart
 {
     std::uint32_t x = 0;
@@ -18,12 +23,13 @@ struct UndrawnPart
     std::uint32_t height = 0;
     std::uint32_t colour = 0; // 0xRRGGBBAA
     std::string covers;       // "the picture n12", "the text n40"
+    PngRegion box{};          // the whole picture or line it lies in, in image pixels
 
     // For the log: "#FFFFFF 400x195 at 100,2600 over the picture n12".
     std::string describe() const;
 };
 
-// The first undrawn part of the snapshot's image, judged against its page tree, or none. A part counts only when
+// Names the parts of a capture that look undrawn, judged against its page tree. A part counts only when
 // - it is a band of whole rows or columns of one colour across a visible picture or line of text, large enough to
 //   matter (an eighth of a picture and at least 8 CSS px; half a line's height, or two heights along the line);
 // - the rest of that box is mostly other colours: a line of text coloured like its own background, a plain picture
@@ -33,7 +39,37 @@ struct UndrawnPart
 // - it reaches past the box at a side (or the image's edge there), as a tile left blank does, unlike a stripe of the
 //   picture itself;
 // - it is not one of two like bands at opposite sides, the way a picture fitted into its box is padded.
-// An image that cannot be read gives none: decoding it for the screenshot refuses it. Any thread.
+// Or it is a block at a picture's side, as far in on each line, that goes on past the picture and is otherwise rare
+// in it, and ends inside it along a straight line that is no box's edge: where Chrome drew the tiles of a large
+// picture's corner before it had decoded the picture.
+// Such a part is only a suspect: a picture's plain part in the page's own colour looks the same. Any thread.
+class UndrawnJudge
+{
+public:
+    // The page tree's visible pictures and lines of text, in an image of that size at scale image pixels a CSS px.
+    UndrawnJudge(const BrowserPageTree& tree, double scale, std::uint32_t imageWidth, std::uint32_t imageHeight);
+    ~UndrawnJudge();
+    UndrawnJudge(UndrawnJudge&&) noexcept;
+    UndrawnJudge& operator=(UndrawnJudge&&) noexcept;
+
+    // The regions of the image that judging reads: each picture and line with a pixel around it, in the order in
+    // which suspects() looks for them among the planes.
+    std::vector<PngRegion> regions() const;
+
+    // The suspect part of each picture and line of text that has one, in the page tree's order; a box whose pixels
+    // no plane holds is passed over. Throws CancelledError once stop is requested.
+    std::vector<UndrawnPart> suspects(const CapturePixels& pixels, std::stop_token stop = {}) const;
+
+    // The suspect parts of the pictures and lines that meet the region, judged again.
+    std::vector<UndrawnPart> suspectsMeeting(const PngRegion& region, const CapturePixels& pixels) const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> m_data;
+};
+
+// The first suspect part of the snapshot's image, judged against its page tree, or none. An image that cannot be
+// read gives none: decoding it for the screenshot refuses it. Any thread.
 std::optional<UndrawnPart> findUndrawnPart(const BrowserSnapshot& snapshot);
 
 } // namespace tavlen

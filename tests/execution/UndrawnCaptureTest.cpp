@@ -23,7 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A check over the real browser client and TavlenBrowserHost, whose extension (played by the test) answers each
-// capture with the next of the given images of the drawn page (the last one again once they run out).
+// capture, and each second look at a part, with the whole of the next of the given images of the drawn page (the
+// last one again once they run out).
 class CheckOfTheDrawnPage
 {
 public:
@@ -99,11 +100,11 @@ private:
     std::size_t m_answered = 0;
 };
 
-RgbaImage drawn(const std::vector<BrowserRect>& leftWhite = {})
+RgbaImage drawn(const std::vector<BrowserRect>& leftWhite = {}, std::uint32_t colour = 0xFFFFFFFF)
 {
     RgbaImage image = DrawnPage::image();
     for (const BrowserRect& rect : leftWhite) {
-        DrawnPage::leaveUndrawn(image, rect);
+        DrawnPage::leaveUndrawn(image, rect, colour);
     }
     return image;
 }
@@ -114,7 +115,7 @@ const BrowserRect overThePlainBlock{22, 100, 128, 90};
 const BrowserRect overTheText{90, 0, 128, 128};
 const BrowserRect overThePicture{192, 0, 128, 55};
 
-TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isTakenAgainOnce_andAsecondSuchFailsTheCheckWithNoReading)
+TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isLookedAtAgain_andWhatTheLookShowsIsRead)
 {
     struct Row
     {
@@ -122,6 +123,7 @@ TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isTakenAgainOnce_andAs
         std::vector<RgbaImage> captures;
         std::size_t expectedCaptures;
         std::optional<std::string> failure;
+        bool textDrawn = true; // the card's blue under the text's tile is read
     };
 
     const std::string notDrawn = "Chrome had not finished drawing the page. Try the check again.";
@@ -133,8 +135,22 @@ TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isTakenAgainOnce_andAs
          std::nullopt},
         {"the text left white, then drawn whole", {drawn({overTheText}), drawn()}, 2, std::nullopt},
         {"the picture left white, then drawn whole", {drawn({overThePicture}), drawn()}, 2, std::nullopt},
-        {"the text left white twice", {drawn({overTheText}), drawn({overTheText})}, 2, notDrawn},
-        {"the text, then the picture left white", {drawn({overTheText}), drawn({overThePicture})}, 2, notDrawn},
+        {"the text white on the capture and the look alike: it is the page's",
+         {drawn({overTheText}), drawn({overTheText})},
+         2,
+         std::nullopt,
+         false},
+        {"the text, then the picture left white: the look at the text is used",
+         {drawn({overTheText}), drawn({overThePicture})},
+         2,
+         std::nullopt},
+        {"the text left white and grey by turns on every look",
+         {drawn({overTheText}),
+          drawn({overTheText}, 0xEEEEEEFF),
+          drawn({overTheText}),
+          drawn({overTheText}, 0xEEEEEEFF)},
+         4,
+         notDrawn},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -157,7 +173,8 @@ TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isTakenAgainOnce_andAs
         // The card's blue, under the text's tile, shows in what was read.
         const RgbaImage& image = check.screenshot()->image();
         const std::uint8_t* pixel = &image.pixels[(std::size_t{60} * image.width + 290) * 4];
-        EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{0x1F, 0x3A, 0x93}));
+        EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}),
+                  row.textDrawn ? (std::vector<int>{0x1F, 0x3A, 0x93}) : (std::vector<int>{0xFF, 0xFF, 0xFF}));
     }
 }
 

@@ -1,0 +1,174 @@
+#include "JudgedCapture.h"
+
+#include "Base64.h"
+#include "Png.h"
+#include "PngRegionDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+namespace tavlen {
+namespace {
+
+// A look is at the capture's scale, and its image starts on one of the capture's pixels, within these.
+constexpr double scaleTolerance = 0.001;
+constexpr double pixelTolerance = 0.05;
+// A look takes in this much of the page around the part (CSS px): the tile Chrome left blank may reach past the box
+// it was found in, and the look's pixels are used there too.
+constexpr double lookMarginCss = 64;
+
+bool meets(const PngRegion& a, const PngRegion& b)
+{
+    return a.x < std::uint64_t{b.x} + b.width && b.x < std::uint64_t{a.x} + a.width &&
+           a.y < std::uint64_t{b.y} + b.height && b.y < std::uint64_t{a.y} + a.height;
+}
+
+// The look's pixels at the capture's region, or none where the look does not show it at the capture's scale.
+std::optional<RgbaImage> pixelsOfLook(const BrowserSnapshot& look, const PngRegion& region, double scale)
+{
+    const std::optional<std::string> png = base64Decode(look.imageBase64);
+    const std::optional<PngSize> size = png ? readPngSize(*png) : std::nullopt;
+    if (!size || !(look.contentRect.width > 0) || !std::isfinite(look.contentRect.x) ||
+        !std::isfinite(look.contentRect.y)) {
+        return std::nullopt;
+    }
+    if (std::abs(size->width / look.contentRect.width - scale) > scaleTolerance) {
+        return std::nullopt;
+    }
+    const double left = region.x - look.contentRect.x * scale;
+    const double top = region.y - look.contentRect.y * scale;
+    const double x = std::round(left);
+    const double y = std::round(top);
+    if (std::abs(left - x) > pixelTolerance || std::abs(top - y) > pixelTolerance || x < 0 || y < 0 ||
+        x + region.width > size->width || y + region.height > size->height) {
+        return std::nullopt;
+    }
+    const PngRegion within{static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), region.width, region.height};
+    try {
+        std::vector<RgbaImage> pixels = decodePngRegions(*png, {&within, 1}, StepsScreenshot::maximumPixels);
+        return std::move(pixels.front());
+    } catch (const PngError&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+JudgedCapture::JudgedCapture(BrowserSnapshot snapshot,
+                             StepsScreenshot::Decoded decoded,
+                             UndrawnJudge judge,
+                             double scale)
+    : m_snapshot(std::move(snapshot))
+    , m_decoded(std::move(decoded))
+    , m_judge(std::move(judge))
+    , m_scale(scale)
+{}
+
+JudgedCapture JudgedCapture::judge(BrowserSnapshot snapshot,
+                                   std::optional<std::vector<BrowserRect>> onlyRegions,
+                                   std::stop_token stop)
+{
+    // The image's size is checked by decoding; until then the judge is laid out at the size the snapshot gives.
+    const auto width = static_cast<std::uint32_t>(std::clamp<std::int64_t>(snapshot.imageWidth, 0, UINT32_MAX));
+    const auto height = static_cast<std::uint32_t>(std::clamp<std::int64_t>(snapshot.imageHeight, 0, UINT32_MAX));
+    const double scale = snapshot.contentRect.width > 0 ? width / snapshot.contentRect.width : 1;
+    UndrawnJudge judge(snapshot.pageTree, scale, width, height);
+    StepsScreenshot::Decoded decoded = StepsScreenshot::decode(snapshot, onlyRegions, judge.regions());
+    // The decoded bytes are kept; the text they came from is not needed again.
+    std::string().swap(snapshot.imageBase64);
+    JudgedCapture capture(std::move(snapshot), std::move(decoded), std::move(judge), scale);
+    capture.m_suspects = capture.m_judge.suspects(capture.m_decoded.pixels, stop);
+    capture.m_seen = capture.m_suspects.size();
+    return capture;
+}
+
+const UndrawnPart* JudgedCapture::suspect() const
+{
+    return m_suspects.empty() ? nullptr : &m_suspects.front();
+}
+
+int JudgedCapture::changesOfSuspect() const
+{
+    return m_changes;
+}
+
+BrowserRect JudgedCapture::lookArea() const
+{
+    const PngRegion& box = m_suspects.front().box;
+    const double pageWidth = std::floor(m_decoded.pixels.imageWidth() / m_scale);
+    const double pageHeight = std::floor(m_decoded.pixels.imageHeight() / m_scale);
+    const double left = std::max(0.0, std::floor(box.x / m_scale) - lookMarginCss);
+    const double top = std::max(0.0, std::floor(box.y / m_scale) - lookMarginCss);
+    const double right = std::min(pageWidth, std::ceil((box.x + box.width) / m_scale) + lookMarginCss);
+    const double bottom = std::min(pageHeight, std::ceil((box.y + box.height) / m_scale) + lookMarginCss);
+    return {left, top, std::max(right - left, 1.0), std::max(bottom - top, 1.0)};
+}
+
+JudgedCapture::Look JudgedCapture::take(const BrowserSnapshot& look)
+{
+    const PngRegion box = m_suspects.front().box;
+    // The look's pixels over its whole area where it holds them, else over the part's box alone.
+    const BrowserRect area = lookArea();
+    const auto edge = [&](double css, std::uint32_t limit) {
+        return static_cast<std::uint32_t>(std::clamp(std::round(css * m_scale), 0.0, static_cast<double>(limit)));
+    };
+    PngRegion region{edge(area.x, m_decoded.pixels.imageWidth()), edge(area.y, m_decoded.pixels.imageHeight()), 0, 0};
+    region.width = std::max(edge(area.x + area.width, m_decoded.pixels.imageWidth()), region.x + 1) - region.x;
+    region.height = std::max(edge(area.y + area.height, m_decoded.pixels.imageHeight()), region.y + 1) - region.y;
+    const bool holdsBox = region.x <= box.x && region.y <= box.y &&
+                          std::uint64_t{region.x} + region.width >= std::uint64_t{box.x} + box.width &&
+                          std::uint64_t{region.y} + region.height >= std::uint64_t{box.y} + box.height;
+    std::optional<RgbaImage> seen = holdsBox ? pixelsOfLook(look, region, m_scale) : std::nullopt;
+    if (!seen) {
+        region = box;
+        seen = pixelsOfLook(look, region, m_scale);
+    }
+    const std::optional<RgbaImage> before = m_decoded.pixels.crop(box);
+    if (seen && before &&
+        cropImage(*seen, box.x - region.x, box.y - region.y, box.width, box.height).pixels == before->pixels) {
+        m_settled.push_back(box);
+        m_suspects.erase(m_suspects.begin());
+        m_changes = 0;
+        return Look::same;
+    }
+    ++m_changedLooks;
+    const int changes = m_changes + 1;
+    if (seen) {
+        m_decoded.pixels.paste(*seen, region.x, region.y);
+        m_decoded.changed = true;
+        judgeAgain(region, box);
+    }
+    // The count goes on while the same part is still the one to look at.
+    m_changes = !m_suspects.empty() && m_suspects.front().box == box ? changes : 0;
+    return Look::changed;
+}
+
+void JudgedCapture::judgeAgain(const PngRegion& region, const PngRegion& looked)
+{
+    // Judging again reads the boxes whose pixel around them meets the region.
+    const PngRegion grown{
+        region.x > 0 ? region.x - 1 : 0, region.y > 0 ? region.y - 1 : 0, region.width + 2, region.height + 2};
+    std::erase_if(m_suspects, [&](const UndrawnPart& part) { return meets(part.box, grown); });
+    std::vector<UndrawnPart> again = m_judge.suspectsMeeting(region, m_decoded.pixels);
+    std::erase_if(again, [&](const UndrawnPart& part) {
+        return std::find(m_settled.begin(), m_settled.end(), part.box) != m_settled.end();
+    });
+    // The part just looked at, if it still looks undrawn, is looked at again next.
+    std::stable_partition(again.begin(), again.end(), [&](const UndrawnPart& part) { return part.box == looked; });
+    m_suspects.insert(m_suspects.begin(), again.begin(), again.end());
+}
+
+std::shared_ptr<const StepsScreenshot> JudgedCapture::screenshot() &&
+{
+    if (m_decoded.changed && !m_decoded.crops && !m_decoded.pixels.planes().empty()) {
+        // The bytes that the screenshot keeps show what its bitmap shows.
+        m_decoded.png = encodePng(m_decoded.pixels.planes().front().pixels);
+    }
+    return StepsScreenshot::make(std::move(m_snapshot), std::move(m_decoded));
+}
+
+} // namespace tavlen
