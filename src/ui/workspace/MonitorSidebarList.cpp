@@ -180,8 +180,12 @@ QItemSelectionModel::SelectionFlags MonitorSidebarList::selectionCommand(const Q
                                                                          const QEvent* event) const
 {
     // A single-selection list lets Ctrl with a click or Space take the selection off its row while the row stays
-    // current, so no change reaches the workspace and the detail goes on showing the monitor. A click on a row
-    // selects its monitor, with Ctrl too; the selection is never taken off by hand.
+    // current, and a click on its empty part below the rows clears it as the button comes up: no change reaches the
+    // workspace either way, and the detail goes on showing the monitor. A click on a row selects its monitor, with
+    // Ctrl too; the selection is never taken off by hand.
+    if (!index.isValid()) {
+        return QItemSelectionModel::NoUpdate;
+    }
     const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
     return command.testFlag(QItemSelectionModel::Deselect) ? QItemSelectionModel::NoUpdate : command;
 }

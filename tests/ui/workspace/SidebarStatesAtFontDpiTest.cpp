@@ -50,6 +50,19 @@ protected:
         QTest::mouseClick(window(), Qt::LeftButton, modifiers, onRow(index));
     }
 
+    // A click on the list's empty part, below its last row.
+    void clickBelowRows()
+    {
+        QWidget* viewport = list()->viewport();
+        const QRect last = list()->visualItemRect(list()->item(list()->count() - 1));
+        const QPoint below(last.center().x(), (last.bottom() + viewport->height()) / 2);
+        ASSERT_GT(viewport->height() - last.bottom(), 8) << "no empty part under the rows";
+        ASSERT_FALSE(list()->itemAt(below));
+        const QPoint at = viewport->mapTo(m_view->window(), below);
+        QTest::mouseMove(window(), at);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, at);
+    }
+
     // The rows the list marks selected, and the row of the monitor the detail shows (-1 for none).
     std::pair<std::vector<int>, int> marks() const
     {
@@ -142,6 +155,14 @@ TEST_P(SidebarStatesAtFontDpiTest, theListMarksTheShownMonitorAloneAndEveryRowRe
              ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
          },
          2},
+        {"a click on the list's empty part below the last row", [&] { clickBelowRows(); }, 2},
+        {"a click on the shown monitor's row after it", [&] { click(2); }, 2},
+        {"a click on the empty part with the first row shown",
+         [&] {
+             click(0);
+             clickBelowRows();
+         },
+         0},
     };
     for (const WidgetTestAppearance appearance : {WidgetTestAppearance::light, WidgetTestAppearance::dark}) {
         tavlen::test::switchWidgetTestAppearance(appearance);
