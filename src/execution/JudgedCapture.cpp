@@ -18,6 +18,23 @@ constexpr double pixelTolerance = 0.05;
 // A look takes in this much of the page around the part (CSS px): the tile Chrome left blank may reach past the box
 // it was found in, and the look's pixels are used there too.
 constexpr double lookMarginCss = 64;
+// One look takes in the parts that lie within this height of the page (CSS px) together: a look costs Chrome a round
+// trip and a fraction of a second beside it, and a shop's page holds many product shots on white.
+constexpr double lookHeightCss = 1600;
+
+BrowserRect unite(const BrowserRect& a, const BrowserRect& b)
+{
+    const double left = std::min(a.x, b.x);
+    const double top = std::min(a.y, b.y);
+    return {left, top, std::max(a.x + a.width, b.x + b.width) - left, std::max(a.y + a.height, b.y + b.height) - top};
+}
+
+bool holds(const PngRegion& outer, const PngRegion& inner)
+{
+    return outer.x <= inner.x && outer.y <= inner.y &&
+           std::uint64_t{outer.x} + outer.width >= std::uint64_t{inner.x} + inner.width &&
+           std::uint64_t{outer.y} + outer.height >= std::uint64_t{inner.y} + inner.height;
+}
 
 bool meets(const PngRegion& a, const PngRegion& b)
 {
@@ -96,9 +113,8 @@ int JudgedCapture::changesOfSuspect() const
     return m_changes;
 }
 
-BrowserRect JudgedCapture::lookArea() const
+BrowserRect JudgedCapture::areaAround(const PngRegion& box) const
 {
-    const PngRegion& box = m_suspects.front().box;
     const double pageWidth = std::floor(m_decoded.pixels.imageWidth() / m_scale);
     const double pageHeight = std::floor(m_decoded.pixels.imageHeight() / m_scale);
     const double left = std::max(0.0, std::floor(box.x / m_scale) - lookMarginCss);
@@ -108,30 +124,60 @@ BrowserRect JudgedCapture::lookArea() const
     return {left, top, std::max(right - left, 1.0), std::max(bottom - top, 1.0)};
 }
 
-JudgedCapture::Look JudgedCapture::take(const BrowserSnapshot& look)
+BrowserRect JudgedCapture::lookArea() const
 {
-    const PngRegion box = m_suspects.front().box;
-    // The look's pixels over its whole area where it holds them, else over the part's box alone.
-    const BrowserRect area = lookArea();
+    BrowserRect area = areaAround(m_suspects.front().box);
+    for (std::size_t i = 1; i < m_suspects.size(); ++i) {
+        const BrowserRect wider = unite(area, areaAround(m_suspects[i].box));
+        if (wider.height <= std::max(lookHeightCss, area.height)) {
+            area = wider;
+        }
+    }
+    return area;
+}
+
+PngRegion JudgedCapture::imageRegion(const BrowserRect& area) const
+{
     const auto edge = [&](double css, std::uint32_t limit) {
         return static_cast<std::uint32_t>(std::clamp(std::round(css * m_scale), 0.0, static_cast<double>(limit)));
     };
-    PngRegion region{edge(area.x, m_decoded.pixels.imageWidth()), edge(area.y, m_decoded.pixels.imageHeight()), 0, 0};
-    region.width = std::max(edge(area.x + area.width, m_decoded.pixels.imageWidth()), region.x + 1) - region.x;
-    region.height = std::max(edge(area.y + area.height, m_decoded.pixels.imageHeight()), region.y + 1) - region.y;
-    const bool holdsBox = region.x <= box.x && region.y <= box.y &&
-                          std::uint64_t{region.x} + region.width >= std::uint64_t{box.x} + box.width &&
-                          std::uint64_t{region.y} + region.height >= std::uint64_t{box.y} + box.height;
-    std::optional<RgbaImage> seen = holdsBox ? pixelsOfLook(look, region, m_scale) : std::nullopt;
+    const std::uint32_t width = m_decoded.pixels.imageWidth();
+    const std::uint32_t height = m_decoded.pixels.imageHeight();
+    PngRegion region{edge(area.x, width), edge(area.y, height), 0, 0};
+    region.width = std::max(edge(area.x + area.width, width), region.x + 1) - region.x;
+    region.height = std::max(edge(area.y + area.height, height), region.y + 1) - region.y;
+    return region;
+}
+
+JudgedCapture::Look JudgedCapture::take(const BrowserSnapshot& look)
+{
+    const PngRegion front = m_suspects.front().box;
+    // The look's pixels over its whole area where it holds them, else over the first part's box alone.
+    PngRegion region = imageRegion(lookArea());
+    std::optional<RgbaImage> seen = holds(region, front) ? pixelsOfLook(look, region, m_scale) : std::nullopt;
     if (!seen) {
-        region = box;
+        region = front;
         seen = pixelsOfLook(look, region, m_scale);
     }
-    const std::optional<RgbaImage> before = m_decoded.pixels.crop(box);
-    if (seen && before &&
-        cropImage(*seen, box.x - region.x, box.y - region.y, box.width, box.height).pixels == before->pixels) {
-        m_settled.push_back(box);
-        m_suspects.erase(m_suspects.begin());
+    const auto same = [&](const PngRegion& box) {
+        const std::optional<RgbaImage> before = m_decoded.pixels.crop(box);
+        return seen && before &&
+               cropImage(*seen, box.x - region.x, box.y - region.y, box.width, box.height).pixels == before->pixels;
+    };
+    bool changed = !seen;
+    std::vector<UndrawnPart> unsettled;
+    for (UndrawnPart& part : m_suspects) {
+        if (!seen || !holds(region, part.box)) {
+            unsettled.push_back(std::move(part));
+        } else if (same(part.box)) {
+            m_settled.push_back(part.box);
+        } else {
+            changed = true;
+            unsettled.push_back(std::move(part));
+        }
+    }
+    m_suspects = std::move(unsettled);
+    if (!changed) {
         m_changes = 0;
         return Look::same;
     }
@@ -140,10 +186,10 @@ JudgedCapture::Look JudgedCapture::take(const BrowserSnapshot& look)
     if (seen) {
         m_decoded.pixels.paste(*seen, region.x, region.y);
         m_decoded.changed = true;
-        judgeAgain(region, box);
+        judgeAgain(region, front);
     }
     // The count goes on while the same part is still the one to look at.
-    m_changes = !m_suspects.empty() && m_suspects.front().box == box ? changes : 0;
+    m_changes = !m_suspects.empty() && m_suspects.front().box == front ? changes : 0;
     return Look::changed;
 }
 

@@ -42,12 +42,13 @@ public:
     std::size_t changedLooks() const { return m_changedLooks; }
 
     // The part of the page (CSS px, whole pixels) a look at the suspect captures: its box and some of the page
-    // around it.
+    // around it, and with them the other suspect parts not far below or above.
     BrowserRect lookArea() const;
 
-    // Compares a look at the suspect (a snapshot whose contentRect holds lookArea()) with the capture at the
-    // suspect's box; where it differs, the look's pixels replace the capture's over its whole area. A look that does
-    // not show the part at the capture's scale counts as changed, and its pixels are not used.
+    // Compares a look at lookArea() (a snapshot whose contentRect holds it) with the capture at the box of each
+    // suspect part in it: those alike are settled. Where one differs, the look's pixels replace the capture's over
+    // its whole area and are judged again. A look that does not show the suspect at the capture's scale counts as
+    // changed, and its pixels are not used.
     Look take(const BrowserSnapshot& look);
 
     // The screenshot of the capture, with the pixels of every look that changed it. Its PNG is encoded again where
@@ -55,6 +56,10 @@ public:
     std::shared_ptr<const StepsScreenshot> screenshot() &&;
 
 private:
+    // A box's area with the page around it, in CSS px; the image pixels of an area.
+    BrowserRect areaAround(const PngRegion& box) const;
+    PngRegion imageRegion(const BrowserRect& area) const;
+
     JudgedCapture(BrowserSnapshot snapshot, StepsScreenshot::Decoded decoded, UndrawnJudge judge, double scale);
 
     // The suspects of the boxes meeting the region, judged again, in place of those before; the looked-at box's
