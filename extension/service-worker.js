@@ -165,7 +165,7 @@ async function startSession(executionId, url, viewport, times, afterAnswer) {
   }
 }
 
-async function capture(sessionId, times, afterAnswer) {
+async function capture(sessionId, times, afterAnswer, clip) {
   if (!session || session.id !== sessionId) {
     throw new SessionError("no_session", "The browser session has ended. Start a new session.");
   }
@@ -175,7 +175,7 @@ async function capture(sessionId, times, afterAnswer) {
   const capturing = session;
   let snapshot;
   try {
-    snapshot = await capturing.capture(times);
+    snapshot = clip ? await capturing.look(times, clip) : await capturing.capture(times);
   } catch (error) {
     if (error instanceof OutOfTime) {
       letGo(capturing, afterAnswer);
@@ -206,7 +206,7 @@ async function handleRequest(target, message) {
         outcome = { ok: true };
         break;
       case "capturePage":
-        outcome = { ok: true, snapshot: await capture(request.sessionId, times, afterAnswer) };
+        outcome = { ok: true, snapshot: await capture(request.sessionId, times, afterAnswer, request.clip) };
         break;
       default:
         throw new SessionError("unsupported_command", `Unknown command ${String(request.command)}.`);

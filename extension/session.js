@@ -21,6 +21,8 @@ const TAVLEN_WAIT_MS = 35000;
 // a late answer costs the connection, so more than twice the worst. Such a capture takes Chrome about 10 s on a calm
 // machine and over 25 s on a busy one.
 const ANSWER_MS = 10000;
+// A look at a part of the page is answered with a small image: this much of its wait is kept for its way to Tavlen.
+const LOOK_ANSWER_MS = 3000;
 // A page laid out at another width while it was captured is captured again, this many times in all, while the wait
 // leaves time for another capture as long as the last.
 const CAPTURE_ATTEMPTS = 3;
@@ -39,7 +41,8 @@ const WARM_UP_CAPTURE = {
 const WARM_UP_MS = 10000;
 // How long a page may take to hear that its window was minimised; a capture goes on after it either way.
 const HIDING_MS = 2000;
-// How long lazy images switched to eager loading may take before the capture goes on without them.
+// How long images (lazy ones switched to eager loading) may take to load and be decoded before the capture goes on
+// without them.
 const LAZY_IMAGES_MS = 5000;
 // A command that failed because the tab or its debugger went is answered with the reason Chrome then gives in an
 // event; those events follow the failure within milliseconds, and this bounds the wait for one.
@@ -147,8 +150,8 @@ function within(ms, work, failure) {
 
 // Until when a start or capture works, and how it fails when that time has passed (its seconds count from when
 // Tavlen asked).
-function limitOf(times, sentence) {
-  const workUntil = times.answerBy - ANSWER_MS;
+function limitOf(times, sentence, answerMs = ANSWER_MS) {
+  const workUntil = times.answerBy - answerMs;
   return { workUntil, failure: new OutOfTime(sentence(workUntil - times.askedAt)) };
 }
 
@@ -197,26 +200,70 @@ function pngSize(base64) {
   return { width: word(16), height: word(20) };
 }
 
-// Switches lazy images to eager loading and waits (bounded) until every image has loaded or failed: a lazy
-// image below the fold would otherwise stay empty in a full-page capture. Every image is also decoded as it is
-// drawn: Chrome draws a large picture it decodes apart first without it, and a capture made before the second
-// drawing shows the page's background over part of the picture.
-const LOAD_LAZY_IMAGES = `new Promise((resolve) => {
-  const images = [...document.images];
-  for (const image of images) {
+// Switches lazy images to eager loading and waits (bounded) until every image (with a clip, every image that meets
+// it, in CSS px of the page) has loaded or failed and has then been decoded: a lazy image below the fold would
+// otherwise stay empty in a full-page capture, and Chrome draws a large picture it decodes apart first without it, so
+// that a capture made before the second drawing shows the page's background over part of the picture (a hidden page
+// is only waited for until the bytes are in). Every image is also decoded as it is drawn. Gives how many images there were, and the addresses of those still loading (their
+// bytes had not all arrived) and of those that could not be loaded.
+const loadImages = (clip) => `new Promise((resolve) => {
+  const clip = ${JSON.stringify(clip || null)};
+  const meets = (image) => {
+    if (!clip) return true;
+    const box = image.getBoundingClientRect();
+    const left = box.left + window.scrollX;
+    const top = box.top + window.scrollY;
+    return left < clip.x + clip.width && clip.x < left + box.width && top < clip.y + clip.height &&
+      clip.y < top + box.height;
+  };
+  const all = [...document.images];
+  for (const image of all) {
     if (image.loading === "lazy") image.loading = "eager";
     image.decoding = "sync";
   }
-  const pending = images.filter((image) => !image.complete);
-  if (pending.length === 0) { resolve(0); return; }
-  let left = pending.length;
-  const done = () => { if (--left === 0) resolve(pending.length); };
-  for (const image of pending) {
+  const images = all.filter(meets);
+  const loaded = (image) => new Promise((done) => {
+    if (image.complete) { done(); return; }
     image.addEventListener("load", done, { once: true });
     image.addEventListener("error", done, { once: true });
-  }
-  setTimeout(() => resolve(-left), ${LAZY_IMAGES_MS});
+  });
+  const name = (image) => String(image.currentSrc || image.src || "").slice(0, 300);
+  const report = (late) => ({
+    images: images.length,
+    loading: images.filter((image) => !image.complete).map(name),
+    failed: images.filter((image) => image.complete && (image.currentSrc || image.src) && image.naturalWidth === 0)
+      .map(name),
+    late,
+  });
+  // A hidden page decodes nothing until it is drawn: there decode() settles only with the capture, and the pictures
+  // are decoded as they are drawn.
+  const decode = document.visibilityState !== "hidden";
+  Promise.all(images.map((image) => loaded(image).then(() => decode ? image.decode().catch(() => {}) : undefined)))
+    .then(() => resolve(report(false)));
+  setTimeout(() => resolve(report(true)), ${LAZY_IMAGES_MS});
 })`;
+
+// Two frames, so that what was decoded is drawn. A hidden page draws none (and its timers are throttled to a second
+// or more): there the capture itself draws the part.
+const NEXT_FRAMES = `document.visibilityState === "hidden" ? false :
+  new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))))`;
+const FRAMES_MS = 200;
+
+// The log names the pictures a capture is made without.
+function logImages(what, value) {
+  if (!value) {
+    return;
+  }
+  if (value.late) {
+    log(`${what}: the images had not all loaded and been decoded within ${LAZY_IMAGES_MS} ms`);
+  }
+  for (const address of value.loading || []) {
+    log(`${what}: a picture was still loading (its bytes had not all arrived): ${address}`);
+  }
+  for (const address of value.failed || []) {
+    log(`${what}: a picture could not be loaded: ${address}`);
+  }
+}
 
 export class BrowserSession {
   // owner.ended(session, code, message): the session ended without Tavlen asking (its tab or window closed, its
@@ -420,7 +467,9 @@ export class BrowserSession {
     try {
       this.touch();
       this.operationsRemaining -= 1;
-      await this.step(this.command("Runtime.evaluate", { expression: LOAD_LAZY_IMAGES, awaitPromise: true }));
+      const images = await this.step(this.imagesReady(null));
+      const imagesReadyAt = Date.now();
+      logImages("capture", images.result && images.result.value);
       await this.step(this.command("Runtime.evaluate",
         { expression: "document.fonts.ready.then(() => true)", awaitPromise: true }));
       await this.step(atStage("settling", this, workUntil));
@@ -473,7 +522,6 @@ export class BrowserSession {
         throw new SessionError("unsupported_page", "Only http and https pages can be captured.");
       }
       await this.step(atStage("captured", this, workUntil));
-      const viewport = metrics.cssVisualViewport;
       const image = pngSize(shot.data);
       const snapshotId = crypto.randomUUID();
       const tree = injection.result;
@@ -481,31 +529,98 @@ export class BrowserSession {
       log(`capture: ${Date.now() - started} ms in all: settle ${settled} ms, first pixel ${settledAt - warmingAt} ms, ` +
         `screenshot ${shotAt - attemptAt} ms, ` +
         `page tree ${Date.now() - shotAt} ms (${tree.nodes.length} nodes), image ${image.width}x${image.height}, ` +
-        `${shot.data.length} base64 characters`);
-      return {
-        url: tab.url,
-        geometry: {
-          width: viewport.clientWidth,
-          height: viewport.clientHeight,
-          pageX: viewport.pageX,
-          pageY: viewport.pageY,
-          offsetX: viewport.offsetX,
-          offsetY: viewport.offsetY,
-          // A mobile viewport's pixel scale is the device's.
-          scale: this.viewport.mobile ? viewport.scale * this.viewport.deviceScaleFactor : viewport.scale,
-          zoom: viewport.zoom ?? 1,
-        },
-        contentRect: { x: 0, y: 0, width, height },
-        imageWidth: image.width,
-        imageHeight: image.height,
-        imageBase64: shot.data,
-        snapshotId,
-        capturedAt,
-        pageTree: tree,
-      };
+        `${shot.data.length} base64 characters, images loaded and decoded ${imagesReadyAt - started} ms`);
+      return this.snapshotOf(tab, metrics, { x: 0, y: 0, width, height }, image, shot, snapshotId, capturedAt, tree);
     } finally {
       this.busy = false;
     }
+  }
+
+  // A second look at a part of the page (CSS px), once the images that meet it have loaded and been decoded: the
+  // snapshot of that part alone, whose contentRect is the part.
+  // A look belongs to the capture before it and does not count among the session's captures.
+  look(times, clip) {
+    this.throwIfOver();
+    const limit = limitOf(times, notCaptured, LOOK_ANSWER_MS);
+    if (Date.now() >= limit.workUntil) {
+      log(`look asked for ${Date.now() - times.askedAt} ms ago: no time left to capture`);
+      throw limit.failure;
+    }
+    return withinLimit("look", this.looking(clip), limit);
+  }
+
+  async looking(clip) {
+    this.busy = true;
+    const started = Date.now();
+    try {
+      this.touch();
+      const images = await this.step(this.imagesReady(clip));
+      logImages("look", images.result && images.result.value);
+      await this.step(within(FRAMES_MS, this.command("Runtime.evaluate", { expression: NEXT_FRAMES, awaitPromise: true }),
+        null).catch(() => null));
+      const decodedAt = Date.now();
+      const metrics = await this.step(this.command("Page.getLayoutMetrics"));
+      const shot = await this.step(this.command("Page.captureScreenshot", {
+        format: "png", captureBeyondViewport: true, fromSurface: true,
+        clip: { x: clip.x, y: clip.y, width: clip.width, height: clip.height, scale: 1 },
+      }));
+      const shotAt = Date.now();
+      const capturedAt = new Date().toISOString();
+      const [injection] = await this.step(
+        chrome.scripting.executeScript({ target: { tabId: this.tabId }, files: ["page-tree.js"] }));
+      const tab = await this.step(chrome.tabs.get(this.tabId));
+      if (!/^https?:/i.test(tab.url || "")) {
+        throw new SessionError("unsupported_page", "Only http and https pages can be captured.");
+      }
+      const image = pngSize(shot.data);
+      const snapshotId = crypto.randomUUID();
+      const tree = injection.result;
+      tree.snapshotId = snapshotId;
+      log(`look at ${clip.x},${clip.y} ${clip.width}x${clip.height}: ${Date.now() - started} ms in all: images ` +
+        `${decodedAt - started} ms, screenshot ${shotAt - decodedAt} ms, image ${image.width}x${image.height}`);
+      return this.snapshotOf(tab, metrics, clip, image, shot, snapshotId, capturedAt, tree);
+    } finally {
+      this.busy = false;
+    }
+  }
+
+  // The images (those meeting the clip) loaded and decoded, bounded here too: a hidden page's own timer can fire
+  // much later than asked.
+  imagesReady(clip) {
+    const evaluating = this.command("Runtime.evaluate",
+      { expression: loadImages(clip), awaitPromise: true, returnByValue: true });
+    return within(LAZY_IMAGES_MS + FRAMES_MS, evaluating, null).catch((error) => {
+      if (error !== null) {
+        throw error;
+      }
+      log(`the images had not all loaded and been decoded within ${LAZY_IMAGES_MS} ms`);
+      return {};
+    });
+  }
+
+  snapshotOf(tab, metrics, contentRect, image, shot, snapshotId, capturedAt, pageTree) {
+    const viewport = metrics.cssVisualViewport;
+    return {
+      url: tab.url,
+      geometry: {
+        width: viewport.clientWidth,
+        height: viewport.clientHeight,
+        pageX: viewport.pageX,
+        pageY: viewport.pageY,
+        offsetX: viewport.offsetX,
+        offsetY: viewport.offsetY,
+        // A mobile viewport's pixel scale is the device's.
+        scale: this.viewport.mobile ? viewport.scale * this.viewport.deviceScaleFactor : viewport.scale,
+        zoom: viewport.zoom ?? 1,
+      },
+      contentRect,
+      imageWidth: image.width,
+      imageHeight: image.height,
+      imageBase64: shot.data,
+      snapshotId,
+      capturedAt,
+      pageTree,
+    };
   }
 
   // The capture of one pixel. A window it finds Chrome does not paint is not used again, but only while Tavlen still

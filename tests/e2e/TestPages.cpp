@@ -250,11 +250,28 @@ TestPages::TestPages()
         {"/gallery.html", {200, galleryPage(), "text/html; charset=utf-8", {}}},
         {"/catalogue.html", {200, cataloguePage(catalogueHeight), "text/html; charset=utf-8", {}}},
         {"/catalogue-long.html", {200, cataloguePage(longCatalogueHeight), "text/html; charset=utf-8", {}}},
+        {"/sized.html",
+         {200,
+          page("Sized",
+               "#block{height:800px;background:linear-gradient(#3a6ea5,#f4f4f4)}",
+               "<div id=\"block\"></div><script>const height = new URLSearchParams(location.search).get('height');"
+               "if (height) { document.getElementById('block').style.height = height + 'px'; }</script>"),
+          "text/html; charset=utf-8",
+          {}}},
         {"/never.html",
          {200,
           page("Never loads",
                "",
                "<p>This page waits for its picture forever.</p><img src=\"" + m_hanging.baseURL() + "/slow.png\">"),
+          "text/html; charset=utf-8",
+          {}}},
+        {"/stalled-lazy.html",
+         {200,
+          page("Stalled picture",
+               ".price{position:absolute;left:1000px;top:8px;width:200px;height:40px;font-size:24px}",
+               "<div class=\"price\">€ 49.90</div><div style=\"height:3000px\"></div><img loading=\"lazy\" "
+               "width=\"400\" height=\"300\" src=\"" +
+                   m_hanging.baseURL() + "/stalled.png\">"),
           "text/html; charset=utf-8",
           {}}},
     };

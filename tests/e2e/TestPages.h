@@ -27,7 +27,10 @@ using Colour = std::uint32_t;
 //   below the fold.
 // - "/gallery.html": twelve lazy pictures of 400x300 px in two columns down a 3,200 px page, each a large image
 //   (1,600x1,200) of one colour that Chrome scales down, so each must be loaded and decoded to be drawn.
+// - "/sized.html?height=H": one block H px tall (800 without the query), blue fading into near white.
 // - "/never.html": a page whose image never arrives, so its load event never comes.
+// - "/stalled-lazy.html": the price "€ 49.90" at 1000,8 (200x40) and, far below the fold, a lazy picture whose bytes
+//   never arrive ("/stalled.png" of the hanging server), which does not hold the load event back.
 // - "/catalogue.html" and "/catalogue-long.html": a shop's catalogue of 1,280 px wide sections of 600 px, each
 //   a heading, paragraphs, product cards with photos and prices, and a price table, so its capture compresses
 //   as a real page's does; 3,000 and 15,000 px in all.
@@ -92,6 +95,9 @@ public:
 
     // http://127.0.0.1:<port><path>
     std::string url(const std::string& path) const;
+
+    // Where the image that never arrives is asked for: "<base>/slow.png", "<base>/stalled.png".
+    std::string hangingURL(const std::string& path) const { return m_hanging.baseURL() + path; }
 
     // Requests for the image that never arrives.
     std::size_t hangingRequests() const { return m_hanging.requestCount(); }

@@ -41,6 +41,15 @@ QCoro::Task<BrowserSnapshot> TimedStepsBrowser::captureSnapshot(int retries, std
     co_return co_await std::move(capturing);
 }
 
+QCoro::Task<BrowserSnapshot>
+TimedStepsBrowser::capturePart(BrowserRect part, std::chrono::milliseconds wait, std::stop_token stop)
+{
+    const Stopwatch watch(m_times.looks);
+    ++m_times.lookCount;
+    auto looking = m_browser.capturePart(part, wait, std::move(stop));
+    co_return co_await std::move(looking);
+}
+
 QCoro::Task<bool> TimedStepsBrowser::finishSession(std::string executionID, std::string connectionID)
 {
     const Stopwatch watch(m_times.finish);

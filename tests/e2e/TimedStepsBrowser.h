@@ -8,7 +8,7 @@ namespace tavlen::test {
 
 // The browser client as the capture service sees it, timing each session operation it passes on: how long the
 // page took to open, the capture's round trip (Chrome's capture, the relay through the host and both
-// validations) and the closing of the tab.
+// validations), the second looks at parts of it and the closing of the tab.
 class TimedStepsBrowser final : public StepsBrowser
 {
 public:
@@ -19,6 +19,8 @@ public:
         Duration start{};
         Duration capture{};
         Duration finish{};
+        Duration looks{}; // second looks at parts of the page
+        int lookCount = 0;
     };
 
     explicit TimedStepsBrowser(StepsBrowser& browser)
@@ -42,6 +44,8 @@ public:
                                    std::optional<BrowserCaptureSettings> viewport,
                                    std::stop_token stop) override;
     QCoro::Task<BrowserSnapshot> captureSnapshot(int retries, std::stop_token stop) override;
+    QCoro::Task<BrowserSnapshot>
+    capturePart(BrowserRect part, std::chrono::milliseconds wait, std::stop_token stop) override;
     QCoro::Task<bool> finishSession(std::string executionID, std::string connectionID) override;
 
 private:

@@ -1,0 +1,256 @@
+#include "BoundedWait.h"
+#include "EndToEndTest.h"
+#include "LoopbackHttpServer.h"
+#include "Png.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace tavlen::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Pictures as shops, news and reference pages show them, on a white page: a photograph (a texture with no plain row
+// or column) whose plain part is white, or clear, where plain(u, v) holds (u, v from 0 to 1 across and down).
+std::string picture(std::uint32_t width,
+                    std::uint32_t height,
+                    const std::function<bool(double, double)>& plain,
+                    std::uint8_t plainAlpha = 0xFF)
+{
+    RgbaImage image{width, height, PixelBuffer::uninitialised(std::size_t{width} * height * 4)};
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t* pixel = &image.pixels[(std::size_t{y} * width + x) * 4];
+            if (plain((x + 0.5) / width, (y + 0.5) / height)) {
+                pixel[0] = pixel[1] = pixel[2] = 0xFF;
+                pixel[3] = plainAlpha;
+                continue;
+            }
+            pixel[0] = static_cast<std::uint8_t>(40 + (x * 7 + y * 3) % 180);
+            pixel[1] = static_cast<std::uint8_t>(30 + (x * 3 + y * 11) % 170);
+            pixel[2] = static_cast<std::uint8_t>(50 + (x * x / 5 + y * 5) % 150);
+            pixel[3] = 0xFF;
+        }
+    }
+    return encodePng(image);
+}
+
+// A flag of three stripes, white on top.
+std::string flag(std::uint32_t width, std::uint32_t height)
+{
+    RgbaImage image{width, height, PixelBuffer::uninitialised(std::size_t{width} * height * 4)};
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint32_t colour = y * 3 < height ? 0xFFFFFFFF : y * 3 < 2 * height ? 0xD52B1EFF : 0x0039A6FF;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t* pixel = &image.pixels[(std::size_t{y} * width + x) * 4];
+            pixel[0] = static_cast<std::uint8_t>(colour >> 24);
+            pixel[1] = static_cast<std::uint8_t>(colour >> 16);
+            pixel[2] = static_cast<std::uint8_t>(colour >> 8);
+            pixel[3] = 0xFF;
+        }
+    }
+    return encodePng(image);
+}
+
+// A bar chart: white with its axes and bars, white margins between the tick labels.
+std::string chart(std::uint32_t width, std::uint32_t height)
+{
+    RgbaImage image{width, height, PixelBuffer(std::size_t{width} * height * 4, 0xFF)};
+    const auto paint = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, std::uint32_t c) {
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                std::uint8_t* pixel = &image.pixels[(std::size_t{y} * width + x) * 4];
+                pixel[0] = static_cast<std::uint8_t>(c >> 16);
+                pixel[1] = static_cast<std::uint8_t>(c >> 8);
+                pixel[2] = static_cast<std::uint8_t>(c);
+            }
+        }
+    };
+    paint(60, 20, 62, height - 40, 0x333333);
+    paint(60, height - 42, width - 20, height - 40, 0x333333);
+    for (std::uint32_t bar = 0; bar < 8; ++bar) {
+        const std::uint32_t x = 80 + bar * (width - 120) / 8;
+        const std::uint32_t top = 40 + (bar * 37) % (height - 120);
+        paint(x, top, x + (width - 120) / 12, height - 42, 0x4363D8 + bar * 0x101010);
+    }
+    return encodePng(image);
+}
+
+const char* const pageStart = R"(<!doctype html><html><head><meta charset="utf-8"><style>
+body { margin: 0; background: #fff; font: 16px/1.4 sans-serif; color: #222; }
+.price { position: absolute; left: 1000px; top: 8px; width: 200px; height: 40px; font-size: 24px; }
+</style></head><body><div class="price">€ 49.90</div>)";
+
+std::string page(const std::string& body)
+{
+    return std::string(pageStart) + body + "</body></html>";
+}
+
+// The pages: what users watch, each drawn whole, where a picture's plain part is the page's white.
+std::vector<std::pair<std::string, std::string>> pages()
+{
+    std::string shop;
+    for (int i = 0; i < 6; ++i) {
+        shop += "<img src=\"/img/product.png\" style=\"position:absolute; left:" + std::to_string(40 + (i % 3) * 400) +
+                "px; top:" + std::to_string(80 + (i / 3) * 440) + "px; width:360px; height:360px\" alt=\"Product\">";
+    }
+    std::string longPage = "<div style=\"height:16000px\"></div>";
+    for (int i = 0; i < 20; ++i) {
+        longPage +=
+            "<img src=\"/img/product.png\" style=\"position:absolute; left:" + std::to_string(80 + (i % 2) * 600) +
+            "px; top:" + std::to_string(200 + i * 780) +
+            "px; width:400px; height:400px\" alt=\"Product\"><p style=\"position:absolute; left:" +
+            std::to_string(80 + (i % 2) * 600) + "px; top:" + std::to_string(620 + i * 780) + "px\">Product " +
+            std::to_string(i) + " ________________</p>";
+    }
+    return {
+        {"/shop.html", page(shop)},
+        {"/sky.html",
+         page("<img src=\"/img/sky.png\" style=\"display:block; width:1280px; height:500px; margin-top:60px\" "
+              "alt=\"Hero\"><p style=\"margin:20px\">Spring sale</p>")},
+        {"/banner.html",
+         page("<img src=\"/img/banner.png\" style=\"position:absolute; left:40px; top:80px; width:1200px; "
+              "height:300px\" alt=\"Banner\">")},
+        {"/chart.html",
+         page("<img src=\"/img/chart.png\" style=\"position:absolute; left:100px; top:100px; width:800px; "
+              "height:400px\" alt=\"Chart\">")},
+        {"/letterbox.html",
+         page("<img src=\"/img/product.png\" style=\"position:absolute; left:60px; top:80px; width:500px; "
+              "height:700px; object-fit:contain; object-position:bottom\" alt=\"Product\">"
+              "<img src=\"/img/product.png\" style=\"position:absolute; left:640px; top:80px; width:400px; "
+              "height:400px; padding-top:200px\" alt=\"Product\">"
+              "<img src=\"/img/clear.png\" style=\"position:absolute; left:60px; top:820px; width:400px; "
+              "height:300px\" alt=\"Clear\">")},
+        {"/flags.html",
+         page("<img src=\"/img/flag.png\" style=\"position:absolute; left:901.09px; top:282.875px; width:180.5px; "
+              "height:120.25px\" alt=\"Flag\"><img src=\"/img/flag.png\" style=\"position:absolute; left:100.5px; "
+              "top:90.375px; width:300px; height:200px\" alt=\"Flag\">")},
+        {"/header.html",
+         page("<div style=\"position:fixed; left:0; top:0; width:1280px; height:64px; z-index:2\"><p "
+              "style=\"margin:0; padding:20px 24px; font-size:22px\">Header text over the picture</p></div>"
+              "<img src=\"/img/sky.png\" style=\"display:block; width:1280px; height:500px\" alt=\"Hero\">"
+              "<p style=\"margin:20px\">Below</p>")},
+        {"/long-shop.html", page(longPage)},
+    };
+}
+
+// Every page of pages() and its pictures, on 127.0.0.1.
+class PlainPartPages
+{
+public:
+    PlainPartPages()
+    {
+        const auto above = [](double edge) { return [edge](double, double v) { return v < edge; }; };
+        m_server.respond("/img/product.png", {200, picture(400, 400, above(0.4)), "image/png", {}});
+        m_server.respond("/img/sky.png", {200, picture(1280, 500, above(0.35)), "image/png", {}});
+        m_server.respond("/img/banner.png", {200, picture(1200, 300, above(0.5)), "image/png", {}});
+        m_server.respond("/img/clear.png",
+                         {200,
+                          picture(
+                              400, 300, [](double u, double) { return u > 0.6; }, 0),
+                          "image/png",
+                          {}});
+        m_server.respond("/img/flag.png", {200, flag(300, 200), "image/png", {}});
+        m_server.respond("/img/chart.png", {200, chart(800, 400), "image/png", {}});
+        for (const auto& [path, html] : pages()) {
+            m_server.respond(path, {200, html, "text/html; charset=utf-8", {}});
+        }
+    }
+
+    std::string url(const std::string& path) const { return m_server.baseURL() + path; }
+
+private:
+    LoopbackHttpServer m_server;
+};
+
+// How many checks of each page at each scale: one in the suite, more where TAVLEN_PLAIN_PAGE_CHECKS says.
+int checksOfEach()
+{
+    const char* text = std::getenv("TAVLEN_PLAIN_PAGE_CHECKS");
+    const int checks = text ? std::atoi(text) : 0;
+    return checks > 0 ? checks : 1;
+}
+
+// Checks through the whole road, as EndToEndTest runs them, of pages served here.
+class PlainPartPagesTest : public EndToEndTest
+{};
+
+TEST_F(PlainPartPagesTest, pagesDrawnWholeWithPlainPartsInThePagesColour_passEveryCheck_atScale1And2)
+{
+    const PlainPartPages server;
+    const int checks = checksOfEach();
+    int failed = 0;
+    int run = 0;
+    for (const double scale : {1.0, 2.0}) {
+        for (const auto& [path, html] : pages()) {
+            const char* only = std::getenv("TAVLEN_PLAIN_PAGES");
+            if (only && path.find(only) == std::string::npos) {
+                continue;
+            }
+            const BrowserRect price{1000 * scale, 8 * scale, 200 * scale, 40 * scale};
+            saveSteps(server.url(path), {1280, 800, scale, false}, price);
+            for (int check = 0; check < checks; ++check) {
+                SCOPED_TRACE(path + " at scale " + std::to_string(scale) + ", check " + std::to_string(check + 1));
+                const int looksBefore = m_browser->times().lookCount;
+                const auto looksTimeBefore = m_browser->times().looks;
+                const auto started = Clock::now();
+                startThroughStore(StepsExecutionMode::manualCheck());
+                settle();
+                const auto took = Clock::now() - started;
+                const std::vector<MonitorCheck> stored = storedChecks();
+                ASSERT_FALSE(stored.empty());
+                ++run;
+                const MonitorCheck& latest = stored.front();
+                if (latest.failure) {
+                    ++failed;
+                    ADD_FAILURE() << latest.failure->message() << "\n" << m_chromium->extensionLog();
+                } else {
+                    EXPECT_EQ(latest.readingCount, 1);
+                }
+                std::cout << path << " at scale " << scale << ": check " << (check + 1) << " in "
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, "
+                          << (m_browser->times().lookCount - looksBefore) << " second looks in "
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(m_browser->times().looks -
+                                                                                   looksTimeBefore)
+                                 .count()
+                          << " ms\n";
+                expectIdleAgain();
+            }
+        }
+    }
+    // What Chrome spent on the pictures and on each look, as the extension logged it.
+    const std::string log = m_chromium->extensionLog();
+    const std::regex line(R"((look|capture)[: ][^\n]*)");
+    for (auto match = std::sregex_iterator(log.begin(), log.end(), line); match != std::sregex_iterator(); ++match) {
+        std::cout << match->str() << "\n";
+    }
+    std::cout << "Checks: " << run << ", failed: " << failed << ", second looks: " << m_browser->times().lookCount
+              << " in " << std::chrono::duration_cast<std::chrono::milliseconds>(m_browser->times().looks).count()
+              << " ms in all\n";
+}
+
+TEST_F(PlainPartPagesTest, aLazyPictureWhoseBytesNeverArrive_isNamedInTheLog_andTheCheckGoesOn)
+{
+    saveSteps(m_pages.url("/stalled-lazy.html"), {1280, 800, 1, false}, {1000, 8, 200, 40});
+    startThroughStore(StepsExecutionMode::manualCheck());
+    settle();
+    const std::vector<MonitorCheck> stored = storedChecks();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].failure, std::nullopt);
+    const std::string log = extensionLogThrough("capturePage");
+    EXPECT_NE(log.find("capture: a picture was still loading (its bytes had not all arrived): " +
+                       m_pages.hangingURL("/stalled.png")),
+              std::string::npos)
+        << log;
+    expectIdleAgain();
+}
+
+} // namespace
+} // namespace tavlen::test
