@@ -205,6 +205,7 @@ void StepsEditorView::refresh()
         showDiagram(m_session);
         m_diagram->setEnabled(m_presentation.isDiagramEnabled);
     } else if (m_diagram) {
+        m_diagram->hide();
         m_diagram->deleteLater();
         m_diagram = nullptr;
         m_shownDraft.reset();
@@ -217,6 +218,8 @@ void StepsEditorView::showDiagram(const std::shared_ptr<StepsSession>& session)
         return;
     }
     if (m_diagram) {
+        // Gone from the layout at once, not when deleted: the new diagram takes the whole tab from the start.
+        m_diagram->hide();
         m_diagram->deleteLater();
     }
     m_shownDraft = session->draft();

@@ -17,6 +17,7 @@
 
 #include <QBoxLayout>
 #include <QKeySequence>
+#include <QPointer>
 #include <QShortcut>
 
 #include <algorithm>
@@ -41,7 +42,14 @@ void apply(TavlenButton* button, const ControlButtonLook& look)
     button->setAccessibleName(look.title);
 }
 
-// Starts an operation whose outcome comes back only through observed state.
+// Waits for a save or a discard and tells its end to the controls, if they are still there.
+QCoro::Task<void> tellApplied(QCoro::Task<bool> applying, QPointer<MonitorControls> controls)
+{
+    co_await std::move(applying);
+    if (controls) {
+        Q_EMIT controls->editsApplied();
+    }
+}
 
 } // namespace
 
@@ -179,12 +187,18 @@ void MonitorControls::checkOrStop()
 void MonitorControls::save()
 {
     // Not bound to the view: the save runs to its end, and its outcome comes back through observed state.
-    startDetached([workspace = &m_workspace, id = m_monitorID] { return workspace->saveChanges(id); });
+    Q_EMIT editsApplying();
+    startDetached([workspace = &m_workspace, id = m_monitorID, self = QPointer(this)] {
+        return tellApplied(workspace->saveChanges(id), self);
+    });
 }
 
 void MonitorControls::discard()
 {
-    startDetached([workspace = &m_workspace, id = m_monitorID] { return workspace->discardChanges(id); });
+    Q_EMIT editsApplying();
+    startDetached([workspace = &m_workspace, id = m_monitorID, self = QPointer(this)] {
+        return tellApplied(workspace->discardChanges(id), self);
+    });
 }
 
 void MonitorControls::setConfirmsDiscardChanges(bool confirms)

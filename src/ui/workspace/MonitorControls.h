@@ -46,6 +46,12 @@ public:
 
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // A save or a discard of the monitor's changes starts from these buttons (Save, Ctrl+S, a confirmed Discard
+    // changes), and that save or discard has ended, whatever its outcome.
+    void editsApplying();
+    void editsApplied();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

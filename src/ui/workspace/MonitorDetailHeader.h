@@ -39,6 +39,8 @@ public:
 
     MonitorStatusIndicator* statusIndicator() const { return m_status; }
 
+    MonitorControls* controls() const { return m_controls; }
+
     // The height of the row Discard changes and Save take of their own while shown, where they do not fit beside
     // Check now; else 0.
     int editsRowHeight() const;

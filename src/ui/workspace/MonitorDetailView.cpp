@@ -1,10 +1,12 @@
 #include "MonitorDetailView.h"
 
+#include "EditedFieldKeeper.h"
 #include "FittingTabWidget.h"
 #include "KitDivider.h"
 #include "LoadingIndicator.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorCheckStore.h"
+#include "MonitorControls.h"
 #include "MonitorDetailHeader.h"
 #include "MonitorDetailTabs.h"
 #include "MonitorScheduleFacts.h"
@@ -166,6 +168,9 @@ void MonitorDetailView::present()
     m_tabs->setDocumentMode(true);
     column->addWidget(m_tabs);
     connect(m_tabs, &QTabWidget::currentChanged, this, &MonitorDetailView::handleCurrentChanged);
+    auto* keeper = new EditedFieldKeeper(m_tabs, m_header->controls(), m_page, m_workspace, this);
+    connect(m_header->controls(), &MonitorControls::editsApplying, keeper, &EditedFieldKeeper::hold);
+    connect(m_header->controls(), &MonitorControls::editsApplied, keeper, &EditedFieldKeeper::release);
 
     const std::int64_t revision = m_store.results().checksRevision();
     const MonitorTabContext context{m_monitor, m_store, m_workspace, revision, *m_tabViews.time};

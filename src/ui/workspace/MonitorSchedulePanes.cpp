@@ -5,6 +5,7 @@
 #include "KitColors.h"
 #include "KitDivider.h"
 #include "KitTextColor.h"
+#include "LayoutsAround.h"
 #include "MonitorChangesDraft.h"
 #include "MonitorCheckStore.h"
 #include "MonitorSaveErrorView.h"
@@ -21,7 +22,6 @@
 #include "TextStyles.h"
 #include "WorkspaceViewText.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -187,15 +187,14 @@ void MonitorScheduleView::followEditFocus()
     }
     const ScheduleDraft::Field field = scheduleFocusTarget(m_draft->schedule());
     QWidget* target = m_editor->fieldWidget(field);
-    // Measured where it is drawn: the save that asks for the field has just shown its message, which is laid out on
-    // posted requests, a level at a time up to this pane.
-    for (int level = 0; level < 4; ++level) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
+    // Measured where it is drawn: the save that asks for the field has just shown its message, which Qt lays out on
+    // posted requests, a level at a time up to this pane. The message may lie in another section than the field.
+    QWidget* message = m_editor->fieldWidget(ScheduleDraft::Field::scheduleRule);
+    layOutAround(message, this);
+    layOutAround(target, this);
     // With its message, where one shows (the rule's line holds it): centred where the two do not show whole.
     QRect shown(target->mapTo(widget(), QPoint(0, 0)), target->size());
-    if (const QWidget* message = m_editor->fieldWidget(ScheduleDraft::Field::scheduleRule);
-        message != target && message->isVisibleTo(widget())) {
+    if (message != target && message->isVisibleTo(widget())) {
         shown |= QRect(message->mapTo(widget(), QPoint(0, 0)), message->size());
     }
     if (!QRect(-widget()->pos(), viewport()->size()).contains(shown)) {

@@ -201,9 +201,13 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent,
     validation->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(m_validationLine);
     setSymbol(icon, QStringLiteral("exclamationmark.circle.fill"), QSize(12, 12), kitColorRule(KitColor::red));
-    validation->addWidget(icon);
     m_validationText->setFont(textStyleFont(TextStyle::caption));
     setTextColor(m_validationText, kitColorRule(KitColor::red));
+    // A sentence wider than the pane (large desktop fonts) wraps rather than being cut; the symbol stays centred on
+    // its first line.
+    m_validationText->setWordWrap(true);
+    icon->setMinimumHeight(m_validationText->fontMetrics().height());
+    validation->addWidget(icon, 0, Qt::AlignTop);
     validation->addWidget(m_validationText, 1);
     setIdentifier(m_validationLine, QStringLiteral("scheduleRule"));
     m_validationLine->hide();

@@ -1,6 +1,7 @@
 #include "DetailInSight.h"
 #include "DetailOnSmallScreen.h"
 #include "GeometryText.h"
+#include "WholeTexts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,20 +17,14 @@ namespace {
 
 using tavlen::test::describe;
 
-// The widget's whole rectangle in its window.
-QRect wholeInWindow(const QWidget* widget)
-{
-    return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()};
-}
-
 // The first widget holding it that cuts it, or "nothing".
 std::string whatCuts(const QWidget* widget)
 {
-    const QRect whole = wholeInWindow(widget);
+    const QRect whole = inWindow(widget);
     for (const QWidget* holder = widget->parentWidget(); holder; holder = holder->parentWidget()) {
-        if (!wholeInWindow(holder).contains(whole)) {
+        if (!inWindow(holder).contains(whole)) {
             return std::string(holder->metaObject()->className()) + " " + holder->objectName().toStdString() + " " +
-                   describe(wholeInWindow(holder));
+                   describe(inWindow(holder));
         }
     }
     return "nothing";
@@ -48,8 +43,8 @@ const QWidget* messageNear(const QWidget* field, const char* name)
 
 std::string describeInSight(const char* what, const QWidget* widget)
 {
-    return std::string(what) + " " + describe(partInSight(widget)) + " of " + describe(wholeInWindow(widget)) +
-           ", cut by " + whatCuts(widget);
+    return std::string(what) + " " + describe(partInSight(widget)) + " of " + describe(inWindow(widget)) + ", cut by " +
+           whatCuts(widget);
 }
 
 // Where the detail scrolls as a page (larger desktop fonts on a small screen), the user scrolls back to the header to
@@ -68,19 +63,23 @@ TEST_P(MonitorFailedSaveAtFontDpiTest, theFieldASaveFailsOnComesIntoSightWithIts
     m_window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
 
-    // Each field emptied, which the save refuses, and where the save's message shows.
+    // Each field emptied or given what the save refuses, and where the save's message shows. An interval of no
+    // minutes has the longest sentence, wider than the Schedule pane at the largest fonts.
     const struct
     {
         MonitorDetailTab tab;
         const char* field;
+        const char* typed;
         const char* message;
-    } fields[] = {{MonitorDetailTab::steps, "steps-page-url", "stepsFieldMessage"},
-                  {MonitorDetailTab::schedule, "schedule-custom-amount", "scheduleRule"},
-                  {MonitorDetailTab::details, "monitor-name-field", "monitor-save-error"}};
+    } fields[] = {{MonitorDetailTab::steps, "steps-page-url", "", "stepsFieldMessage"},
+                  {MonitorDetailTab::schedule, "schedule-custom-amount", "", "scheduleRule"},
+                  {MonitorDetailTab::schedule, "schedule-custom-amount", "0", "scheduleRule"},
+                  {MonitorDetailTab::details, "monitor-name-field", "", "monitor-save-error"}};
 
     for (const auto& row : fields) {
         for (const bool byShortcut : {false, true}) {
-            SCOPED_TRACE(std::string(row.field) + (byShortcut ? ", Ctrl+S" : ", Save clicked"));
+            SCOPED_TRACE(std::string(row.field) + " \"" + row.typed + "\"" +
+                         (byShortcut ? ", Ctrl+S" : ", Save clicked"));
             MonitorDetailView* detail = showAnew(m_monitor, row.tab);
             ASSERT_NE(detail, nullptr);
             QWidget* pane = detail->tabWidget()->currentWidget();
@@ -98,6 +97,7 @@ TEST_P(MonitorFailedSaveAtFontDpiTest, theFieldASaveFailsOnComesIntoSightWithIts
             field->setFocus(Qt::TabFocusReason);
             field->selectAll();
             QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, QString::fromUtf8(row.typed));
             const QWidget* save = detail->findChild<QWidget*>(QStringLiteral("monitor-save-button"));
             ASSERT_NE(save, nullptr);
             ASSERT_TRUE(waitUntil([&] { return save->isVisible(); })) << "Save did not appear";
@@ -122,15 +122,18 @@ TEST_P(MonitorFailedSaveAtFontDpiTest, theFieldASaveFailsOnComesIntoSightWithIts
             settle();
             ASSERT_EQ(detail->currentTab(), row.tab);
 
-            // Whole from top to bottom; sideways as far as the tab's own pane shows (the Steps column scrolls so).
+            // Whole from top to bottom; sideways as far as the tab's own pane shows (the Steps column scrolls so),
+            // and whole where the pane is a form that does not: a message wider than it wraps.
             for (const auto& [what, shown] :
                  {std::pair{"the field", static_cast<const QWidget*>(field)}, std::pair{"its message", message}}) {
                 const QRect inSight = partInSight(shown);
                 EXPECT_FALSE(inSight.isEmpty()) << describeInSight(what, shown);
                 EXPECT_EQ(inSight, showableWithin(shown, pane)) << describeInSight(what, shown);
-                EXPECT_TRUE(inSight.top() == wholeInWindow(shown).top() &&
-                            inSight.bottom() == wholeInWindow(shown).bottom())
+                EXPECT_TRUE(inSight.top() == inWindow(shown).top() && inSight.bottom() == inWindow(shown).bottom())
                     << describeInSight(what, shown);
+                if (row.tab != MonitorDetailTab::steps) {
+                    EXPECT_EQ(inSight, inWindow(shown)) << describeInSight(what, shown);
+                }
             }
 
             ASSERT_TRUE(waitBounded(m_workspace.discardChanges(m_monitor)));

@@ -1,0 +1,66 @@
+#pragma once
+
+// moc cannot parse the C++20 standard headers these pull in; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "Uuid.h"
+#endif
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+#include <optional>
+
+class QTabWidget;
+class QWidget;
+
+namespace tavlen {
+class MonitorWorkspace;
+}
+
+namespace tavlen::ui {
+
+// Keeps the field the user was last in, on the tab in front, at its place on the screen and with its focus while
+// Discard changes or Save runs. The workspace is busy meanwhile and the tabs disable their fields: Qt would hand the
+// focus of a disabled field on to the next one, a pane scrolling to show it, and leave it there; and a discard builds
+// the Steps column anew, at its top. A save that fails names a field of its own, which then takes the focus instead.
+class EditedFieldKeeper final : public QObject
+{
+public:
+    // `tabs` holds the fields followed, `controls` the buttons that save and discard; `top` is the outermost of what
+    // scrolls them. The focus rests on `parent`, which is never disabled, while the work runs.
+    EditedFieldKeeper(QTabWidget* tabs, QWidget* controls, QWidget* top, MonitorWorkspace& workspace, QWidget* parent);
+
+    // A save or a discard is about to start: the field's place is taken, and the focus, where the user had it in the
+    // field or on the buttons, is set aside before the field is disabled.
+    void hold();
+    // The save or the discard has ended.
+    void release();
+
+private:
+    struct Held
+    {
+        QPointer<QWidget> page;
+        QPointer<QWidget> field;
+        QString name;
+        int ordinal = 0;
+        QPoint global;
+        bool focused = false;
+        std::optional<Uuid> focusRequest;
+    };
+
+    void handleFocusChanged(QWidget* now);
+    QWidget* heldField() const;
+    void restore();
+
+    QTabWidget* m_tabs;
+    QPointer<QWidget> m_page;
+    QPointer<QWidget> m_controls;
+    QPointer<QWidget> m_top;
+    QWidget* m_rest;
+    MonitorWorkspace& m_workspace;
+    QPointer<QWidget> m_field;
+    std::optional<Held> m_held;
+};
+
+} // namespace tavlen::ui
