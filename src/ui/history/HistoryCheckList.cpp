@@ -12,6 +12,7 @@
 #include "RetireWidget.h"
 #include "StartDetached.h"
 #include "TavlenButton.h"
+#include "UserFocusMoves.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -78,6 +79,9 @@ HistoryCheckList::HistoryCheckList(MonitorHistory& model, QWidget* parent)
                         &MonitorHistory::hasOlderChanged}) {
         connect(&m_model, signal, this, &HistoryCheckList::refreshFooter);
     }
+    // Rows are made for the view alone, so Tab from outside the list may land on a row's control below its viewport:
+    // the list scrolls it in before the panes around it bring the list into sight.
+    new UserFocusMoves([this](QWidget* focused, UserFocusMoves::Move) { reveal(focused); }, this);
     m_offsets = HistoryRowOffsets(heightsOf(0, m_model.checks().size()));
     layoutRows();
     refreshFooter();
@@ -187,6 +191,31 @@ void HistoryCheckList::handleChecksChanged()
         m_anchor.reset(); // the top row left: the view stays where it was
     }
     layoutRows();
+}
+
+void HistoryCheckList::reveal(QWidget* focused)
+{
+    if (!focused || !focused->isVisible() || !viewport()->isAncestorOf(focused)) {
+        return;
+    }
+    QWidget* row = focused;
+    while (row->parentWidget() != viewport()) {
+        row = row->parentWidget();
+    }
+    const QRect control(focused->mapTo(viewport(), QPoint(0, 0)), focused->size());
+    const QRect whole = row->geometry();
+    QScrollBar* vertical = verticalScrollBar();
+    int value = vertical->value();
+    // The row's top and bottom where it fits; the control's wins where the row is taller than the view.
+    value = std::min(value + whole.top(), std::max(value, value + whole.bottom() + 1 - viewport()->height()));
+    value = std::max(value, vertical->value() + control.bottom() + 1 - viewport()->height());
+    value = std::min(value, vertical->value() + control.top());
+    vertical->setValue(value);
+    QScrollBar* horizontal = horizontalScrollBar();
+    int across = horizontal->value();
+    across = std::max(across, across + control.right() + 1 - viewport()->width());
+    across = std::min(across, horizontal->value() + control.left());
+    horizontal->setValue(across);
 }
 
 std::vector<int> HistoryCheckList::heightsOf(std::size_t first, std::size_t count) const

@@ -27,7 +27,8 @@ class CheckRow;
 // bounded number of them, to be shown again as it was; rows never measured count at an estimated height, so the
 // list costs what its visible rows cost however many checks the model holds. The check at the top stays at the
 // top when rows above it come, go or change height. Narrower than the least width of its rows in view (their fixed
-// columns and their widest reading), the list keeps that width and scrolls sideways as far as the rows reach.
+// columns and their widest reading), the list keeps that width and scrolls sideways as far as the rows reach. A row's
+// control the user moves the focus to (Tab, a shortcut, typing after a click) brings the row into view.
 class HistoryCheckList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -59,6 +60,8 @@ protected:
 
 private:
     void handleChecksChanged();
+    // Scrolls the row the widget lies in into view where it fits, and the widget itself in any case.
+    void reveal(QWidget* focused);
     // The heights of the model's checks from first on, count of them: as measured, or the estimate.
     std::vector<int> heightsOf(std::size_t first, std::size_t count) const;
     const Uuid& idAt(int index) const;

@@ -14,23 +14,24 @@ namespace tavlen::ui {
 
 namespace {
 
-// What a widget shows of itself at most: its rectangle in the page, cut by every pane between them (a scrolling
-// column shows only the part in its viewport).
-QRect showablePart(QWidget* widget, QWidget* page)
-{
-    QRect part(widget->mapTo(page, QPoint(0, 0)), widget->size());
-    for (QWidget* holder = widget->parentWidget(); holder && holder != page; holder = holder->parentWidget()) {
-        part &= QRect(holder->mapTo(page, QPoint(0, 0)), holder->size());
-    }
-    return part;
-}
-
 int heightAt(const QWidget* widget, int width)
 {
     return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
 }
 
 } // namespace
+
+QRect showablePart(const QWidget* widget, const QWidget* within)
+{
+    QRect part(widget->mapTo(within, QPoint(0, 0)), widget->size());
+    for (const QWidget* holder = widget->parentWidget(); holder; holder = holder->parentWidget()) {
+        part &= QRect(holder->mapTo(within, QPoint(0, 0)), holder->size());
+        if (holder == within) {
+            break;
+        }
+    }
+    return part;
+}
 
 ScrollingPage::ScrollingPage(QWidget* head, QWidget* body, QWidget* parent)
     : QScrollArea(parent)

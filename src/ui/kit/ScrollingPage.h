@@ -8,12 +8,17 @@ namespace tavlen::ui {
 
 class UserFocusMoves;
 
+// What a widget shows of itself at most once `within` is wholly in sight: its rectangle in `within`, cut by every
+// widget between them and by `within` (a scrolling pane shows only the part in its viewport).
+QRect showablePart(const QWidget* widget, const QWidget* within);
+
 // A head over a body that scroll up and down as one page where the viewport is too short for the head and a usable
 // body (large desktop fonts on a small screen): the body is then as tall as the viewport, so a wheel over the head
 // scrolls the head away and the body gets the whole height. Where the viewport has the room, the page is as tall as
 // the viewport and nothing scrolls. Wheel turns the body's own panes leave unused scroll the page on. A widget of the
-// page the user moves the focus to (Tab, a shortcut, a click) is scrolled into sight, and so is one the program gives
-// the focus to in answer to the user; focus that moves on its own, as into the page a tab change shows, leaves the
+// page the user moves the focus to (Tab, a shortcut) is scrolled into sight, and so is one the program gives the focus
+// to in answer to the user; one the user clicked comes into sight once they type into it, so that a click never
+// moves what lies under the pointer. Focus that moves on its own, as into the page a tab change shows, leaves the
 // page where it is. When the head grows or shrinks, the body keeps its place on the screen, as far as the page can
 // scroll.
 class ScrollingPage : public QScrollArea

@@ -2,11 +2,40 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <utility>
 
 namespace tavlen::ui {
+
+namespace {
+
+// A key that goes into the focused widget: no modifier alone, and not Tab, which moves the focus on and is told so.
+bool typesIntoWidget(const QKeyEvent& key)
+{
+    switch (key.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
 
 UserFocusMoves::UserFocusMoves(std::function<void(QWidget*, Move)> moved, QObject* parent)
     : QObject(parent)
@@ -34,12 +63,11 @@ bool UserFocusMoves::eventFilter(QObject* watched, QEvent* event)
             m_reason = static_cast<QFocusEvent*>(event)->reason();
         }
         break;
-    case QEvent::MouseButtonRelease:
-        if (m_clicked) {
+    case QEvent::KeyPress:
+        if (event->spontaneous() && watched == m_clicked && typesIntoWidget(*static_cast<QKeyEvent*>(event))) {
             m_moved(std::exchange(m_clicked, nullptr), Move::byUser);
         }
-        break;
-    case QEvent::KeyPress:
+        [[fallthrough]];
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
         // The user acts again: what the program moves from now on is no longer its answer. A key that triggers a
@@ -56,6 +84,9 @@ bool UserFocusMoves::eventFilter(QObject* watched, QEvent* event)
 
 void UserFocusMoves::handleFocusChanged(QWidget* old, QWidget* now)
 {
+    if (now != m_clicked) {
+        m_clicked = nullptr;
+    }
     if (!now || now != std::exchange(m_entered, nullptr)) {
         return;
     }
@@ -72,11 +103,8 @@ void UserFocusMoves::handleFocusChanged(QWidget* old, QWidget* now)
         m_moved(now, Move::byUser);
         return;
     case Qt::MouseFocusReason:
-        if (QGuiApplication::mouseButtons() == Qt::NoButton) {
-            m_moved(now, Move::byUser);
-        } else {
-            m_clicked = now;
-        }
+        // Told once the user types into it: the page stays under the pointer.
+        m_clicked = now;
         return;
     default:
         // The program's own move, told only as its answer to the user. A click or a key of the user has the reason

@@ -10,10 +10,12 @@ class QWidget;
 namespace tavlen::ui {
 
 // Tells of the focus moves the user makes, anywhere in the application: Tab and Shift+Tab, a shortcut, a click. A
-// click is told once its button is up, so that what answers it does not move the widget away from under the pointer
-// before the release. Focus that Qt or the program moves on its own is not told: into the page a tab change shows,
-// away from a widget being hidden, back to where it was as a window or popup returns. A field the program picks is
-// told only where the program gives it the focus in answer to the user, as the field a failed save names.
+// click is told only once the user types into the widget it focused, as a web page brings a field into view: what
+// answers it may then move the widget, and a click never moves what lies under the pointer (a double-click's second
+// click lands where the first did). Focus that Qt or the program moves on its own is not told: into the page a tab
+// change shows, away from a widget being hidden, back to where it was as a window or popup returns. A field the
+// program picks is told only where the program gives it the focus in answer to the user, as the field a failed save
+// names.
 class UserFocusMoves final : public QObject
 {
 public:
@@ -41,6 +43,7 @@ private:
     // The widget the last focus-in went to and why, until the application tells what the focus moved from.
     QPointer<QWidget> m_entered;
     int m_reason = 0;
+    // The widget a click gave the focus to, until the user types into it or the focus moves on.
     QPointer<QWidget> m_clicked;
     bool m_expectsAnswer = false;
 };

@@ -91,11 +91,38 @@ TEST_F(UserFocusMovesTest, theProgramsFocusIsToldOnlyAsItsAnswerUntilTheUserActs
              QTest::mouseClick(test.field("second"), Qt::LeftButton);
              test.field("third")->setFocus(Qt::OtherFocusReason);
          },
-         {"first in answer", "second by user"}},
+         {"first in answer"}},
+        {"a click is told once the user types into the field it focused, and only then",
+         [](UserFocusMovesTest& test) {
+             QTest::mouseClick(test.field("second"), Qt::LeftButton);
+             QTest::keyClick(test.field("second"), Qt::Key_Shift);
+             QTest::keyClick(test.field("second"), Qt::Key_X);
+             QTest::keyClick(test.field("second"), Qt::Key_Y);
+         },
+         {"second by user"}},
+        {"Tab after a click tells where Tab went",
+         [](UserFocusMovesTest& test) {
+             QTest::mouseClick(test.field("second"), Qt::LeftButton);
+             QTest::keyClick(test.field("second"), Qt::Key_Tab);
+             QTest::keyClick(test.field("third"), Qt::Key_X);
+         },
+         {"third by user"}},
+        {"typing into a clicked field the focus left and came back to tells nothing",
+         [](UserFocusMovesTest& test) {
+             QTest::mouseClick(test.field("second"), Qt::LeftButton);
+             test.field("third")->setFocus(Qt::OtherFocusReason);
+             test.field("second")->setFocus(Qt::OtherFocusReason);
+             QTest::keyClick(test.field("second"), Qt::Key_X);
+         },
+         {}},
+        {"Qt moves the focus on from a field being hidden, as from the page of a tab another tab replaces",
+         [](UserFocusMovesTest& test) { test.field("first")->hide(); },
+         {}},
     };
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        field("first")->show();
         field("first")->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(field("first")->hasFocus());
         // Each row starts with no answer expected: the user acts.

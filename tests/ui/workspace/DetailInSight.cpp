@@ -3,6 +3,7 @@
 #include "GeometryText.h"
 #include "MonitorDetailHeader.h"
 #include "MonitorDetailView.h"
+#include "ScrollingPage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,22 +19,6 @@ namespace tavlen::ui::test {
 
 namespace {
 
-// One notch down (or up) with the pointer at the point of the window, delivered as the platform delivers it:
-// spontaneous, so Qt picks the widget under the pointer and hands an event left ignored on to its parents.
-void turnWheelAt(QWidget* window, QPoint at, bool down)
-{
-    QWheelEvent wheel(QPointF(at),
-                      QPointF(window->mapToGlobal(at)),
-                      QPoint(),
-                      QPoint(0, down ? -120 : 120),
-                      Qt::NoButton,
-                      Qt::NoModifier,
-                      Qt::NoScrollPhase,
-                      false);
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::instance()->notify(window->windowHandle(), &wheel);
-}
-
 std::vector<QWidget*> tabStops(QWidget* page)
 {
     std::vector<QWidget*> stops;
@@ -48,6 +33,20 @@ std::vector<QWidget*> tabStops(QWidget* page)
 
 } // namespace
 
+void turnWheelAt(QWidget* window, QPoint at, bool down)
+{
+    QWheelEvent wheel(QPointF(at),
+                      QPointF(window->mapToGlobal(at)),
+                      QPoint(),
+                      QPoint(0, down ? -120 : 120),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(window->windowHandle(), &wheel);
+}
+
 QRect partInSight(const QWidget* widget)
 {
     const QWidget* window = widget->window();
@@ -60,15 +59,8 @@ QRect partInSight(const QWidget* widget)
 
 QRect showableWithin(const QWidget* widget, const QWidget* within)
 {
-    const QWidget* window = widget->window();
-    QRect part(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    for (const QWidget* holder = widget->parentWidget(); holder; holder = holder->parentWidget()) {
-        part &= QRect(holder->mapTo(window, QPoint(0, 0)), holder->size());
-        if (holder == within) {
-            break;
-        }
-    }
-    return part;
+    const QRect part = showablePart(widget, within);
+    return {within->mapTo(widget->window(), part.topLeft()), part.size()};
 }
 
 QWidget* lowestTabStop(QWidget* page)

@@ -17,8 +17,7 @@ namespace tavlen::ui::test {
 // shows only what lies in its viewport, the window only what lies inside it).
 QRect partInSight(const QWidget* widget);
 
-// The widget's rectangle in its window, cut only by the panes between it and `within` (and by `within`): what shows
-// of it once `within` is wholly in sight.
+// What shows of the widget once `within` is wholly in sight (the page's own measure), in the window.
 QRect showableWithin(const QWidget* widget, const QWidget* within);
 
 // Of the widgets of the page that Tab stops at and that the page's own panes show: the lowest; and the first that a
@@ -28,6 +27,10 @@ QWidget* clickStopPartlyInSight(QWidget* page);
 
 // The height of the shown tab's page that the user sees, in points.
 int bodyRoomInSight(const MonitorDetailView& detail);
+
+// One notch of the wheel down (or up) with the pointer at the point of the window, delivered as the platform delivers
+// it: spontaneous, so Qt picks the widget under the pointer and hands an event left ignored on to its parents.
+void turnWheelAt(QWidget* window, QPoint at, bool down);
 
 // Turns the wheel, as the platform does, over what shows of the detail's header until it has gone out of sight or no
 // longer moves (a bound of notches). Returns how far the header moved up, in points.

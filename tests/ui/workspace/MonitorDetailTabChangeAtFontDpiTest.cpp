@@ -75,10 +75,15 @@ TEST_P(MonitorDetailTabChangeAtFontDpiTest, aTabPickedByMouseOrKeyboardLeavesThe
             SCOPED_TRACE(std::string("clicked ") + field->metaObject()->className() + " " +
                          field->objectName().toStdString());
             const QRect clicked = partInSight(field);
+            const FieldPlace beforeClick = fieldPlace(field);
             QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->mapFrom(field->window(), clicked.center()));
             settle();
             ASSERT_TRUE(field->hasFocus()) << "the focus on " << QApplication::focusWidget();
-            // A click on a field partly hidden brings it into sight.
+            // A click on a field partly hidden leaves it under the pointer; a key pressed in it brings it into sight.
+            EXPECT_EQ(fieldPlace(field), beforeClick)
+                << "clicked " << describe(beforeClick) << ", now " << describe(fieldPlace(field));
+            QTest::keyClick(field, Qt::Key_Right);
+            settle();
             EXPECT_EQ(partInSight(field), showableWithin(field, page))
                 << "clicked " << describe(clicked) << ", in sight " << describe(partInSight(field));
             // The user then scrolls the page, the focus staying in the field.
