@@ -105,6 +105,14 @@ CheckRow* HistoryCheckList::rowFor(const Uuid& checkID) const
     return found == m_rows.end() ? nullptr : found->second;
 }
 
+int HistoryCheckList::rowsReach() const
+{
+    // The rows in view are those the whole height could show, whether the sideways bar covers its foot or not: the
+    // widest of them decides whether that bar shows, and a bar that took a row out of view would take its own reason
+    // away, and bring it back once gone, for ever.
+    return maximumViewportSize().height();
+}
+
 int HistoryCheckList::contentWidth() const
 {
     int least = m_footerKind == HistoryFooter::none ? 0 : m_footer->minimumSizeHint().width();
@@ -348,7 +356,7 @@ void HistoryCheckList::layoutRowsAt(int width)
 bool HistoryCheckList::measureVisibleRows(int width)
 {
     const std::int64_t top = verticalScrollBar()->value();
-    const std::int64_t bottom = top + viewport()->height();
+    const std::int64_t bottom = top + rowsReach();
     bool changed = false;
     for (int index = m_offsets.indexAt(top); index < m_offsets.count() && m_offsets.top(index) < bottom; ++index) {
         CheckRow* row = ensureRow(index);
@@ -367,7 +375,7 @@ void HistoryCheckList::placeRows(int width)
 {
     const int x = -horizontalScrollBar()->value();
     const std::int64_t top = verticalScrollBar()->value();
-    const std::int64_t bottom = top + viewport()->height();
+    const std::int64_t bottom = top + rowsReach();
     const int first = m_offsets.indexAt(top);
     int last = first;
     while (last < m_offsets.count() && m_offsets.top(last) < bottom) {

@@ -49,6 +49,8 @@ public:
 
     // The width the rows are laid out at: the view's, or the least width of the rows in view where that is more.
     int contentWidth() const;
+    // How far below the scroll offset rows are made, measured and placed.
+    int rowsReach() const;
     // Where the row of the check starts in the list's content; none for a check not listed.
     std::optional<std::int64_t> topOf(const Uuid& checkID) const;
 
