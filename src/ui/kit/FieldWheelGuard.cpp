@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QWidget>
 
 namespace tavlen::ui {
@@ -39,8 +40,11 @@ protected:
             }
             break;
         case QEvent::Wheel:
-            // Left ignored, a spontaneous wheel event goes on to the field's parents, up to the pane that scrolls.
-            if (isWheelValueField(watched) && !static_cast<QWidget*>(watched)->hasFocus()) {
+            // Left ignored, a spontaneous wheel event goes on to the field's parents, up to the pane that scrolls. A
+            // tab bar passes every turn on, focused or not: a user picks a tab with a click or the keyboard, and a
+            // wheel held still over a page's head that scrolls away would otherwise meet its tabs and flip through.
+            if (qobject_cast<QTabBar*>(watched) ||
+                (isWheelValueField(watched) && !static_cast<QWidget*>(watched)->hasFocus())) {
                 event->ignore();
                 return true;
             }

@@ -7,6 +7,7 @@ namespace tavlen::ui {
 // value as it is: a user scrolling a form to reach its buttons passes the pointer over its fields. A focused field
 // keeps its wheel. Such fields no longer take focus from the wheel either (Qt::WheelFocus, the combo and spin boxes'
 // own, becomes Qt::StrongFocus as they are polished), since Qt gives that focus before any filter sees the event.
+// The wheel over a tab bar never picks a tab, focused or not: it scrolls what the tab bar lies in.
 // Call it once the application exists, before any window is made; calling it again does nothing.
 void guardFieldsFromWheel();
 

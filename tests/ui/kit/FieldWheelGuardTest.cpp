@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTest>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -127,6 +128,43 @@ TEST_P(FieldWheelGuardTest, theWheelOverTheFocusedField_changesItsValueAndLeaves
 
     EXPECT_NE(GetParam().value(field).toStdString(), before.toStdString());
     EXPECT_EQ(paneScroll(), scrolled);
+}
+
+// A tab bar is picked with a click or the keyboard: the wheel over it, focused or not, scrolls what it lies in and
+// leaves the tab.
+TEST(TabBarWheelGuardTest, theWheelOverATabBarFocusedOrNot_scrollsThePaneAndKeepsTheTab)
+{
+    guardFieldsFromWheel();
+    QScrollArea pane;
+    pane.setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addSpacing(600);
+    auto* tabs = new QTabBar(content);
+    for (const QString& name : {u"Steps"_qs, u"Schedule"_qs, u"History"_qs}) {
+        tabs->addTab(name);
+    }
+    tabs->setCurrentIndex(1);
+    layout->addWidget(tabs);
+    layout->addSpacing(600);
+    pane.setWidget(content);
+    pane.resize(320, 240);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    pane.ensureWidgetVisible(tabs, 0, (pane.viewport()->height() - tabs->height()) / 2);
+
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "focused" : "without focus");
+        if (focused) {
+            tabs->setFocus();
+            ASSERT_TRUE(tabs->hasFocus());
+        }
+        const int scrolled = pane.verticalScrollBar()->value();
+        tavlen::test::turnWheelOver(tabs, 1);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_GT(pane.verticalScrollBar()->value(), scrolled) << "the pane moved";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields,
