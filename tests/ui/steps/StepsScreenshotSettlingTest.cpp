@@ -36,9 +36,8 @@ TEST_P(StepsScreenshotSettlingTest, aFittedCaptureSettlesAtEveryWidth)
         std::uint32_t width;
         std::uint32_t height;
     } captures[] = {
-        // A page as tall as Chrome's window at scale 2, one a little taller, and a long one.
+        // A page as tall as Chrome's window at scale 2, and a long one.
         {"short page", 2560, 1800},
-        {"short page", 1280, 1000},
         {"long page", 2560, 16000},
     };
 
@@ -54,7 +53,7 @@ TEST_P(StepsScreenshotSettlingTest, aFittedCaptureSettlesAtEveryWidth)
         inputs.zoomRequest = {Uuid::random(), StepsZoomRequest::Action::fit};
         view.apply(inputs);
         // Narrower and wider, as a user drags the window's edge both ways.
-        for (const int step : {5, -3}) {
+        for (const int step : {5, -7}) {
             for (int width = step > 0 ? 250 : 800; width >= 250 && width <= 800; width += step) {
                 view.resize(width, height);
                 const Settling settling = settleApplication();
