@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 
 // A user at work in a window of their own, maximised and active, on a desktop of Debian's openbox, with Chromium
 // running in the background as a user's Chrome does (no window of its own, the debugging bar shown): whatever
-// Tavlen's checks do with Chrome's windows, the user's window stays on top and active, and every check succeeds.
+// Tavlen's checks do with Chrome's windows, the user's window stays on top and active, no window of Chrome's asks
+// for attention, and every check succeeds.
 class CaptureWindowPlacementTest : public DesktopEndToEndTest
 {
 protected:
@@ -36,6 +37,12 @@ protected:
         ASSERT_EQ(checks[0].failure, std::nullopt) << checks[0].failure->code() << ": " << checks[0].failure->message();
         EXPECT_EQ(checks[0].readingCount, 1);
         expectNothingCameOverTheUsersWindow();
+        // Nor does a window of Chrome's ask for their attention: its task button would stay marked until they
+        // brought the window up.
+        for (const auto& window : m_desktop.otherWindows()) {
+            const std::string states = m_desktop.output({"xprop", "-id", window.id, "_NET_WM_STATE"});
+            EXPECT_EQ(states.find("_NET_WM_STATE_DEMANDS_ATTENTION"), std::string::npos) << window.id << " " << states;
+        }
         std::cout << "Check " << m_checks << " (" << when
                   << "): " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()
                   << " ms\n";

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,37 @@ std::string describe(const std::vector<HeadedDesktop::Window>& stack)
         text += (text.empty() ? "" : " ") + window.id + (window.hidden ? "/hidden" : "/shown");
     }
     return text;
+}
+
+// Starts command on the display with its standard output to output (when not -1); the process, or -1.
+pid_t spawnOnDisplay(const std::string& display, std::vector<std::string> command, int output)
+{
+    command.insert(command.begin(), {"env", "DISPLAY=" + display});
+    std::vector<char*> argv;
+    for (auto& argument : command) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (output >= 0) {
+        ::posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    }
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+bool exitedWell(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -262,23 +294,28 @@ std::vector<std::string> HeadedDesktop::intrusions() const
 
 bool HeadedDesktop::run(std::vector<std::string> command) const
 {
-    command.insert(command.begin(), {"env", "DISPLAY=" + m_display});
-    std::vector<char*> argv;
-    for (auto& argument : command) {
-        argv.push_back(argument.data());
+    const pid_t pid = spawnOnDisplay(m_display, std::move(command), -1);
+    return pid > 0 && exitedWell(pid);
+}
+
+std::string HeadedDesktop::output(std::vector<std::string> command) const
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        return {};
     }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return false;
+    const pid_t pid = spawnOnDisplay(m_display, std::move(command), pipe[1]);
+    ::close(pipe[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; pid > 0 && (got = ::read(pipe[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno != EINTR) {
+            break;
         }
+        text.append(chunk, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ::close(pipe[0]);
+    return pid > 0 && exitedWell(pid) ? text : std::string();
 }
 
 } // namespace tavlen::test

@@ -14,8 +14,8 @@ namespace tavlen::test {
 
 // A desktop of a window manager from Debian on its own Xvfb display (headed-desktop.sh), with a window of the user's
 // standing maximised and active, and a record of every change of the window stack and of the active window from then
-// on. The window manager is openbox unless TAVLEN_DESKTOP_WM names another the script knows (xfwm4, or
-// xfwm4-compositor: xfwm4 with its compositor on, as Xfce runs it).
+// on. The window manager is openbox unless TAVLEN_DESKTOP_WM names another the script knows (xfwm4,
+// xfwm4-compositor: xfwm4 with its compositor on, as Xfce runs it, or metacity, as GNOME Flashback runs it).
 // The script runs outside this program's children (Chromium's stop reaps and counts every child) and ends with
 // everything it started when this object goes, or when the program dies.
 class HeadedDesktop
@@ -51,6 +51,8 @@ public:
 
     // Runs an X tool (xdotool, wmctrl) on the display and waits for it; false when it failed.
     bool run(std::vector<std::string> command) const;
+    // Runs an X tool (xprop) on the display and returns what it printed; empty when it failed.
+    std::string output(std::vector<std::string> command) const;
 
     // From now on, and until watch() again, the user acts: what changes meanwhile is theirs.
     void pauseWatch();

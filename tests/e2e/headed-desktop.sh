@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A desktop for a headed end-to-end test: Xvfb on a free display with a screen of $1 (WIDTHxHEIGHT, 1920x1080 when
 # not given), a window manager ($2: openbox, Debian's default for LXDE and LXQt sessions, when not given; xfwm4 is
-# the other one tried, xfwm4-compositor the same with its compositor on, as Xfce runs it), and the user's own window
+# the other one tried, xfwm4-compositor the same with its compositor on, as Xfce runs it, and metacity as GNOME
+# Flashback runs it), and the user's own window
 # (an xmessage) maximised and active. Once it is up this prints
 #   display :N
 #   window 0x...        (the user's window)
@@ -94,6 +95,9 @@ xfwm4) XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" xfwm4 --compo
 # Xfce's default: with its compositor, Chrome cannot tell that a window behind another is covered.
 xfwm4-compositor) XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" xfwm4 --compositor=on \
     --sm-client-disable >"$work/manager.log" 2>&1 & ;;
+# GNOME Flashback's manager.
+metacity) XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" metacity --sm-disable --no-composite \
+    >"$work/manager.log" 2>&1 & ;;
 *) fail "no such window manager: $manager" ;;
 esac
 manager_pid=$!
