@@ -1,4 +1,5 @@
 #include "BoundedWait.h"
+#include "DesktopEndToEndTest.h"
 #include "EndToEndTest.h"
 #include "LoopbackHttpServer.h"
 #include "Png.h"
@@ -178,62 +179,84 @@ int checksOfEach()
     return checks > 0 ? checks : 1;
 }
 
-// Checks through the whole road, as EndToEndTest runs them, of pages served here.
-class PlainPartPagesTest : public EndToEndTest
-{};
+// Checks through the whole road of pages served here, on the road Road sets up: Chromium headless (EndToEndTest) or
+// headed on a desktop behind the user's window (DesktopEndToEndTest).
+template <class Road> class PlainPartPagesOn : public Road
+{
+protected:
+    void everyPagePassesEveryCheck_atScale1And2()
+    {
+        const PlainPartPages server;
+        const int checks = checksOfEach();
+        int failed = 0;
+        int run = 0;
+        for (const double scale : {1.0, 2.0}) {
+            for (const auto& [path, html] : pages()) {
+                const char* only = std::getenv("TAVLEN_PLAIN_PAGES");
+                if (only && path.find(only) == std::string::npos) {
+                    continue;
+                }
+                const BrowserRect price{1000 * scale, 8 * scale, 200 * scale, 40 * scale};
+                this->saveSteps(server.url(path), {1280, 800, scale, false}, price);
+                for (int check = 0; check < checks; ++check) {
+                    SCOPED_TRACE(path + " at scale " + std::to_string(scale) + ", check " + std::to_string(check + 1));
+                    const int looksBefore = this->m_browser->times().lookCount;
+                    const auto looksTimeBefore = this->m_browser->times().looks;
+                    const auto started = std::chrono::steady_clock::now();
+                    this->startThroughStore(StepsExecutionMode::manualCheck());
+                    this->settle();
+                    const auto took = std::chrono::steady_clock::now() - started;
+                    const std::vector<MonitorCheck> stored = this->storedChecks();
+                    ASSERT_FALSE(stored.empty());
+                    ++run;
+                    const MonitorCheck& latest = stored.front();
+                    if (latest.failure) {
+                        ++failed;
+                        ADD_FAILURE() << latest.failure->message() << "\n" << this->m_chromium->extensionLog();
+                    } else {
+                        EXPECT_EQ(latest.readingCount, 1);
+                    }
+                    std::cout << path << " at scale " << scale << ": check " << (check + 1) << " in "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, "
+                              << (this->m_browser->times().lookCount - looksBefore) << " second looks in "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(this->m_browser->times().looks -
+                                                                                       looksTimeBefore)
+                                     .count()
+                              << " ms\n";
+                    this->expectIdleAgain();
+                }
+            }
+        }
+        // What Chrome spent on the pictures and on each look, as the extension logged it.
+        const std::string log = this->m_chromium->extensionLog();
+        const std::regex line(R"((look|capture)[: ][^\n]*)");
+        for (auto match = std::sregex_iterator(log.begin(), log.end(), line); match != std::sregex_iterator();
+             ++match) {
+            std::cout << match->str() << "\n";
+        }
+        std::cout << "Checks: " << run << ", failed: " << failed
+                  << ", second looks: " << this->m_browser->times().lookCount << " in "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(this->m_browser->times().looks).count()
+                  << " ms in all\n";
+    }
+};
+
+using PlainPartPagesTest = PlainPartPagesOn<EndToEndTest>;
 
 TEST_F(PlainPartPagesTest, pagesDrawnWholeWithPlainPartsInThePagesColour_passEveryCheck_atScale1And2)
 {
-    const PlainPartPages server;
-    const int checks = checksOfEach();
-    int failed = 0;
-    int run = 0;
-    for (const double scale : {1.0, 2.0}) {
-        for (const auto& [path, html] : pages()) {
-            const char* only = std::getenv("TAVLEN_PLAIN_PAGES");
-            if (only && path.find(only) == std::string::npos) {
-                continue;
-            }
-            const BrowserRect price{1000 * scale, 8 * scale, 200 * scale, 40 * scale};
-            saveSteps(server.url(path), {1280, 800, scale, false}, price);
-            for (int check = 0; check < checks; ++check) {
-                SCOPED_TRACE(path + " at scale " + std::to_string(scale) + ", check " + std::to_string(check + 1));
-                const int looksBefore = m_browser->times().lookCount;
-                const auto looksTimeBefore = m_browser->times().looks;
-                const auto started = Clock::now();
-                startThroughStore(StepsExecutionMode::manualCheck());
-                settle();
-                const auto took = Clock::now() - started;
-                const std::vector<MonitorCheck> stored = storedChecks();
-                ASSERT_FALSE(stored.empty());
-                ++run;
-                const MonitorCheck& latest = stored.front();
-                if (latest.failure) {
-                    ++failed;
-                    ADD_FAILURE() << latest.failure->message() << "\n" << m_chromium->extensionLog();
-                } else {
-                    EXPECT_EQ(latest.readingCount, 1);
-                }
-                std::cout << path << " at scale " << scale << ": check " << (check + 1) << " in "
-                          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, "
-                          << (m_browser->times().lookCount - looksBefore) << " second looks in "
-                          << std::chrono::duration_cast<std::chrono::milliseconds>(m_browser->times().looks -
-                                                                                   looksTimeBefore)
-                                 .count()
-                          << " ms\n";
-                expectIdleAgain();
-            }
-        }
-    }
-    // What Chrome spent on the pictures and on each look, as the extension logged it.
-    const std::string log = m_chromium->extensionLog();
-    const std::regex line(R"((look|capture)[: ][^\n]*)");
-    for (auto match = std::sregex_iterator(log.begin(), log.end(), line); match != std::sregex_iterator(); ++match) {
-        std::cout << match->str() << "\n";
-    }
-    std::cout << "Checks: " << run << ", failed: " << failed << ", second looks: " << m_browser->times().lookCount
-              << " in " << std::chrono::duration_cast<std::chrono::milliseconds>(m_browser->times().looks).count()
-              << " ms in all\n";
+    everyPagePassesEveryCheck_atScale1And2();
+}
+
+using PlainPartPagesOnDesktopTest = PlainPartPagesOn<DesktopEndToEndTest>;
+
+// Chromium headed, in the background behind the user's maximised window, paints as a user's Chrome does. A
+// measurement, out of the suite for its time (over a minute for one check of each page): run it with
+// --gtest_also_run_disabled_tests, and TAVLEN_PLAIN_PAGE_CHECKS for more checks.
+TEST_F(PlainPartPagesOnDesktopTest, DISABLED_pagesDrawnWholeWithPlainPartsInThePagesColour_passEveryCheck_atScale1And2)
+{
+    everyPagePassesEveryCheck_atScale1And2();
+    expectNothingCameOverTheUsersWindow();
 }
 
 TEST_F(PlainPartPagesTest, aLazyPictureWhoseBytesNeverArrive_isNamedInTheLog_andTheCheckGoesOn)
