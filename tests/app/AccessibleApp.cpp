@@ -100,6 +100,11 @@ QString AccessibleApp::name(const QString& path)
     return property(path, "org.a11y.atspi.Accessible", "Name").toString();
 }
 
+QString AccessibleApp::description(const QString& path)
+{
+    return property(path, "org.a11y.atspi.Accessible", "Description").toString();
+}
+
 int AccessibleApp::childCount(const QString& path)
 {
     return property(path, "org.a11y.atspi.Accessible", "ChildCount").toInt();

@@ -56,6 +56,8 @@ public:
     std::vector<Node> findAll(const Node& from, const std::function<bool(const QString& path)>& accepts);
 
     QString name(const QString& path);
+    // What a screen reader says after the name: a disabled button's reason, for one.
+    QString description(const QString& path);
     int childCount(const QString& path);
     QString role(const QString& path);
 

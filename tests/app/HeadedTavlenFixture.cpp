@@ -135,6 +135,25 @@ void HeadedTavlenFixture::key(const QString& keys)
     ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys})) << keys.toStdString();
 }
 
+void HeadedTavlenFixture::clickOn(AccessibleApp& app,
+                                  const QString& window,
+                                  const AccessibleApp::Node& windowNode,
+                                  const QString& path)
+{
+    const auto client = clientOf(window);
+    const QRect extents = app.extents(windowNode.path);
+    ASSERT_TRUE(client && extents.width() > 0) << "the window is not shown";
+    const double scale = static_cast<double>(client->width()) / extents.width();
+    const QPoint middle = app.extents(path).center() - extents.topLeft();
+    const QPoint at = client->topLeft() + QPoint(qRound(middle.x() * scale), qRound(middle.y() * scale));
+    ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"),
+                     QString::number(at.x()),
+                     QString::number(at.y()),
+                     QStringLiteral("click"),
+                     QStringLiteral("1")}));
+}
+
 void HeadedTavlenFixture::addPanel(QProcess& panelProcess, ScreenEdge edge, int height)
 {
     const bool top = edge == ScreenEdge::top;

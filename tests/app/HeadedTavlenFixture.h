@@ -63,6 +63,10 @@ protected:
 
     void key(const QString& keys);
 
+    // Clicks the middle of an object of a window with the pointer, as a user does: Qt's extents are in its scaled
+    // pixels, the pointer in the screen's. window: the X window's id; windowNode: that window on the bus.
+    void clickOn(AccessibleApp& app, const QString& window, const AccessibleApp::Node& windowNode, const QString& path);
+
     // A panel along the screen's edge, reserving its height there as a dock does (beside a panel already along
     // another edge); waits for the manager's work area.
     void addPanel(QProcess& panelProcess, ScreenEdge edge, int height);

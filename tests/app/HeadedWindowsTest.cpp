@@ -417,19 +417,8 @@ TEST_P(HeadedPanesAtFontDpiTest, TheChartsTabShowsAWholeChart)
         },
         60s))
         << "no monitor Prices in the sidebar";
-    // Chosen with the pointer, as a user does; Qt's extents are in its scaled pixels, the pointer in the screen's.
-    const auto client = clientOf(main);
-    const QRect window = app.extents(mainNode->path);
-    ASSERT_TRUE(client && window.width() > 0);
-    const double scale = static_cast<double>(client->width()) / window.width();
-    const QPoint rowCentre = app.extents(row->path).center() - window.topLeft();
-    const QPoint at = client->topLeft() + QPoint(qRound(rowCentre.x() * scale), qRound(rowCentre.y() * scale));
-    ASSERT_TRUE(run(QStringLiteral("xdotool"),
-                    {QStringLiteral("mousemove"),
-                     QString::number(at.x()),
-                     QString::number(at.y()),
-                     QStringLiteral("click"),
-                     QStringLiteral("1")}));
+    // Chosen with the pointer, as a user does.
+    ASSERT_NO_FATAL_FAILURE(clickOn(app, main, *mainNode, row->path));
     std::optional<AccessibleApp::Node> tabs;
     std::optional<AccessibleApp::Node> chartsTab;
     ASSERT_TRUE(waitUntil(
