@@ -62,11 +62,26 @@ protected:
         });
     }
 
+    // A copy of the bundle under an identifier of its own: every Tavlen of one bundle meets Chrome through the same
+    // connection directory, which another test's Tavlen running beside this one may own.
+    void copyBundle()
+    {
+        std::filesystem::copy(builtBundle,
+                              m_bundle,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::create_hard_links);
+        // A file of its own, not the build's through a hard link.
+        std::filesystem::remove(m_bundle / "Info.json");
+        std::ofstream(m_bundle / "Info.json")
+            << R"({"CFBundleIdentifier": ")" << m_identifier
+            << R"(", "CFBundleName": "Tavlen", "CFBundleShortVersionString": "0.1.0", "CFBundleVersion": "1"})";
+    }
+
     // The monitor "Kettle": an Open page step of the site's page, and a Read step of its price by an Ollama model on
     // the site's server.
     void storeMonitor()
     {
-        const std::filesystem::path data = m_home / "data" / "org.tavlen.Tavlen";
+        const std::filesystem::path data = m_home / "data" / m_identifier;
         std::filesystem::create_directories(data);
         MonitorDatabase database(data / "Tavlen.sqlite");
         const Uuid monitorID = Uuid::random();
@@ -98,7 +113,7 @@ protected:
     // Chromium as the user's Chrome, with a window of its own and Tavlen's extension, on Tavlen's display.
     void startChromiumWithTheExtension()
     {
-        const QString extension = QString::fromStdString((builtBundle / "Resources" / "extension").string());
+        const QString extension = QString::fromStdString((m_bundle / "Resources" / "extension").string());
         QProcess chromium;
         auto environment = m_environment;
         environment.insert(QStringLiteral("DISPLAY"), m_display);
@@ -253,6 +268,8 @@ protected:
         return static_cast<int>(std::lround(pageWidth * (tallAtWhole + tallLessBar) / 2));
     }
 
+    const std::string m_identifier = "org.tavlen.TavlenHeaded" + std::to_string(GetParam());
+    const std::filesystem::path m_bundle = m_home / "Tavlen";
     const Uuid m_price = Uuid::random();
     std::atomic<int> m_pageHeight{4000};
     LoopbackHttpServer m_site;
@@ -268,8 +285,10 @@ protected:
 
 TEST_P(HeadedStepsCaptureAtFontDpiTest, TheWindowAnswersWithACaptureOnTheEdgeOfItsScrollBar)
 {
+    ASSERT_NO_FATAL_FAILURE(copyBundle());
     ASSERT_NO_FATAL_FAILURE(storeMonitor());
-    ASSERT_NO_FATAL_FAILURE(startBetweenTwoPanels({.fontDpi = GetParam()}));
+    ASSERT_NO_FATAL_FAILURE(startBetweenTwoPanels(
+        {.fontDpi = GetParam(), .program = QString::fromStdString((m_bundle / "bin" / "tavlen").string())}));
     std::optional<QString> main;
     ASSERT_TRUE(waitUntil([&] { return (main = window(QStringLiteral("Tavlen"))).has_value(); }, 60s))
         << "the main window did not show";

@@ -75,7 +75,7 @@ void HeadedTavlenFixture::startOnSmallScreen(const Desktop& desktop)
     }
     startThroughXvfb({QStringLiteral("-s"), QStringLiteral("-screen 0 1366x768x24")},
                      {QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/desktop-session.sh")},
-                     QStringList{builtProgram()} + desktop.arguments,
+                     QStringList{desktop.program} + desktop.arguments,
                      QProcess::ForwardedChannels);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})

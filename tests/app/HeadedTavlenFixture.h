@@ -25,6 +25,7 @@ struct Desktop
     bool embeddingTray = false;
     int fontDpi = 0; // the X default when 0
     QStringList arguments{};
+    QString program = builtProgram(); // a bundle's tavlen
 };
 
 // The screen edge a panel lies along.
