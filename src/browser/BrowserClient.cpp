@@ -273,8 +273,14 @@ BrowserClient::capturePart(BrowserRect part, std::chrono::milliseconds wait, std
 
 QCoro::Task<bool> BrowserClient::finishSession(std::string executionID, std::string connectionID)
 {
+    const Alive alive(&m_state);
     auto finishing = m_cleanup.finishSession(std::move(executionID), std::move(connectionID));
-    co_return co_await std::move(finishing);
+    const bool finished = co_await std::move(finishing);
+    // Once its tab is closed, the capture window is titled after the extension's page again, by which it is found.
+    if (alive) {
+        m_captureWindowAttention.clear();
+    }
+    co_return finished;
 }
 
 QCoro::Task<void> BrowserClient::stop()

@@ -13,6 +13,7 @@
 #include "BrowserSession.h"
 #include "BrowserSessionCleanup.h"
 #include "BrowserSessionControlling.h"
+#include "CaptureWindowAttention.h"
 #include "SerialExecutor.h"
 #include "StepsBrowser.h"
 #include "TaskHandle.h"
@@ -116,6 +117,7 @@ private:
     BrowserSession m_session;
     BrowserSessionCleanup m_cleanup;
     SerialExecutor m_background{"browser-setup"};
+    CaptureWindowAttention m_captureWindowAttention;
     std::shared_ptr<BrowserListener> m_listener;
     std::optional<TaskHandle<void>> m_setupTask;
     std::optional<TaskHandle<void>> m_timer;

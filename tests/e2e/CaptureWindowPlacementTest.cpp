@@ -13,11 +13,14 @@ using namespace std::chrono_literals;
 
 // A user at work in a window of their own, maximised and active, on a desktop of Debian's openbox, with Chromium
 // running in the background as a user's Chrome does (no window of its own, the debugging bar shown): whatever
-// Tavlen's checks do with Chrome's windows, the user's window stays on top and active, no window of Chrome's asks
-// for attention, and every check succeeds.
+// Tavlen's checks do with Chrome's windows, the user's window stays on top and active, no window of Chrome's is
+// left asking for attention, and every check succeeds.
 class CaptureWindowPlacementTest : public DesktopEndToEndTest
 {
 protected:
+    // Bounds a request to take a mark off that was lost: the window manager acts on one within milliseconds.
+    static constexpr std::chrono::seconds markBound{10};
+
     // A manual check as Check now starts it, once the store could start one: stored with its reading, and
     // nothing came over the user's window meanwhile.
     void check(const std::string& when)
@@ -37,12 +40,23 @@ protected:
         ASSERT_EQ(checks[0].failure, std::nullopt) << checks[0].failure->code() << ": " << checks[0].failure->message();
         EXPECT_EQ(checks[0].readingCount, 1);
         expectNothingCameOverTheUsersWindow();
-        // Nor does a window of Chrome's ask for their attention: its task button would stay marked until they
-        // brought the window up.
-        for (const auto& window : m_desktop.otherWindows()) {
-            const std::string states = m_desktop.output({"xprop", "-id", window.id, "_NET_WM_STATE"});
-            EXPECT_EQ(states.find("_NET_WM_STATE_DEMANDS_ATTENTION"), std::string::npos) << window.id << " " << states;
-        }
+        // Nor is a window of Chrome's left asking for their attention: its task button would stay marked until they
+        // brought the window up. A mark metacity set on a new capture window goes once Tavlen's request to take it
+        // off, made as the check ends, reaches it.
+        std::string marked;
+        const bool unmarked = waitUntil(
+            [&] {
+                marked.clear();
+                for (const auto& window : m_desktop.otherWindows()) {
+                    const std::string states = m_desktop.output({"xprop", "-id", window.id, "_NET_WM_STATE"});
+                    if (states.find("_NET_WM_STATE_DEMANDS_ATTENTION") != std::string::npos) {
+                        marked += window.id + " " + states;
+                    }
+                }
+                return marked.empty();
+            },
+            markBound);
+        EXPECT_TRUE(unmarked) << marked;
         std::cout << "Check " << m_checks << " (" << when
                   << "): " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()
                   << " ms\n";

@@ -1,0 +1,190 @@
+#include "CaptureWindowAttention.h"
+
+#include "BrowserLog.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tavlen {
+
+namespace {
+
+// The capture window's page title (extension/capture-window.html). While no capture tab is active there, Chrome
+// titles the window with it, followed by " - " and its own name; a window showing a page of the user's, even in the
+// capture window once it became theirs, is titled after that page. Chrome's windows share one process, class and
+// client machine, so the title is the one thing that tells Tavlen's window from the user's.
+constexpr std::string_view captureWindowTitle = "Tavlen captures";
+// Longer titles than a capture window's are not read whole.
+constexpr std::uint32_t titleWords = 64;
+// EWMH: remove, and a request made for the user as a taskbar makes it.
+constexpr std::uint32_t removeState = 0;
+constexpr std::uint32_t fromPager = 2;
+
+template <typename Reply> using ReplyOf = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply> ReplyOf<Reply> owned(Reply* reply)
+{
+    return {reply, &std::free};
+}
+
+bool isCaptureWindowTitle(std::string_view title)
+{
+    if (!title.starts_with(captureWindowTitle)) {
+        return false;
+    }
+    title.remove_prefix(captureWindowTitle.size());
+    return title.empty() || title.starts_with(" - ");
+}
+
+enum Atom : std::size_t
+{
+    clientList,
+    name,
+    utf8,
+    state,
+    demandsAttention,
+    atomCount
+};
+
+constexpr std::array<std::string_view, atomCount> atomNames = {
+    "_NET_CLIENT_LIST", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_STATE", "_NET_WM_STATE_DEMANDS_ATTENTION"};
+
+// The atoms, or none when the server has not met one of them: no window manager has marked anything then.
+std::optional<std::array<xcb_atom_t, atomCount>> atomsOf(xcb_connection_t* connection)
+{
+    std::array<xcb_intern_atom_cookie_t, atomCount> asked{};
+    for (std::size_t each = 0; each < atomCount; ++each) {
+        asked[each] =
+            xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(atomNames[each].size()), atomNames[each].data());
+    }
+    std::array<xcb_atom_t, atomCount> atoms{};
+    bool known = true;
+    for (std::size_t each = 0; each < atomCount; ++each) {
+        const auto reply = owned(xcb_intern_atom_reply(connection, asked[each], nullptr));
+        atoms[each] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        known = known && atoms[each] != XCB_ATOM_NONE;
+    }
+    if (!known) {
+        return std::nullopt;
+    }
+    return atoms;
+}
+
+// The property's reply, or none for a window that is gone (its error taken here, so that it reaches no one).
+ReplyOf<xcb_get_property_reply_t> propertyOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
+{
+    xcb_generic_error_t* error = nullptr;
+    auto reply = owned(xcb_get_property_reply(connection, cookie, &error));
+    std::free(error);
+    return reply;
+}
+
+std::vector<xcb_atom_t> valuesOf(const xcb_get_property_reply_t* reply, xcb_atom_t type)
+{
+    if (!reply || reply->type != type || reply->format != 32) {
+        return {};
+    }
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    return {values, values + xcb_get_property_value_length(reply) / 4};
+}
+
+std::string_view textOf(const xcb_get_property_reply_t* reply, xcb_atom_t type)
+{
+    if (!reply || reply->type != type || reply->format != 8) {
+        return {};
+    }
+    return {static_cast<const char*>(xcb_get_property_value(reply)),
+            static_cast<std::size_t>(xcb_get_property_value_length(reply))};
+}
+
+// Four round trips, whatever the number of windows: the atoms, the window manager's list of windows, the title and
+// states of every window on it (each set asked for at once), and the last one below.
+void clearOn(xcb_connection_t* connection)
+{
+    const auto atoms = atomsOf(connection);
+    if (!atoms) {
+        return;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto listed =
+        propertyOf(connection, xcb_get_property(connection, 0, root, (*atoms)[clientList], XCB_ATOM_WINDOW, 0, 4096));
+    const std::vector<xcb_window_t> windows = valuesOf(listed.get(), XCB_ATOM_WINDOW);
+
+    struct Asked
+    {
+        xcb_get_property_cookie_t title;
+        xcb_get_property_cookie_t states;
+    };
+
+    std::vector<Asked> asked;
+    asked.reserve(windows.size());
+    for (const xcb_window_t window : windows) {
+        asked.push_back({xcb_get_property(connection, 0, window, (*atoms)[name], (*atoms)[utf8], 0, titleWords),
+                         xcb_get_property(connection, 0, window, (*atoms)[state], XCB_ATOM_ATOM, 0, 64)});
+    }
+    for (std::size_t each = 0; each < windows.size(); ++each) {
+        const auto title = propertyOf(connection, asked[each].title);
+        const auto states = propertyOf(connection, asked[each].states);
+        if (!isCaptureWindowTitle(textOf(title.get(), (*atoms)[utf8]))) {
+            continue;
+        }
+        const std::vector<xcb_atom_t> held = valuesOf(states.get(), XCB_ATOM_ATOM);
+        if (std::find(held.begin(), held.end(), (*atoms)[demandsAttention]) == held.end()) {
+            continue;
+        }
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = windows[each];
+        message.type = (*atoms)[state];
+        message.data.data32[0] = removeState;
+        message.data.data32[1] = (*atoms)[demandsAttention];
+        message.data.data32[3] = fromPager;
+        xcb_send_event(connection,
+                       0,
+                       root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        qCInfo(browserLog,
+               "The capture window 0x%x was marked as asking for attention: the window manager was asked to take the "
+               "mark off",
+               windows[each]);
+    }
+    // A round trip before the connection closes: an X server that sees a client hang up may drop it before handling
+    // what it had sent, and without it a request to take a mark off was now and then lost.
+    const auto handled = owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+} // namespace
+
+CaptureWindowAttention::CaptureWindowAttention() = default;
+
+CaptureWindowAttention::~CaptureWindowAttention() = default;
+
+void CaptureWindowAttention::clear()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0' || m_queued.exchange(true)) {
+        return;
+    }
+    m_worker.post([this, display = std::string(display)] {
+        m_queued = false;
+        const auto connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>(
+            xcb_connect(display.c_str(), nullptr), &xcb_disconnect);
+        if (xcb_connection_has_error(connection.get()) != 0) {
+            qCDebug(browserLog, "No X display to clear the capture window's attention mark on: %s", display.c_str());
+            return;
+        }
+        clearOn(connection.get());
+    });
+}
+
+} // namespace tavlen
