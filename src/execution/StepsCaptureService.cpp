@@ -33,6 +33,8 @@ constexpr auto capturePhaseBound = 60s;
 constexpr auto shortestLookWait = 5s;
 // A part whose pixels differ on this many looks in a row keeps changing: the page is not drawn whole.
 constexpr int changingLooks = 3;
+// The page is captured whole again only with this much of the phase left: a capture's own command may take it.
+constexpr auto wholeCaptureWait = 35s;
 
 void throwIfStopped(const std::stop_token& stop)
 {
@@ -170,73 +172,99 @@ QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSetti
 {
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = m_time.now(TimeSource::Clock::bootTime) + capturePhaseBound;
-    BrowserSnapshot snapshot = co_await m_browser.captureSnapshot(snapshotRetries, stop);
-    throwIfStopped(stop);
-    snapshot.checkGeometry(viewport);
-    const long long captureMs = millisecondsSince(started);
-    // Decoding and judging read every picture and line of text: off the main thread. A stop ends the judging.
-    const auto judgingStarted = std::chrono::steady_clock::now();
-    auto judge = [snapshot = std::move(snapshot), onlyRegions = std::move(onlyRegions), stop]() mutable {
-        return JudgedCapture::judge(std::move(snapshot), std::move(onlyRegions), stop);
+    const auto timeLeft = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                     m_time.now(TimeSource::Clock::bootTime));
     };
-    auto judging = runInBackground(std::move(judge), stop);
-    auto judged = std::make_shared<JudgedCapture>(co_await std::move(judging));
-    throwIfStopped(stop);
-    const long long judgingMs = millisecondsSince(judgingStarted);
-
+    long long captureMs = 0;
+    long long judgingMs = 0;
     long long lookMs = 0;
+    int captures = 0;
     int looks = 0;
+    // Of the captures before the one judged now.
+    std::size_t suspectsBefore = 0;
+    std::size_t changedBefore = 0;
+    std::shared_ptr<JudgedCapture> judged;
     const auto report = [&](const char* outcome) {
         qCInfo(executionLog,
-               "Capture phase: %lld ms in all (capture %lld ms, decoding and judging %lld ms, %d second looks "
+               "Capture phase: %lld ms in all (%d captures %lld ms, decoding and judging %lld ms, %d second looks "
                "%lld ms); %zu parts looked undrawn, %zu looks changed one: %s",
                millisecondsSince(started),
+               captures,
                captureMs,
                judgingMs,
                looks,
                lookMs,
-               judged->suspectsSeen(),
-               judged->changedLooks(),
+               suspectsBefore + judged->suspectsSeen(),
+               changedBefore + judged->changedLooks(),
                outcome);
     };
-    while (const UndrawnPart* part = judged->suspect()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - m_time.now(TimeSource::Clock::bootTime));
-        if (judged->changesOfSuspect() >= changingLooks || left < shortestLookWait) {
-            if (judged->changesOfSuspect() > 0) {
-                qCInfo(executionLog,
-                       "Part of the page kept changing between looks (%s, %d looks in a row)",
-                       part->describe().c_str(),
-                       judged->changesOfSuspect());
-                report("the check fails");
-                throw BridgeFailure(execution_text::pageNotDrawn);
+    // A look that shows other pixels proves the capture was taken before Chrome had drawn the page, and how much
+    // it had left undrawn is not known: a part no rule suspects (a plain band's background) may be blank too. The
+    // page is then captured whole again and judged the same way.
+    for (;;) {
+        const auto captureStarted = std::chrono::steady_clock::now();
+        BrowserSnapshot snapshot = co_await m_browser.captureSnapshot(snapshotRetries, stop);
+        throwIfStopped(stop);
+        snapshot.checkGeometry(viewport);
+        captureMs += millisecondsSince(captureStarted);
+        ++captures;
+        // Decoding and judging read every picture and line of text: off the main thread. A stop ends the judging.
+        const auto judgingStarted = std::chrono::steady_clock::now();
+        auto judge = [snapshot = std::move(snapshot), onlyRegions, stop]() mutable {
+            return JudgedCapture::judge(std::move(snapshot), std::move(onlyRegions), stop);
+        };
+        auto judging = runInBackground(std::move(judge), stop);
+        judged = std::make_shared<JudgedCapture>(co_await std::move(judging));
+        throwIfStopped(stop);
+        judgingMs += millisecondsSince(judgingStarted);
+
+        bool incomplete = false;
+        while (const UndrawnPart* part = judged->suspect()) {
+            const auto left = timeLeft();
+            if (left < shortestLookWait) {
+                // No look has seen these parts change: the capture stands.
+                qCInfo(executionLog, "No time left for a look at %s", part->describe().c_str());
+                break;
             }
-            // No look has seen these parts change: the capture stands.
-            qCInfo(executionLog, "No time left for a look at %s", part->describe().c_str());
+            const BrowserRect area = judged->lookArea();
+            qCInfo(executionLog,
+                   "Part of the capture looks undrawn (%s): looking at %g,%g %gx%g again",
+                   part->describe().c_str(),
+                   area.x,
+                   area.y,
+                   area.width,
+                   area.height);
+            const auto lookStarted = std::chrono::steady_clock::now();
+            BrowserSnapshot look = co_await m_browser.capturePart(area, left, stop);
+            throwIfStopped(stop);
+            auto compare = [judged, look = std::move(look)] { return judged->take(look); };
+            auto comparing = runInBackground(std::move(compare), stop);
+            const JudgedCapture::Look seen = co_await std::move(comparing);
+            throwIfStopped(stop);
+            ++looks;
+            lookMs += millisecondsSince(lookStarted);
+            qCInfo(executionLog,
+                   "The look %s (%lld ms)",
+                   seen == JudgedCapture::Look::same ? "showed the same pixels: they are the page's"
+                                                     : "showed other pixels: Chrome had not drawn the page",
+                   static_cast<long long>(millisecondsSince(lookStarted)));
+            if (seen == JudgedCapture::Look::changed) {
+                incomplete = true;
+                break;
+            }
+        }
+        if (!incomplete) {
             break;
         }
-        const BrowserRect area = judged->lookArea();
-        qCInfo(executionLog,
-               "Part of the capture looks undrawn (%s): looking at %g,%g %gx%g again",
-               part->describe().c_str(),
-               area.x,
-               area.y,
-               area.width,
-               area.height);
-        const auto lookStarted = std::chrono::steady_clock::now();
-        BrowserSnapshot look = co_await m_browser.capturePart(area, left, stop);
-        throwIfStopped(stop);
-        auto compare = [judged, look = std::move(look)] { return judged->take(look); };
-        auto comparing = runInBackground(std::move(compare), stop);
-        const JudgedCapture::Look seen = co_await std::move(comparing);
-        throwIfStopped(stop);
-        ++looks;
-        lookMs += millisecondsSince(lookStarted);
-        qCInfo(executionLog,
-               "The look %s (%lld ms)",
-               seen == JudgedCapture::Look::same ? "showed the same pixels: they are the page's"
-                                                 : "showed other pixels: they are used",
-               static_cast<long long>(millisecondsSince(lookStarted)));
+        if (captures >= changingLooks || timeLeft() < wholeCaptureWait) {
+            qCInfo(executionLog, "Chrome had not drawn the whole page in %d captures", captures);
+            report("the check fails");
+            throw BridgeFailure(execution_text::pageNotDrawn);
+        }
+        qCInfo(executionLog, "Capturing the whole page again");
+        suspectsBefore += judged->suspectsSeen();
+        changedBefore += judged->changedLooks();
     }
     report("the capture is used");
     co_return std::move(*judged);

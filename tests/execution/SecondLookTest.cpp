@@ -345,34 +345,39 @@ TEST(SecondLookTest, pagesDrawnWholeWithPlainPartsInThePagesColour_storeTheirRea
     }
 }
 
-TEST(SecondLookTest, aPartUndrawnInTheCapture_thatASecondLookShowsDrawn_isReadAsTheLookShowsIt)
+TEST(SecondLookTest, aCaptureThatASecondLookShowsUndrawn_isTakenAgainWhole_andReadAsChromeDrewIt)
 {
-    // The product shot has no plain part; Chrome had left its top white in the capture.
+    // The product shot has no plain part. In the first capture Chrome had left its top white, and a green band far
+    // below it too, which no rule suspects: the look at the picture shows only the first.
+    constexpr std::uint32_t green = 0x3CB44BFF;
     PaintedPage drawn;
-    drawn.picture({100, 40, 200, 200});
+    drawn.picture({100, 20, 200, 100}).box({0, 220, 400, 60}, green);
     PaintedPage undrawn = drawn;
-    undrawn.leave({100, 40, 200, 80});
+    undrawn.leave({100, 20, 200, 40}).leave({0, 220, 400, 60});
+    const auto rgb = [](std::uint32_t colour) {
+        return std::vector<int>{static_cast<int>(colour >> 24),
+                                static_cast<int>((colour >> 16) & 0xFF),
+                                static_cast<int>((colour >> 8) & 0xFF)};
+    };
     for (const StepsExecutionMode mode : {StepsExecutionMode::manualCheck(), StepsExecutionMode::scheduledCheck()}) {
         SCOPED_TRACE(mode.kind() == StepsExecutionMode::Kind::scheduledCheck ? "scheduled" : "by hand");
         CheckOfAPaintedPage check({undrawn, drawn}, mode);
         const StepsExecutionResult result = check.run();
         EXPECT_EQ(result.failure, std::nullopt);
         ASSERT_EQ(check.reader.calls.size(), 1u);
-        EXPECT_EQ(check.captures(), 2u);
-        // What was read shows the picture as the look did, at a pixel Chrome had left white.
+        EXPECT_EQ(check.captures(), 3u) << "the capture, the look, and the page captured again";
+        // What was read shows the page as Chrome drew it, at pixels it had left white in the first capture.
         const auto& screenshot = check.reader.calls[0].screenshot;
         ASSERT_NE(screenshot, nullptr);
         const BrowserRect all{0, 0, 800, 600};
         const RgbaImage* pixels = screenshot->regionPixels(all);
         const RgbaImage& image = pixels ? *pixels : screenshot->image();
-        const std::uint32_t x = 400;
-        const std::uint32_t y = 100;
-        const std::uint8_t* pixel = &image.pixels[(std::size_t{y} * image.width + x) * 4];
-        const std::uint32_t expected = PaintedPage::photo(x, y);
-        EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}),
-                  (std::vector<int>{static_cast<int>(expected >> 24),
-                                    static_cast<int>((expected >> 16) & 0xFF),
-                                    static_cast<int>((expected >> 8) & 0xFF)}));
+        const auto at = [&](std::uint32_t x, std::uint32_t y) {
+            const std::uint8_t* pixel = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+            return std::vector<int>{pixel[0], pixel[1], pixel[2]};
+        };
+        EXPECT_EQ(at(400, 60), rgb(PaintedPage::photo(400, 60))) << "the picture's top";
+        EXPECT_EQ(at(400, 500), rgb(green)) << "the band";
         if (!pixels) {
             EXPECT_TRUE(decodePng(screenshot->png(), std::uint64_t{1} << 24).pixels == image.pixels)
                 << "the PNG kept shows what the bitmap shows";

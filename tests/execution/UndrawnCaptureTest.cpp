@@ -115,7 +115,7 @@ const BrowserRect overThePlainBlock{22, 100, 128, 90};
 const BrowserRect overTheText{90, 0, 128, 128};
 const BrowserRect overThePicture{192, 0, 128, 55};
 
-TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isLookedAtAgain_andWhatTheLookShowsIsRead)
+TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isLookedAtAgain_andTakenAgainWholeWhereTheLookDiffers)
 {
     struct Row
     {
@@ -133,23 +133,26 @@ TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isLookedAtAgain_andWha
          {drawn({overThePlainBlock})},
          1,
          std::nullopt},
-        {"the text left white, then drawn whole", {drawn({overTheText}), drawn()}, 2, std::nullopt},
-        {"the picture left white, then drawn whole", {drawn({overThePicture}), drawn()}, 2, std::nullopt},
+        // A look that shows other pixels has the page captured whole again: the capture, the look, the capture.
+        {"the text left white, then drawn whole", {drawn({overTheText}), drawn()}, 3, std::nullopt},
+        {"the picture left white, then drawn whole", {drawn({overThePicture}), drawn()}, 3, std::nullopt},
         {"the text white on the capture and the look alike: it is the page's",
          {drawn({overTheText}), drawn({overTheText})},
          2,
          std::nullopt,
          false},
-        {"the text, then the picture left white: the look at the text is used",
+        {"the text, then the picture left white on the look and after: the page captured again is used",
          {drawn({overTheText}), drawn({overThePicture})},
-         2,
+         4,
          std::nullopt},
-        {"the text left white and grey by turns on every look",
+        {"the text left white and grey by turns on every capture and look",
          {drawn({overTheText}),
           drawn({overTheText}, 0xEEEEEEFF),
           drawn({overTheText}),
+          drawn({overTheText}, 0xEEEEEEFF),
+          drawn({overTheText}),
           drawn({overTheText}, 0xEEEEEEFF)},
-         4,
+         6,
          notDrawn},
     };
     for (const Row& row : rows) {
