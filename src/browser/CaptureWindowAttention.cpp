@@ -1,6 +1,7 @@
 #include "CaptureWindowAttention.h"
 
 #include "BrowserLog.h"
+#include "XcbReplies.h"
 
 #include <xcb/xcb.h>
 
@@ -27,13 +28,6 @@ constexpr std::uint32_t titleWords = 64;
 // EWMH: remove, and a request made for the user as a taskbar makes it.
 constexpr std::uint32_t removeState = 0;
 constexpr std::uint32_t fromPager = 2;
-
-template <typename Reply> using ReplyOf = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply> ReplyOf<Reply> owned(Reply* reply)
-{
-    return {reply, &std::free};
-}
 
 bool isCaptureWindowTitle(std::string_view title)
 {
@@ -68,7 +62,7 @@ std::optional<std::array<xcb_atom_t, atomCount>> atomsOf(xcb_connection_t* conne
     std::array<xcb_atom_t, atomCount> atoms{};
     bool known = true;
     for (std::size_t each = 0; each < atomCount; ++each) {
-        const auto reply = owned(xcb_intern_atom_reply(connection, asked[each], nullptr));
+        const auto reply = ownedReply(xcb_intern_atom_reply(connection, asked[each], nullptr));
         atoms[each] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         known = known && atoms[each] != XCB_ATOM_NONE;
     }
@@ -76,24 +70,6 @@ std::optional<std::array<xcb_atom_t, atomCount>> atomsOf(xcb_connection_t* conne
         return std::nullopt;
     }
     return atoms;
-}
-
-// The property's reply, or none for a window that is gone (its error taken here, so that it reaches no one).
-ReplyOf<xcb_get_property_reply_t> propertyOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
-{
-    xcb_generic_error_t* error = nullptr;
-    auto reply = owned(xcb_get_property_reply(connection, cookie, &error));
-    std::free(error);
-    return reply;
-}
-
-std::vector<xcb_atom_t> valuesOf(const xcb_get_property_reply_t* reply, xcb_atom_t type)
-{
-    if (!reply || reply->type != type || reply->format != 32) {
-        return {};
-    }
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    return {values, values + xcb_get_property_value_length(reply) / 4};
 }
 
 std::string_view textOf(const xcb_get_property_reply_t* reply, xcb_atom_t type)
@@ -114,9 +90,9 @@ void clearOn(xcb_connection_t* connection)
         return;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const auto listed =
-        propertyOf(connection, xcb_get_property(connection, 0, root, (*atoms)[clientList], XCB_ATOM_WINDOW, 0, 4096));
-    const std::vector<xcb_window_t> windows = valuesOf(listed.get(), XCB_ATOM_WINDOW);
+    const auto listed = propertyReply(
+        connection, xcb_get_property(connection, 0, root, (*atoms)[clientList], XCB_ATOM_WINDOW, 0, 4096));
+    const std::vector<xcb_window_t> windows = propertyValues(listed.get(), XCB_ATOM_WINDOW);
 
     struct Asked
     {
@@ -131,12 +107,12 @@ void clearOn(xcb_connection_t* connection)
                          xcb_get_property(connection, 0, window, (*atoms)[state], XCB_ATOM_ATOM, 0, 64)});
     }
     for (std::size_t each = 0; each < windows.size(); ++each) {
-        const auto title = propertyOf(connection, asked[each].title);
-        const auto states = propertyOf(connection, asked[each].states);
+        const auto title = propertyReply(connection, asked[each].title);
+        const auto states = propertyReply(connection, asked[each].states);
         if (!isCaptureWindowTitle(textOf(title.get(), (*atoms)[utf8]))) {
             continue;
         }
-        const std::vector<xcb_atom_t> held = valuesOf(states.get(), XCB_ATOM_ATOM);
+        const std::vector<xcb_atom_t> held = propertyValues(states.get(), XCB_ATOM_ATOM);
         if (std::find(held.begin(), held.end(), (*atoms)[demandsAttention]) == held.end()) {
             continue;
         }
@@ -160,7 +136,7 @@ void clearOn(xcb_connection_t* connection)
     }
     // A round trip before the connection closes: an X server that sees a client hang up may drop it before handling
     // what it had sent, and without it a request to take a mark off was now and then lost.
-    const auto handled = owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const auto handled = ownedReply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "DesktopFrame.h"
 
+#include "XcbReplies.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QWindow>
@@ -16,16 +18,9 @@ namespace tavlen::ui {
 
 namespace {
 
-template <typename Reply> using ReplyOf = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply> ReplyOf<Reply> owned(Reply* reply)
-{
-    return {reply, &std::free};
-}
-
 xcb_atom_t atomNamed(xcb_connection_t* connection, const QByteArray& name)
 {
-    const auto reply = owned(
+    const auto reply = ownedReply(
         xcb_intern_atom_reply(connection,
                               xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.constData()),
                               nullptr));
@@ -35,15 +30,7 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const QByteArray& name)
 // The property's 32-bit values, when it holds values of that type.
 std::vector<std::uint32_t> valuesOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie, xcb_atom_t type)
 {
-    // A window that is gone answers with an error, taken here so that it reaches no one else.
-    xcb_generic_error_t* error = nullptr;
-    const auto reply = owned(xcb_get_property_reply(connection, cookie, &error));
-    std::free(error);
-    if (!reply || reply->type != type || reply->format != 32) {
-        return {};
-    }
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return {values, values + reply->value_len};
+    return propertyValues(propertyReply(connection, cookie).get(), type);
 }
 
 xcb_get_property_cookie_t askWindowProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
