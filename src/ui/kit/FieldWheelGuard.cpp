@@ -4,11 +4,16 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QWidget>
+
+#include <utility>
 
 namespace tavlen::ui {
 
@@ -25,7 +30,12 @@ bool isWheelValueField(const QObject* object)
 class FieldWheelGuard final : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit FieldWheelGuard(QObject* parent)
+        : QObject(parent)
+    {
+        // Only a focus-in carries the reason; the application then tells what the focus left.
+        connect(qApp, &QApplication::focusChanged, this, &FieldWheelGuard::handleFocusChanged);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -39,12 +49,18 @@ protected:
                 }
             }
             break;
+        case QEvent::FocusIn:
+            if (watched->isWidgetType()) {
+                m_entered = static_cast<QWidget*>(watched);
+                m_reason = static_cast<QFocusEvent*>(event)->reason();
+            }
+            break;
         case QEvent::Wheel:
             // Left ignored, a spontaneous wheel event goes on to the field's parents, up to the pane that scrolls. A
             // tab bar passes every turn on, focused or not: a user picks a tab with a click or the keyboard, and a
             // wheel held still over a page's head that scrolls away would otherwise meet its tabs and flip through.
             if (qobject_cast<QTabBar*>(watched) ||
-                (isWheelValueField(watched) && !static_cast<QWidget*>(watched)->hasFocus())) {
+                (isWheelValueField(watched) && !chosenByUser(static_cast<QWidget*>(watched)))) {
                 event->ignore();
                 return true;
             }
@@ -54,6 +70,44 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool chosenByUser(const QWidget* field) const
+    {
+        return field->hasFocus() && m_chosen && m_chosen == QApplication::focusWidget();
+    }
+
+    void handleFocusChanged(QWidget* old, QWidget* now)
+    {
+        if (!now || now != std::exchange(m_entered, nullptr)) {
+            return;
+        }
+        switch (m_reason) {
+        case Qt::MouseFocusReason:
+        case Qt::ShortcutFocusReason:
+            m_chosen = now;
+            return;
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+            // Qt finds the focus a new home with Tab's reason when the focused widget is hidden or disabled.
+            m_chosen = !old || (old->isVisible() && old->isEnabled()) ? now : nullptr;
+            return;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            // Back where it was as a window or popup returns: the user's choice if it was before.
+            return;
+        default:
+            // The program's own move, as into the page a tab change shows.
+            m_chosen = nullptr;
+            return;
+        }
+    }
+
+    // The widget the last focus-in went to and why, until the application tells what the focus moved from.
+    QPointer<QWidget> m_entered;
+    int m_reason = 0;
+    // The widget the user last gave the focus to with a click, Tab or a shortcut.
+    QPointer<QWidget> m_chosen;
 };
 
 } // namespace

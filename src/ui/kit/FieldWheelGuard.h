@@ -3,12 +3,14 @@
 namespace tavlen::ui {
 
 // From now on, in the whole application, the wheel over a field whose value it changes (a combo box, a spin box, a
-// time or date field, a slider) that does not have keyboard focus scrolls what the field lies in and leaves the
-// value as it is: a user scrolling a form to reach its buttons passes the pointer over its fields. A focused field
-// keeps its wheel. Such fields no longer take focus from the wheel either (Qt::WheelFocus, the combo and spin boxes'
-// own, becomes Qt::StrongFocus as they are polished), since Qt gives that focus before any filter sees the event.
-// The wheel over a tab bar never picks a tab, focused or not: it scrolls what the tab bar lies in.
-// Call it once the application exists, before any window is made; calling it again does nothing.
+// time or date field, a slider) that the user has not focused scrolls what the field lies in and leaves the
+// value as it is: a user scrolling a form to reach its buttons passes the pointer over its fields. A field the user
+// focused (a click, Tab, a shortcut) keeps its wheel; one the focus came to on its own does not (into the page a tab
+// change shows, on from a widget hidden or disabled, where the program put it). Such fields no longer take focus from
+// the wheel either (Qt::WheelFocus, the combo and spin boxes' own, becomes Qt::StrongFocus as they are polished), since
+// Qt gives that focus before any filter sees the event. The wheel over a tab bar never picks a tab, focused or not: it
+// scrolls what the tab bar lies in. Call it once the application exists, before any window is made; calling it again
+// does nothing.
 void guardFieldsFromWheel();
 
 } // namespace tavlen::ui

@@ -20,6 +20,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace tavlen::ui::test {
 namespace {
@@ -117,9 +118,9 @@ TEST_P(FieldWheelGuardTest, theWheelOverAFieldWithoutFocus_scrollsThePaneAndLeav
     EXPECT_TRUE(text->hasFocus());
 }
 
-TEST_P(FieldWheelGuardTest, theWheelOverTheFocusedField_changesItsValueAndLeavesThePane)
+TEST_P(FieldWheelGuardTest, theWheelOverAFieldTheUserFocused_changesItsValueAndLeavesThePane)
 {
-    field->setFocus();
+    QTest::keyClick(text, Qt::Key_Tab);
     ASSERT_TRUE(field->hasFocus());
     const QString before = GetParam().value(field);
     const int scrolled = paneScroll();
@@ -128,6 +129,34 @@ TEST_P(FieldWheelGuardTest, theWheelOverTheFocusedField_changesItsValueAndLeaves
 
     EXPECT_NE(GetParam().value(field).toStdString(), before.toStdString());
     EXPECT_EQ(paneScroll(), scrolled);
+}
+
+// The focus that comes to a field without the user leaves the wheel to the pane: a user who turns it over a field
+// they never chose, as one a tab change focused, means to scroll.
+TEST_P(FieldWheelGuardTest, theWheelOverAFieldTheFocusCameToOnItsOwn_scrollsThePaneAndLeavesTheValue)
+{
+    const std::pair<const char*, std::function<void()>> moves[] = {
+        {"put there by the program", [this] { field->setFocus(); }},
+        {"on from a field hidden", [this] { text->hide(); }},
+        {"on from a field disabled", [this] { text->setEnabled(false); }},
+    };
+    for (const auto& [move, focusField] : moves) {
+        SCOPED_TRACE(move);
+        text->show();
+        text->setEnabled(true);
+        text->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(text->hasFocus());
+        focusField();
+        ASSERT_TRUE(field->hasFocus());
+        const QString before = GetParam().value(field);
+        const int scrolled = paneScroll();
+
+        tavlen::test::turnWheelOver(field, 1);
+
+        EXPECT_EQ(GetParam().value(field).toStdString(), before.toStdString());
+        EXPECT_GT(paneScroll(), scrolled) << "the pane moved";
+        pane->ensureWidgetVisible(field, 0, (pane->viewport()->height() - field->height()) / 2);
+    }
 }
 
 // A tab bar is picked with a click or the keyboard: the wheel over it, focused or not, scrolls what it lies in and

@@ -1,7 +1,6 @@
 #include "DetailInSight.h"
 #include "DetailOnSmallScreen.h"
 
-#include <QApplication>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -46,11 +45,8 @@ TEST_P(MonitorDetailWheelAtFontDpiTest, theWheelHeldOverTheHeaderScrollsThePageA
             }
             SCOPED_TRACE("pointer " + std::to_string(tabBarTop.y() - at.y()) + " px above the tab bar");
             const int top = header->mapTo(window, QPoint(0, 0)).y();
-            // The wheel alone: a field the tab focused on its own keeps the wheel once the page brings it under the
-            // pointer, as a focused field does.
-            if (QWidget* focused = QApplication::focusWidget()) {
-                focused->clearFocus();
-            }
+            // The tab may have focused a field on its own, as Schedule does its interval: the wheel leaves it be.
+            ASSERT_FALSE(m_workspace.hasUnsavedChanges(m_monitor));
 
             for (int notch = 1; notch <= notches; ++notch) {
                 turnWheelAt(window, at, true);
@@ -60,6 +56,7 @@ TEST_P(MonitorDetailWheelAtFontDpiTest, theWheelHeldOverTheHeaderScrollsThePageA
                     << detail->tabWidget()->tabText(tabBar->currentIndex()).toStdString() << " shows";
             }
             EXPECT_LT(header->mapTo(window, QPoint(0, 0)).y(), top) << "the page did not scroll";
+            EXPECT_FALSE(m_workspace.hasUnsavedChanges(m_monitor)) << "the wheel changed a field";
         }
     }
 }
