@@ -44,6 +44,12 @@ void StepsNavigation::attachPromptView(QObject& view)
     connect(&view, &QObject::destroyed, this, &StepsNavigation::handlePromptViewGone);
 }
 
+void StepsNavigation::detachPromptView(QObject& view)
+{
+    disconnect(&view, &QObject::destroyed, this, &StepsNavigation::handlePromptViewGone);
+    handlePromptViewGone(&view);
+}
+
 bool StepsNavigation::hasPromptView()
 {
     std::erase_if(m_promptViews, [](const QPointer<QObject>& view) { return view.isNull(); });

@@ -50,8 +50,11 @@ public:
     // The monitor the open prompt asks about; none while no prompt is open.
     const std::optional<Uuid>& promptMonitorID() const { return m_promptMonitorID; }
 
-    // A view that shows the prompt while promptMonitorID is set; it counts until it is destroyed.
+    // A view that shows the prompt while promptMonitorID is set; it counts until it is destroyed or detached.
     void attachPromptView(QObject& view);
+    // For a view that goes: QObject::destroyed comes once the view is a bare QObject, too late for it to hear what
+    // its going changes (the prompt cancelled).
+    void detachPromptView(QObject& view);
 
     // True allows leaving. For termination the running execution, whatever started it, is cancelled and every
     // result write awaited first; otherwise a running step test or manual check is left alone and its monitor not

@@ -72,7 +72,7 @@ WorkspaceView::WorkspaceView(MonitorWorkspace& workspace,
     : QWidget(parent)
     , m_workspace(workspace)
     , m_store(stepsStore)
-    , m_navigation(navigation)
+    , m_navigation(&navigation)
     , m_scheduler(scheduler)
     , m_tabViews(std::move(tabViews))
     , m_unsavedAlert(new AlertPresenter(this))
@@ -130,7 +130,13 @@ WorkspaceView::WorkspaceView(MonitorWorkspace& workspace,
     refreshRefreshKey();
 }
 
-WorkspaceView::~WorkspaceView() = default;
+WorkspaceView::~WorkspaceView()
+{
+    // While the view is whole: a prompt it shows is cancelled, and the answer comes back to it.
+    if (m_navigation) {
+        m_navigation->detachPromptView(*this);
+    }
+}
 
 QSize WorkspaceView::minimumSizeHint() const
 {
@@ -313,13 +319,16 @@ void WorkspaceView::refreshRefreshKey()
 
 void WorkspaceView::refreshUnsavedChangesAlert()
 {
-    QPointer<StepsNavigation> navigation(&m_navigation);
-    m_unsavedAlert->present(unsavedChangesAlert(
-        m_navigation.promptMonitorID(), m_workspace.monitors(), [navigation](StepsNavigation::Choice choice) {
-            if (navigation) {
-                navigation->decide(choice);
-            }
-        }));
+    if (!m_navigation) {
+        return;
+    }
+    m_unsavedAlert->present(unsavedChangesAlert(m_navigation->promptMonitorID(),
+                                                m_workspace.monitors(),
+                                                [navigation = m_navigation](StepsNavigation::Choice choice) {
+                                                    if (navigation) {
+                                                        navigation->decide(choice);
+                                                    }
+                                                }));
 }
 
 void WorkspaceView::refreshDeleteAlert()

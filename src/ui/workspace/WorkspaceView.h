@@ -87,7 +87,8 @@ private:
 
     MonitorWorkspace& m_workspace;
     StepsStore& m_store;
-    StepsNavigation& m_navigation;
+    // Tavlen may end the navigation before the view.
+    QPointer<StepsNavigation> m_navigation;
     QPointer<MonitorScheduler> m_scheduler;
     MonitorTabViews m_tabViews;
     MonitorDetailTab m_selectedTab = MonitorDetailTab::steps;

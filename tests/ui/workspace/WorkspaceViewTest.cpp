@@ -167,6 +167,25 @@ TEST_F(WorkspaceViewTest, choosingAnotherMonitorWithUnsavedChangesAsksAndCancelK
     EXPECT_EQ(m_workspace.changeDraft(m_monitor)->name(), "Prices") << "discarded";
 }
 
+// The window goes while it asks (the session ends, Tavlen quits): the question is cancelled, and the changes stay.
+TEST_F(WorkspaceViewTest, theViewGoneWhileItAsksAboutUnsavedChanges_cancelsTheQuestionAndKeepsTheChanges)
+{
+    insertMonitor("Weather", 2000);
+    loadWorkspace();
+    showView();
+    click(0);
+    ASSERT_TRUE(waitUntil([this] { return m_workspace.selection() == m_monitor; }));
+    m_workspace.changeDraft(m_monitor)->setName("Prices today");
+    click(1);
+    ASSERT_TRUE(waitUntil([this] { return alert() != nullptr; }));
+
+    delete m_view.data();
+
+    ASSERT_TRUE(waitUntil([this] { return !m_navigation.isBusy(); }));
+    EXPECT_EQ(m_workspace.selection(), m_monitor);
+    EXPECT_EQ(m_workspace.changeDraft(m_monitor)->name(), "Prices today");
+}
+
 TEST_F(WorkspaceViewTest, droppingADraggedRowStoresTheNewOrderAndRefusedDropsChangeNothing)
 {
     const Uuid b = insertMonitor("B", 2000);
