@@ -1,6 +1,7 @@
 #include "FieldWheelGuard.h"
 
 #include "ApplicationEventFilter.h"
+#include "UserFocusMoves.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -89,8 +90,7 @@ private:
             return;
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
-            // Qt finds the focus a new home with Tab's reason when the focused widget is hidden or disabled.
-            m_chosen = !old || (old->isVisible() && old->isEnabled()) ? now : nullptr;
+            m_chosen = isUsersTab(old) ? now : nullptr;
             return;
         case Qt::ActiveWindowFocusReason:
         case Qt::PopupFocusReason:

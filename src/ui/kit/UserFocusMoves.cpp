@@ -37,6 +37,11 @@ bool typesIntoWidget(const QKeyEvent& key)
 
 } // namespace
 
+bool isUsersTab(const QWidget* left)
+{
+    return !left || (left->isVisible() && left->isEnabled());
+}
+
 UserFocusMoves::UserFocusMoves(std::function<void(QWidget*, Move)> moved, QObject* parent)
     : QObject(parent)
     , m_moved(std::move(moved))
@@ -93,9 +98,7 @@ void UserFocusMoves::handleFocusChanged(QWidget* old, QWidget* now)
     switch (m_reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
-        // Qt finds the focus a new home with Tab's reason when the focused widget is hidden, as the page of a tab
-        // is when another tab is picked.
-        if (!old || old->isVisible()) {
+        if (isUsersTab(old)) {
             m_moved(now, Move::byUser);
         }
         return;

@@ -9,12 +9,17 @@ class QWidget;
 
 namespace tavlen::ui {
 
+// Whether a focus move with Tab's or Shift+Tab's reason away from the widget was the user's: Qt gives the focus a new
+// home with that reason when the focused widget is hidden (as the page of a tab another tab replaces) or disabled (as
+// a button busy with what it was pressed for).
+bool isUsersTab(const QWidget* left);
+
 // Tells of the focus moves the user makes, anywhere in the application: Tab and Shift+Tab, a shortcut, a click. A
 // click is told only once the user types into the widget it focused, as a web page brings a field into view: what
 // answers it may then move the widget, and a click never moves what lies under the pointer (a double-click's second
 // click lands where the first did). Focus that Qt or the program moves on its own is not told: into the page a tab
-// change shows, away from a widget being hidden, back to where it was as a window or popup returns. A field the
-// program picks is told only where the program gives it the focus in answer to the user, as the field a failed save
+// change shows, away from a widget being hidden or disabled, back to where it was as a window or popup returns. A field
+// the program picks is told only where the program gives it the focus in answer to the user, as the field a failed save
 // names.
 class UserFocusMoves final : public QObject
 {

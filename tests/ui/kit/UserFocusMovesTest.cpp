@@ -118,11 +118,15 @@ TEST_F(UserFocusMovesTest, theProgramsFocusIsToldOnlyAsItsAnswerUntilTheUserActs
         {"Qt moves the focus on from a field being hidden, as from the page of a tab another tab replaces",
          [](UserFocusMovesTest& test) { test.field("first")->hide(); },
          {}},
+        {"Qt moves the focus on from a field being disabled, as from a button busy with what it was pressed for",
+         [](UserFocusMovesTest& test) { test.field("first")->setEnabled(false); },
+         {}},
     };
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         field("first")->show();
+        field("first")->setEnabled(true);
         field("first")->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(field("first")->hasFocus());
         // Each row starts with no answer expected: the user acts.
