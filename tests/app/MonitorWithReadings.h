@@ -25,6 +25,9 @@ inline Uuid storeMonitorWithReadings(const std::filesystem::path& workspaceFile)
                            monitorID.lowercaseString() + "', 'Prices', 1, 1000)");
         connection.execute("INSERT INTO configured_models (id, provider, model_identifier) VALUES ('" +
                            modelID.lowercaseString() + "', 'openAI', 'gpt-4o')");
+        // A file with models names its default, as Tavlen keeps it: without one the model registry refuses to read.
+        connection.execute("UPDATE app_settings SET default_model_id = '" + modelID.lowercaseString() +
+                           "' WHERE id = 1");
     }));
     SQLiteStepsRepository steps(database);
     waitBounded(steps.saveSteps(
