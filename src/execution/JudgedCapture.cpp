@@ -36,12 +36,6 @@ bool holds(const PngRegion& outer, const PngRegion& inner)
            std::uint64_t{outer.y} + outer.height >= std::uint64_t{inner.y} + inner.height;
 }
 
-bool meets(const PngRegion& a, const PngRegion& b)
-{
-    return a.x < std::uint64_t{b.x} + b.width && b.x < std::uint64_t{a.x} + a.width &&
-           a.y < std::uint64_t{b.y} + b.height && b.y < std::uint64_t{a.y} + a.height;
-}
-
 // The look's pixels at the capture's region, or none where the look does not show it at the capture's scale.
 std::optional<RgbaImage> pixelsOfLook(const BrowserSnapshot& look, const PngRegion& region, double scale)
 {
@@ -108,11 +102,6 @@ const UndrawnPart* JudgedCapture::suspect() const
     return m_suspects.empty() ? nullptr : &m_suspects.front();
 }
 
-int JudgedCapture::changesOfSuspect() const
-{
-    return m_changes;
-}
-
 BrowserRect JudgedCapture::areaAround(const PngRegion& box) const
 {
     const double pageWidth = std::floor(m_decoded.pixels.imageWidth() / m_scale);
@@ -169,51 +158,21 @@ JudgedCapture::Look JudgedCapture::take(const BrowserSnapshot& look)
     for (UndrawnPart& part : m_suspects) {
         if (!seen || !holds(region, part.box)) {
             unsettled.push_back(std::move(part));
-        } else if (same(part.box)) {
-            m_settled.push_back(part.box);
-        } else {
+        } else if (!same(part.box)) {
             changed = true;
             unsettled.push_back(std::move(part));
         }
     }
     m_suspects = std::move(unsettled);
     if (!changed) {
-        m_changes = 0;
         return Look::same;
     }
     ++m_changedLooks;
-    const int changes = m_changes + 1;
-    if (seen) {
-        m_decoded.pixels.paste(*seen, region.x, region.y);
-        m_decoded.changed = true;
-        judgeAgain(region, front);
-    }
-    // The count goes on while the same part is still the one to look at.
-    m_changes = !m_suspects.empty() && m_suspects.front().box == front ? changes : 0;
     return Look::changed;
-}
-
-void JudgedCapture::judgeAgain(const PngRegion& region, const PngRegion& looked)
-{
-    // Judging again reads the boxes whose pixel around them meets the region.
-    const PngRegion grown{
-        region.x > 0 ? region.x - 1 : 0, region.y > 0 ? region.y - 1 : 0, region.width + 2, region.height + 2};
-    std::erase_if(m_suspects, [&](const UndrawnPart& part) { return meets(part.box, grown); });
-    std::vector<UndrawnPart> again = m_judge.suspectsMeeting(region, m_decoded.pixels);
-    std::erase_if(again, [&](const UndrawnPart& part) {
-        return std::find(m_settled.begin(), m_settled.end(), part.box) != m_settled.end();
-    });
-    // The part just looked at, if it still looks undrawn, is looked at again next.
-    std::stable_partition(again.begin(), again.end(), [&](const UndrawnPart& part) { return part.box == looked; });
-    m_suspects.insert(m_suspects.begin(), again.begin(), again.end());
 }
 
 std::shared_ptr<const StepsScreenshot> JudgedCapture::screenshot() &&
 {
-    if (m_decoded.changed && !m_decoded.crops && !m_decoded.pixels.planes().empty()) {
-        // The bytes that the screenshot keeps show what its bitmap shows.
-        m_decoded.png = encodePng(m_decoded.pixels.planes().front().pixels);
-    }
     return StepsScreenshot::make(std::move(m_snapshot), std::move(m_decoded));
 }
 

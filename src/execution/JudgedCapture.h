@@ -23,7 +23,7 @@ public:
     enum class Look
     {
         same,    // the part is the page's own
-        changed, // the look's pixels are used now
+        changed, // Chrome had not drawn the page when it was captured
     };
 
     // Decodes the snapshot's image once (whole, or with onlyRegions those regions and the parts judging reads) and
@@ -33,8 +33,6 @@ public:
 
     // The next part to look at again, or none: every part that looked undrawn has been settled.
     const UndrawnPart* suspect() const;
-    // How many looks in a row have changed the suspect part.
-    int changesOfSuspect() const;
 
     // How many parts looked undrawn in all, and how many looks changed a part.
     std::size_t suspectsSeen() const { return m_seen; }
@@ -46,13 +44,11 @@ public:
     BrowserRect lookArea() const;
 
     // Compares a look at lookArea() (a snapshot whose contentRect holds it) with the capture at the box of each
-    // suspect part in it: those alike are settled. Where one differs, the look's pixels replace the capture's over
-    // its whole area and are judged again. A look that does not show the suspect at the capture's scale counts as
-    // changed, and its pixels are not used.
+    // suspect part in it: those alike are settled. One that differs, or a look that does not show the suspect at the
+    // capture's scale, proves the capture was taken before Chrome had drawn the page: it is not to be used.
     Look take(const BrowserSnapshot& look);
 
-    // The screenshot of the capture, with the pixels of every look that changed it. Its PNG is encoded again where
-    // a look changed the whole bitmap.
+    // The screenshot of the capture, every look at it having shown the same pixels.
     std::shared_ptr<const StepsScreenshot> screenshot() &&;
 
 private:
@@ -62,17 +58,11 @@ private:
 
     JudgedCapture(BrowserSnapshot snapshot, StepsScreenshot::Decoded decoded, UndrawnJudge judge, double scale);
 
-    // The suspects of the boxes meeting the region, judged again, in place of those before; the looked-at box's
-    // first.
-    void judgeAgain(const PngRegion& region, const PngRegion& looked);
-
     BrowserSnapshot m_snapshot;
     StepsScreenshot::Decoded m_decoded;
     UndrawnJudge m_judge;
     double m_scale = 1;
     std::vector<UndrawnPart> m_suspects; // the first is looked at next
-    std::vector<PngRegion> m_settled;    // boxes a look found the same
-    int m_changes = 0;                   // of the first suspect, in a row
     std::size_t m_seen = 0;
     std::size_t m_changedLooks = 0;
 };

@@ -1,7 +1,6 @@
 #include "CapturePixels.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tavlen {
 namespace {
@@ -39,29 +38,6 @@ std::optional<RgbaImage> CapturePixels::crop(const PngRegion& region) const
     }
     return cropImage(
         plane->pixels, region.x - plane->region.x, region.y - plane->region.y, region.width, region.height);
-}
-
-void CapturePixels::paste(const RgbaImage& image, std::uint32_t x, std::uint32_t y)
-{
-    for (Plane& plane : m_planes) {
-        const std::uint64_t left = std::max<std::uint64_t>(x, plane.region.x);
-        const std::uint64_t top = std::max<std::uint64_t>(y, plane.region.y);
-        const std::uint64_t right =
-            std::min<std::uint64_t>(std::uint64_t{x} + image.width, std::uint64_t{plane.region.x} + plane.region.width);
-        const std::uint64_t bottom = std::min<std::uint64_t>(std::uint64_t{y} + image.height,
-                                                             std::uint64_t{plane.region.y} + plane.region.height);
-        if (right <= left || bottom <= top) {
-            continue;
-        }
-        const std::size_t bytes = static_cast<std::size_t>(right - left) * 4;
-        for (std::uint64_t row = top; row < bottom; ++row) {
-            const std::uint8_t* from =
-                &image.pixels[static_cast<std::size_t>(((row - y) * image.width + (left - x)) * 4)];
-            std::uint8_t* to = &plane.pixels.pixels[static_cast<std::size_t>(
-                ((row - plane.region.y) * plane.region.width + (left - plane.region.x)) * 4)];
-            std::memcpy(to, from, bytes);
-        }
-    }
 }
 
 std::vector<CapturePixels::Plane> CapturePixels::takePlanes() &&

@@ -35,9 +35,6 @@ public:
     // The region's pixels, from a plane that holds it whole; none where no plane does.
     std::optional<RgbaImage> crop(const PngRegion& region) const;
 
-    // Writes the image's pixels, placed with its top left at (x, y), wherever a plane holds them.
-    void paste(const RgbaImage& image, std::uint32_t x, std::uint32_t y);
-
     // Hands the planes over; the pixels are empty afterwards.
     std::vector<Plane> takePlanes() &&;
 

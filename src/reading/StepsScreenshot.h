@@ -54,7 +54,6 @@ public:
         std::string png;
         CapturePixels pixels;
         std::optional<std::vector<BrowserRect>> crops; // with onlyRegions: the crops, the last planes
-        bool changed = false; // pixels changed since they were decoded: png no longer holds them all
     };
 
     // What make() checks and decodes, with alsoRegions (of image pixels, each wholly inside the image) decoded in
@@ -63,8 +62,7 @@ public:
                           const std::optional<std::vector<BrowserRect>>& onlyRegions,
                           const std::vector<PngRegion>& alsoRegions);
 
-    // The screenshot of pixels decode() gave for the snapshot, with the snapshot's page tree; the pixels may have
-    // been changed since (a later look at a part of the page).
+    // The screenshot of pixels decode() gave for the snapshot, with the snapshot's page tree.
     static std::shared_ptr<const StepsScreenshot> make(BrowserSnapshot&& snapshot, Decoded decoded);
 
     // The most pixels a screenshot may have. A capture arrives in one frame of at most 32 MiB, so a real page's
@@ -80,8 +78,7 @@ public:
     // The pixels of a crop decoded at make() for onlyRegions; nullptr for any other rectangle.
     const RgbaImage* regionPixels(const BrowserRect& crop) const;
 
-    // The PNG's bytes. Where a later look changed some pixels of a screenshot of only regions, they are those Chrome
-    // sent first.
+    // The PNG's bytes.
     const std::string& png() const { return m_png; }
 
     const std::string& url() const { return m_url; }

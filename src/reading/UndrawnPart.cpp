@@ -530,23 +530,6 @@ std::vector<UndrawnPart> UndrawnJudge::suspects(const CapturePixels& pixels, std
     return found;
 }
 
-std::vector<UndrawnPart> UndrawnJudge::suspectsMeeting(const PngRegion& region, const CapturePixels& pixels) const
-{
-    std::vector<UndrawnPart> found;
-    for (std::size_t i = 0; i < m_data->drawn.size(); ++i) {
-        const PngRegion& around = m_data->drawn[i].around;
-        const bool meets =
-            around.x < std::uint64_t{region.x} + region.width && region.x < std::uint64_t{around.x} + around.width &&
-            around.y < std::uint64_t{region.y} + region.height && region.y < std::uint64_t{around.y} + around.height;
-        if (meets) {
-            if (auto part = m_data->judge(i, pixels)) {
-                found.push_back(std::move(*part));
-            }
-        }
-    }
-    return found;
-}
-
 std::optional<UndrawnPart> findUndrawnPart(const BrowserSnapshot& snapshot)
 {
     const std::optional<std::string> png = base64Decode(snapshot.imageBase64);

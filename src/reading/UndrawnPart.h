@@ -60,9 +60,6 @@ public:
     // no plane holds is passed over. Throws CancelledError once stop is requested.
     std::vector<UndrawnPart> suspects(const CapturePixels& pixels, std::stop_token stop = {}) const;
 
-    // The suspect parts of the pictures and lines that meet the region, judged again.
-    std::vector<UndrawnPart> suspectsMeeting(const PngRegion& region, const CapturePixels& pixels) const;
-
 private:
     struct Data;
     std::unique_ptr<Data> m_data;
