@@ -50,6 +50,12 @@ protected:
                 }
             }
             break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (watched->isWidgetType()) {
+                noteClick(static_cast<QWidget*>(watched));
+            }
+            break;
         case QEvent::FocusIn:
             if (watched->isWidgetType()) {
                 m_entered = static_cast<QWidget*>(watched);
@@ -78,6 +84,23 @@ private:
         return field->hasFocus() && m_chosen && m_chosen == QApplication::focusWidget();
     }
 
+    // A click on a field that held the focus already brings no focus-in, nor does the focus coming back from the
+    // list a click opened on a combo box, yet the user chose the field all the same. Qt gives a click its focus before
+    // the press is delivered, so the focus is then where the click put it. The press may reach a part of the field,
+    // as the text of a spin box.
+    void noteClick(const QWidget* clicked)
+    {
+        QWidget* focused = QApplication::focusWidget();
+        for (const QWidget* at = clicked; at && focused; at = at->isWindow() ? nullptr : at->parentWidget()) {
+            if (isWheelValueField(at)) {
+                if (at->hasFocus() || at->isAncestorOf(focused)) {
+                    m_chosen = focused;
+                }
+                return;
+            }
+        }
+    }
+
     void handleFocusChanged(QWidget* old, QWidget* now)
     {
         if (!now || now != std::exchange(m_entered, nullptr)) {
@@ -97,6 +120,11 @@ private:
             // Back where it was as a window or popup returns: the user's choice if it was before.
             return;
         default:
+            // The list a combo box opens takes the focus from the field, which gets it back as the list closes: the
+            // user's choice stays with the field meanwhile.
+            if (old && old == m_chosen && now->window()->windowType() == Qt::Popup) {
+                return;
+            }
             // The program's own move, as into the page a tab change shows.
             m_chosen = nullptr;
             return;
@@ -106,7 +134,7 @@ private:
     // The widget the last focus-in went to and why, until the application tells what the focus moved from.
     QPointer<QWidget> m_entered;
     int m_reason = 0;
-    // The widget the user last gave the focus to with a click, Tab or a shortcut.
+    // The widget the user last gave the focus to with a click, Tab or a shortcut, or clicked while it held the focus.
     QPointer<QWidget> m_chosen;
 };
 
