@@ -1,6 +1,7 @@
 #include "StepsScreenshot.h"
 
 #include "Base64.h"
+#include "CaptureScale.h"
 #include "PngRegionDecoder.h"
 #include "ReadingFailure.h"
 
@@ -49,11 +50,17 @@ std::optional<BrowserRect> wholePixelCrop(const BrowserRect& region, double imag
     if (!clamped) {
         return std::nullopt;
     }
-    const double left = std::max(std::floor(clamped->x), 0.0);
-    const double top = std::max(std::floor(clamped->y), 0.0);
-    const double right = std::min(std::ceil(clamped->x + clamped->width), imageWidth);
-    const double bottom = std::min(std::ceil(clamped->y + clamped->height), imageHeight);
-    return BrowserRect{left, top, right - left, bottom - top};
+    // Image pixels are a capture's pixels at scale 1, widened by the same rule as any box of the page.
+    const auto whole = [](double size) { return static_cast<std::uint32_t>(std::min(std::floor(size), 4294967295.0)); };
+    const std::optional<PngRegion> pixels =
+        CaptureScale(1).pixelsCovering(*clamped, whole(imageWidth), whole(imageHeight));
+    if (!pixels) {
+        return std::nullopt;
+    }
+    return BrowserRect{static_cast<double>(pixels->x),
+                       static_cast<double>(pixels->y),
+                       static_cast<double>(pixels->width),
+                       static_cast<double>(pixels->height)};
 }
 
 StepsScreenshot::StepsScreenshot(RgbaImage image,

@@ -2,6 +2,7 @@
 
 #include "Base64.h"
 #include "CancelledError.h"
+#include "CaptureScale.h"
 #include "Png.h"
 #include "PngRegionDecoder.h"
 #include "StepsScreenshot.h"
@@ -82,30 +83,6 @@ std::optional<BrowserRect> intersection(const BrowserRect& a, const BrowserRect&
     return BrowserRect{left, top, right - left, bottom - top};
 }
 
-// The image pixels wholly inside a box of the page, where it is at least minimumWidth × minimumHeight of them.
-std::optional<PngRegion> pixelsInside(const BrowserRect& rect,
-                                      double scale,
-                                      std::uint32_t imageWidth,
-                                      std::uint32_t imageHeight,
-                                      double minimumWidth,
-                                      double minimumHeight)
-{
-    const auto within = [](double value, std::uint32_t limit) {
-        return std::isfinite(value) ? std::clamp(value, 0.0, static_cast<double>(limit)) : 0.0;
-    };
-    const double left = within(std::ceil(rect.x * scale), imageWidth);
-    const double top = within(std::ceil(rect.y * scale), imageHeight);
-    const double right = within(std::floor((rect.x + rect.width) * scale), imageWidth);
-    const double bottom = within(std::floor((rect.y + rect.height) * scale), imageHeight);
-    if (right - left < std::max(minimumWidth, 1.0) || bottom - top < std::max(minimumHeight, 1.0)) {
-        return std::nullopt;
-    }
-    return PngRegion{static_cast<std::uint32_t>(left),
-                     static_cast<std::uint32_t>(top),
-                     static_cast<std::uint32_t>(right - left),
-                     static_cast<std::uint32_t>(bottom - top)};
-}
-
 PngRegion widened(const PngRegion& box, std::uint32_t imageWidth, std::uint32_t imageHeight)
 {
     const std::uint32_t left = box.x > 0 ? box.x - 1 : 0;
@@ -116,7 +93,7 @@ PngRegion widened(const PngRegion& box, std::uint32_t imageWidth, std::uint32_t 
 }
 
 std::vector<Drawn>
-drawnBoxes(const BrowserPageTree& tree, double scale, std::uint32_t imageWidth, std::uint32_t imageHeight)
+drawnBoxes(const BrowserPageTree& tree, const CaptureScale& scale, std::uint32_t imageWidth, std::uint32_t imageHeight)
 {
     std::vector<Drawn> drawn;
     const auto add = [&](const BrowserRect& rect, const BrowserPageTree::Node& node, bool text) {
@@ -127,9 +104,9 @@ drawnBoxes(const BrowserPageTree& tree, double scale, std::uint32_t imageWidth, 
         if (!shown) {
             return;
         }
-        const double minimumHeight = (text ? smallestLineCss : smallestPictureCss) * scale;
+        const double minimumHeight = scale.toImage(text ? smallestLineCss : smallestPictureCss);
         const double minimumWidth = text ? lineLengthsPerHeight * minimumHeight : minimumHeight;
-        if (const auto box = pixelsInside(*shown, scale, imageWidth, imageHeight, minimumWidth, minimumHeight)) {
+        if (const auto box = scale.pixelsInside(*shown, imageWidth, imageHeight, minimumWidth, minimumHeight)) {
             drawn.push_back({*box, widened(*box, imageWidth, imageHeight), text, node.id});
         }
     };
@@ -150,16 +127,16 @@ drawnBoxes(const BrowserPageTree& tree, double scale, std::uint32_t imageWidth, 
     return drawn;
 }
 
-TreeEdges edgesOf(const BrowserPageTree& tree, double scale)
+TreeEdges edgesOf(const BrowserPageTree& tree, const CaptureScale& scale)
 {
     TreeEdges edges;
     // A box's edge at a fraction of a device pixel is drawn across the pixels on both sides of it.
-    edges.tolerance = scale + 1;
+    edges.tolerance = scale.factor() + 1;
     const auto add = [&](const BrowserRect& rect) {
-        const double left = rect.x * scale;
-        const double top = rect.y * scale;
-        const double right = (rect.x + rect.width) * scale;
-        const double bottom = (rect.y + rect.height) * scale;
+        const double left = scale.toImage(rect.x);
+        const double top = scale.toImage(rect.y);
+        const double right = scale.toImage(rect.x + rect.width);
+        const double bottom = scale.toImage(rect.y + rect.height);
         edges.horizontal.push_back({top, left, right});
         edges.horizontal.push_back({bottom, left, right});
         edges.vertical.push_back({left, top, bottom});
@@ -400,11 +377,11 @@ undrawnSide(const Lines& lines,
 }
 
 std::optional<UndrawnPart>
-undrawnPartIn(const Drawn& drawn, const CapturePixels::Plane& plane, const TreeEdges& edges, double scale)
+undrawnPartIn(const Drawn& drawn, const CapturePixels::Plane& plane, const TreeEdges& edges, const CaptureScale& scale)
 {
     const PngRegion& box = drawn.box;
     const RgbaImage& pixels = plane.pixels;
-    const auto smallest = static_cast<std::uint32_t>(std::ceil(smallestPartCss * scale));
+    const auto smallest = static_cast<std::uint32_t>(std::ceil(scale.toImage(smallestPartCss)));
     const auto share = [](std::uint32_t length, std::uint32_t parts) { return (length + parts - 1) / parts; };
     std::optional<UndrawnPart> part = [&]() -> std::optional<UndrawnPart> {
         const std::string covers = (drawn.text ? "the text " : "the picture ") + drawn.id;
@@ -482,7 +459,7 @@ struct UndrawnJudge::Data
 {
     std::vector<Drawn> drawn;
     TreeEdges edges;
-    double scale = 1;
+    CaptureScale scale{1};
 
     std::optional<UndrawnPart> judge(std::size_t index, const CapturePixels& pixels) const
     {
@@ -497,9 +474,10 @@ UndrawnJudge::UndrawnJudge(const BrowserPageTree& tree,
                            std::uint32_t imageHeight)
     : m_data(std::make_unique<Data>())
 {
-    m_data->drawn = drawnBoxes(tree, scale, imageWidth, imageHeight);
-    m_data->edges = edgesOf(tree, scale);
-    m_data->scale = scale;
+    const CaptureScale capture(scale);
+    m_data->drawn = drawnBoxes(tree, capture, imageWidth, imageHeight);
+    m_data->edges = edgesOf(tree, capture);
+    m_data->scale = capture;
 }
 
 UndrawnJudge::~UndrawnJudge() = default;
@@ -537,7 +515,10 @@ std::optional<UndrawnPart> findUndrawnPart(const BrowserSnapshot& snapshot)
     if (!size || !(snapshot.contentRect.width > 0)) {
         return std::nullopt;
     }
-    const UndrawnJudge judge(snapshot.pageTree, size->width / snapshot.contentRect.width, size->width, size->height);
+    const UndrawnJudge judge(snapshot.pageTree,
+                             CaptureScale::of(size->width, snapshot.contentRect.width).factor(),
+                             size->width,
+                             size->height);
     try {
         RgbaImage image = decodePng(*png, StepsScreenshot::maximumPixels);
         const CapturePixels pixels(
