@@ -12,12 +12,11 @@
 namespace tavlen {
 namespace {
 
-// A look is at the capture's scale, and its image starts on one of the capture's pixels, within these.
+// A look is at the capture's scale within this.
 constexpr double scaleTolerance = 0.001;
-constexpr double pixelTolerance = 0.05;
-// A look takes in this much of the page around the part (CSS px): the tile Chrome left blank may reach past the box
-// it was found in, and the look's pixels are used there too.
-constexpr double lookMarginCss = 64;
+// A band is compared with this much of its box around it (CSS px): where it ends inside the box, a look that shows
+// that edge elsewhere shows the part drawn too.
+constexpr double bandMarginCss = 2;
 // One look takes in the parts that lie within this height of the page (CSS px) together: a look costs Chrome a round
 // trip and a fraction of a second beside it, and a shop's page holds many product shots on white.
 constexpr double lookHeightCss = 1600;
@@ -36,35 +35,49 @@ bool holds(const PngRegion& outer, const PngRegion& inner)
            std::uint64_t{outer.y} + outer.height >= std::uint64_t{inner.y} + inner.height;
 }
 
-// The look's pixels at the capture's region, or none where the look does not show it at the capture's scale.
-std::optional<RgbaImage> pixelsOfLook(const BrowserSnapshot& look, const PngRegion& region, double scale)
+// The band and a margin of its box around it.
+PngRegion comparedRegion(const UndrawnPart& part, const CaptureScale& scale)
 {
-    const std::optional<std::string> png = base64Decode(look.imageBase64);
-    const std::optional<PngSize> size = png ? readPngSize(*png) : std::nullopt;
-    if (!size || !(look.contentRect.width > 0) || !std::isfinite(look.contentRect.x) ||
-        !std::isfinite(look.contentRect.y)) {
+    const auto margin = static_cast<std::uint32_t>(std::ceil(scale.toImage(bandMarginCss)));
+    const std::uint32_t left = std::max(part.x >= margin ? part.x - margin : 0, part.box.x);
+    const std::uint32_t top = std::max(part.y >= margin ? part.y - margin : 0, part.box.y);
+    const std::uint32_t right = std::min(part.x + part.width + margin, part.box.x + part.box.width);
+    const std::uint32_t bottom = std::min(part.y + part.height + margin, part.box.y + part.box.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// Whether the look differs from the capture only at pixels in the band's colour: there Chrome may have drawn later
+// what it had left plain. Elsewhere a look shows motion, or lacks what the capture showed.
+bool differsOnlyWherePlain(const RgbaImage& seen, const RgbaImage& captured, std::uint32_t colour)
+{
+    const std::uint8_t plain[4] = {static_cast<std::uint8_t>(colour >> 24),
+                                   static_cast<std::uint8_t>(colour >> 16),
+                                   static_cast<std::uint8_t>(colour >> 8),
+                                   static_cast<std::uint8_t>(colour)};
+    for (std::size_t i = 0; i + 4 <= captured.pixels.size(); i += 4) {
+        const bool same = std::equal(&captured.pixels[i], &captured.pixels[i] + 4, &seen.pixels[i]);
+        if (!same && !std::equal(plain, plain + 4, &captured.pixels[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the look's image lies on the capture's, or none where it does not show the page at the capture's scale on
+// its pixels.
+std::optional<PngRegion> placeOf(const BrowserSnapshot& look, const PngSize& size, const CaptureScale& scale)
+{
+    if (!(look.contentRect.width > 0) ||
+        std::abs(size.width / look.contentRect.width - scale.factor()) > scaleTolerance) {
         return std::nullopt;
     }
-    if (std::abs(size->width / look.contentRect.width - scale) > scaleTolerance) {
+    const std::optional<std::int64_t> x = scale.pixelAt(look.contentRect.x);
+    const std::optional<std::int64_t> y = scale.pixelAt(look.contentRect.y);
+    if (!x || !y || *x < 0 || *y < 0 || *x > UINT32_MAX - std::int64_t{size.width} ||
+        *y > UINT32_MAX - std::int64_t{size.height}) {
         return std::nullopt;
     }
-    const double left = region.x - look.contentRect.x * scale;
-    const double top = region.y - look.contentRect.y * scale;
-    const double x = std::round(left);
-    const double y = std::round(top);
-    if (std::abs(left - x) > pixelTolerance || std::abs(top - y) > pixelTolerance || x < 0 || y < 0 ||
-        x + region.width > size->width || y + region.height > size->height) {
-        return std::nullopt;
-    }
-    const PngRegion within{static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), region.width, region.height};
-    try {
-        std::vector<RgbaImage> pixels = decodePngRegions(*png, {&within, 1}, StepsScreenshot::maximumPixels);
-        return std::move(pixels.front());
-    } catch (const PngError&) {
-        return std::nullopt;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    return PngRegion{static_cast<std::uint32_t>(*x), static_cast<std::uint32_t>(*y), size.width, size.height};
 }
 
 } // namespace
@@ -72,7 +85,7 @@ std::optional<RgbaImage> pixelsOfLook(const BrowserSnapshot& look, const PngRegi
 JudgedCapture::JudgedCapture(BrowserSnapshot snapshot,
                              StepsScreenshot::Decoded decoded,
                              UndrawnJudge judge,
-                             double scale)
+                             CaptureScale scale)
     : m_snapshot(std::move(snapshot))
     , m_decoded(std::move(decoded))
     , m_judge(std::move(judge))
@@ -86,38 +99,47 @@ JudgedCapture JudgedCapture::judge(BrowserSnapshot snapshot,
     // The image's size is checked by decoding; until then the judge is laid out at the size the snapshot gives.
     const auto width = static_cast<std::uint32_t>(std::clamp<std::int64_t>(snapshot.imageWidth, 0, UINT32_MAX));
     const auto height = static_cast<std::uint32_t>(std::clamp<std::int64_t>(snapshot.imageHeight, 0, UINT32_MAX));
-    const double scale = snapshot.contentRect.width > 0 ? width / snapshot.contentRect.width : 1;
-    UndrawnJudge judge(snapshot.pageTree, scale, width, height);
+    const CaptureScale scale = CaptureScale::of(width, snapshot.contentRect.width);
+    UndrawnJudge judge(snapshot.pageTree, scale.factor(), width, height);
     StepsScreenshot::Decoded decoded = StepsScreenshot::decode(snapshot, onlyRegions, judge.regions());
     // The decoded bytes are kept; the text they came from is not needed again.
     std::string().swap(snapshot.imageBase64);
     JudgedCapture capture(std::move(snapshot), std::move(decoded), std::move(judge), scale);
-    capture.m_suspects = capture.m_judge.suspects(capture.m_decoded.pixels, stop);
-    capture.m_seen = capture.m_suspects.size();
+    for (UndrawnPart& part : capture.m_judge.suspects(capture.m_decoded.pixels, stop)) {
+        ++capture.m_seen;
+        const PngRegion compared = comparedRegion(part, scale);
+        // The judge read the part's box, so its pixels are there.
+        if (std::optional<RgbaImage> captured = capture.m_decoded.pixels.crop(compared)) {
+            capture.m_suspects.push_back({std::move(part), compared, std::move(*captured), std::nullopt, 0, false});
+        }
+    }
     return capture;
 }
 
 const UndrawnPart* JudgedCapture::suspect() const
 {
-    return m_suspects.empty() ? nullptr : &m_suspects.front();
+    return m_suspects.empty() ? nullptr : &m_suspects.front().part;
 }
 
-BrowserRect JudgedCapture::areaAround(const PngRegion& box) const
+std::vector<UndrawnPart> JudgedCapture::suspects() const
 {
-    const double pageWidth = std::floor(m_decoded.pixels.imageWidth() / m_scale);
-    const double pageHeight = std::floor(m_decoded.pixels.imageHeight() / m_scale);
-    const double left = std::max(0.0, std::floor(box.x / m_scale) - lookMarginCss);
-    const double top = std::max(0.0, std::floor(box.y / m_scale) - lookMarginCss);
-    const double right = std::min(pageWidth, std::ceil((box.x + box.width) / m_scale) + lookMarginCss);
-    const double bottom = std::min(pageHeight, std::ceil((box.y + box.height) / m_scale) + lookMarginCss);
-    return {left, top, std::max(right - left, 1.0), std::max(bottom - top, 1.0)};
+    std::vector<UndrawnPart> parts;
+    for (const Suspect& suspect : m_suspects) {
+        parts.push_back(suspect.part);
+    }
+    return parts;
+}
+
+BrowserRect JudgedCapture::areaOf(const Suspect& suspect) const
+{
+    return m_scale.onGrid(suspect.compared, m_decoded.pixels.imageWidth(), m_decoded.pixels.imageHeight());
 }
 
 BrowserRect JudgedCapture::lookArea() const
 {
-    BrowserRect area = areaAround(m_suspects.front().box);
+    BrowserRect area = areaOf(m_suspects.front());
     for (std::size_t i = 1; i < m_suspects.size(); ++i) {
-        const BrowserRect wider = unite(area, areaAround(m_suspects[i].box));
+        const BrowserRect wider = unite(area, areaOf(m_suspects[i]));
         if (wider.height <= std::max(lookHeightCss, area.height)) {
             area = wider;
         }
@@ -125,50 +147,80 @@ BrowserRect JudgedCapture::lookArea() const
     return area;
 }
 
-PngRegion JudgedCapture::imageRegion(const BrowserRect& area) const
-{
-    const auto edge = [&](double css, std::uint32_t limit) {
-        return static_cast<std::uint32_t>(std::clamp(std::round(css * m_scale), 0.0, static_cast<double>(limit)));
-    };
-    const std::uint32_t width = m_decoded.pixels.imageWidth();
-    const std::uint32_t height = m_decoded.pixels.imageHeight();
-    PngRegion region{edge(area.x, width), edge(area.y, height), 0, 0};
-    region.width = std::max(edge(area.x + area.width, width), region.x + 1) - region.x;
-    region.height = std::max(edge(area.y + area.height, height), region.y + 1) - region.y;
-    return region;
-}
-
 JudgedCapture::Look JudgedCapture::take(const BrowserSnapshot& look)
 {
-    const PngRegion front = m_suspects.front().box;
-    // The look's pixels over its whole area where it holds them, else over the first part's box alone.
-    PngRegion region = imageRegion(lookArea());
-    std::optional<RgbaImage> seen = holds(region, front) ? pixelsOfLook(look, region, m_scale) : std::nullopt;
-    if (!seen) {
-        region = front;
-        seen = pixelsOfLook(look, region, m_scale);
-    }
-    const auto same = [&](const PngRegion& box) {
-        const std::optional<RgbaImage> before = m_decoded.pixels.crop(box);
-        return seen && before &&
-               cropImage(*seen, box.x - region.x, box.y - region.y, box.width, box.height).pixels == before->pixels;
-    };
-    bool changed = !seen;
-    std::vector<UndrawnPart> unsettled;
-    for (UndrawnPart& part : m_suspects) {
-        if (!seen || !holds(region, part.box)) {
-            unsettled.push_back(std::move(part));
-        } else if (!same(part.box)) {
-            changed = true;
-            unsettled.push_back(std::move(part));
+    // The parts the look was asked for: those whose pixels the area holds.
+    const std::optional<PngRegion> asked =
+        m_scale.pixelsCovering(lookArea(), m_decoded.pixels.imageWidth(), m_decoded.pixels.imageHeight());
+    std::vector<Suspect*> looked;
+    for (Suspect& suspect : m_suspects) {
+        if (asked && holds(*asked, suspect.compared)) {
+            looked.push_back(&suspect);
         }
     }
-    m_suspects = std::move(unsettled);
-    if (!changed) {
-        return Look::same;
+    if (looked.empty()) {
+        looked.push_back(&m_suspects.front());
     }
-    ++m_changedLooks;
-    return Look::changed;
+
+    // The look's pixels at each of those parts, where it lies on the capture's pixels and holds them.
+    Look outcome;
+    const std::optional<std::string> png = base64Decode(look.imageBase64);
+    const std::optional<PngSize> size = png ? readPngSize(*png) : std::nullopt;
+    const std::optional<PngRegion> place = size ? placeOf(look, *size, m_scale) : std::nullopt;
+    std::vector<PngRegion> within;
+    std::vector<Suspect*> shown;
+    for (Suspect* suspect : looked) {
+        if (place && holds(*place, suspect->compared)) {
+            within.push_back({suspect->compared.x - place->x,
+                              suspect->compared.y - place->y,
+                              suspect->compared.width,
+                              suspect->compared.height});
+            shown.push_back(suspect);
+        }
+    }
+    std::vector<RgbaImage> seen;
+    try {
+        if (!within.empty()) {
+            seen = decodePngRegions(*png, within, StepsScreenshot::maximumPixels);
+        }
+    } catch (const PngError&) {
+        shown.clear();
+    } catch (const std::bad_alloc&) {
+        shown.clear();
+    }
+    outcome.placed = !shown.empty() && shown.size() == looked.size();
+
+    bool differed = false;
+    for (Suspect* suspect : looked) {
+        ++suspect->looks;
+        const auto at = std::find(shown.begin(), shown.end(), suspect);
+        if (at != shown.end()) {
+            RgbaImage& pixels = seen[static_cast<std::size_t>(at - shown.begin())];
+            if (pixels.pixels == suspect->captured.pixels) {
+                ++outcome.same;
+                suspect->done = true;
+                continue;
+            }
+            differed = true;
+            if (!differsOnlyWherePlain(pixels, suspect->captured, suspect->part.colour)) {
+                suspect->drawnLater.reset();
+            } else if (suspect->drawnLater && suspect->drawnLater->pixels == pixels.pixels) {
+                outcome.undrawn = true;
+            } else {
+                suspect->drawnLater = std::move(pixels);
+                ++outcome.drawn;
+            }
+        }
+        if (suspect->looks >= looksAtAPart && !outcome.undrawn) {
+            ++outcome.moving;
+            suspect->done = true;
+        }
+    }
+    if (differed) {
+        ++m_differingLooks;
+    }
+    std::erase_if(m_suspects, [](const Suspect& suspect) { return suspect.done; });
+    return outcome;
 }
 
 std::shared_ptr<const StepsScreenshot> JudgedCapture::screenshot() &&

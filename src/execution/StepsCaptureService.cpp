@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace tavlen {
@@ -29,12 +31,15 @@ constexpr int snapshotRetries = 2;
 // The capture and every second look at a part of it end within this, counted from when the capture was asked for:
 // a capture's own command may take 35 s of it, and a look's command what is left.
 constexpr auto capturePhaseBound = 60s;
-// A look is asked for only with this much of the phase left: Chrome needs a few seconds to answer one.
-constexpr auto shortestLookWait = 5s;
-// A part whose pixels differ on this many looks in a row keeps changing: the page is not drawn whole.
-constexpr int changingLooks = 3;
+// A look is asked for only with this much of the phase left: the extension keeps 3 s of a look's wait for its
+// answer, waits up to 5 s for the pictures under the part, and needs two frames and the screenshot besides.
+constexpr auto shortestLookWait = 10s;
+// A page this many captures in a row show undrawn is not drawn whole: the check fails.
+constexpr int undrawnCaptures = 3;
 // The page is captured whole again only with this much of the phase left: a capture's own command may take it.
 constexpr auto wholeCaptureWait = 35s;
+// The extension's code for a command that ran out of its wait.
+constexpr std::string_view outOfTime = "timed_out";
 
 void throwIfStopped(const std::stop_token& stop)
 {
@@ -183,12 +188,12 @@ QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSetti
     int looks = 0;
     // Of the captures before the one judged now.
     std::size_t suspectsBefore = 0;
-    std::size_t changedBefore = 0;
+    std::size_t differingBefore = 0;
     std::shared_ptr<JudgedCapture> judged;
     const auto report = [&](const char* outcome) {
         qCInfo(executionLog,
                "Capture phase: %lld ms in all (%d captures %lld ms, decoding and judging %lld ms, %d second looks "
-               "%lld ms); %zu parts looked undrawn, %zu looks changed one: %s",
+               "%lld ms); %zu parts looked undrawn, %zu looks showed other pixels: %s",
                millisecondsSince(started),
                captures,
                captureMs,
@@ -196,12 +201,17 @@ QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSetti
                looks,
                lookMs,
                suspectsBefore + judged->suspectsSeen(),
-               changedBefore + judged->changedLooks(),
+               differingBefore + judged->differingLooks(),
                outcome);
     };
-    // A look that shows other pixels proves the capture was taken before Chrome had drawn the page, and how much
-    // it had left undrawn is not known: a part no rule suspects (a plain band's background) may be blank too. The
-    // page is then captured whole again and judged the same way.
+    const auto notLookedAt = [&](const char* why) {
+        for (const UndrawnPart& part : judged->suspects()) {
+            qCInfo(executionLog, "%s: not looked at again, %s stands as captured", why, part.describe().c_str());
+        }
+    };
+    // Looks that show a part drawn since the capture prove it was taken before Chrome had drawn the page, and how
+    // much it had left undrawn is not known: a part no rule suspects (a plain band's background) may be blank too.
+    // The page is then captured whole again and judged the same way.
     for (;;) {
         const auto captureStarted = std::chrono::steady_clock::now();
         BrowserSnapshot snapshot = co_await m_browser.captureSnapshot(snapshotRetries, stop);
@@ -219,12 +229,12 @@ QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSetti
         throwIfStopped(stop);
         judgingMs += millisecondsSince(judgingStarted);
 
-        bool incomplete = false;
+        bool undrawn = false;
         while (const UndrawnPart* part = judged->suspect()) {
             const auto left = timeLeft();
             if (left < shortestLookWait) {
-                // No look has seen these parts change: the capture stands.
-                qCInfo(executionLog, "No time left for a look at %s", part->describe().c_str());
+                // No pair of looks has shown these parts drawn later: the capture stands.
+                notLookedAt("No time left for a look");
                 break;
             }
             const BrowserRect area = judged->lookArea();
@@ -236,35 +246,53 @@ QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSetti
                    area.width,
                    area.height);
             const auto lookStarted = std::chrono::steady_clock::now();
-            BrowserSnapshot look = co_await m_browser.capturePart(area, left, stop);
-            throwIfStopped(stop);
-            auto compare = [judged, look = std::move(look)] { return judged->take(look); };
-            auto comparing = runInBackground(std::move(compare), stop);
-            const JudgedCapture::Look seen = co_await std::move(comparing);
+            std::optional<BrowserSnapshot> look;
+            try {
+                look = co_await m_browser.capturePart(area, left, stop);
+            } catch (const BridgeFailure& failure) {
+                // A look proves nothing about the capture it did not finish.
+                if (failure.code() != outOfTime) {
+                    throw;
+                }
+                qCInfo(executionLog, "The look ran out of time: %s", failure.what());
+            }
             throwIfStopped(stop);
             ++looks;
             lookMs += millisecondsSince(lookStarted);
+            if (!look) {
+                notLookedAt("The look ran out of time");
+                break;
+            }
+            auto compare = [judged, look = std::move(*look)] { return judged->take(look); };
+            auto comparing = runInBackground(std::move(compare), stop);
+            const JudgedCapture::Look seen = co_await std::move(comparing);
+            throwIfStopped(stop);
             qCInfo(executionLog,
-                   "The look %s (%lld ms)",
-                   seen == JudgedCapture::Look::same ? "showed the same pixels: they are the page's"
-                                                     : "showed other pixels: Chrome had not drawn the page",
-                   static_cast<long long>(millisecondsSince(lookStarted)));
-            if (seen == JudgedCapture::Look::changed) {
-                incomplete = true;
+                   "The look (%lld ms)%s: %zu parts the same, %zu drawn since the capture, %zu standing as captured "
+                   "after %d looks%s",
+                   static_cast<long long>(millisecondsSince(lookStarted)),
+                   seen.placed ? "" : " did not lie on the capture's pixels",
+                   seen.same,
+                   seen.drawn,
+                   seen.moving,
+                   JudgedCapture::looksAtAPart,
+                   seen.undrawn ? "; a part drawn alike on two looks: Chrome had not drawn the page" : "");
+            if (seen.undrawn) {
+                undrawn = true;
                 break;
             }
         }
-        if (!incomplete) {
+        if (!undrawn) {
             break;
         }
-        if (captures >= changingLooks || timeLeft() < wholeCaptureWait) {
+        if (captures >= undrawnCaptures || timeLeft() < wholeCaptureWait) {
             qCInfo(executionLog, "Chrome had not drawn the whole page in %d captures", captures);
             report("the check fails");
             throw BridgeFailure(execution_text::pageNotDrawn);
         }
         qCInfo(executionLog, "Capturing the whole page again");
         suspectsBefore += judged->suspectsSeen();
-        changedBefore += judged->changedLooks();
+        differingBefore += judged->differingLooks();
     }
     report("the capture is used");
     co_return std::move(*judged);

@@ -39,10 +39,11 @@ public:
 
 private:
     // A snapshot of the session's page that keeps the viewport, decoded once and judged (JudgedCapture): each part
-    // that looks undrawn is looked at again until a look shows the same pixels. A part whose pixels change on
-    // several looks in a row, or changed on the last look the phase had time for, fails the capture with "Chrome
-    // had not finished drawing the page." The capture and its looks end within one bound; the log says what they
-    // spent. Throws what captureSnapshot and decoding throw.
+    // that looks undrawn is looked at again until it is settled or stands. Where two looks show a part drawn since the
+    // capture, the page is captured again; one that three captures in a row, or the last capture the phase had time
+    // for, show undrawn fails with "Chrome had not finished drawing the page." No look starts that cannot end within
+    // the phase's bound, and one that runs out of time leaves the capture standing; the log says what was not looked
+    // at and what the phase spent. Throws what captureSnapshot and decoding throw.
     QCoro::Task<JudgedCapture> captureDrawn(BrowserCaptureSettings viewport,
                                             std::optional<std::vector<BrowserRect>> onlyRegions,
                                             std::stop_token stop);

@@ -1,6 +1,7 @@
 #include "Base64.h"
 #include "BoundedWait.h"
 #include "BrowserClientHarness.h"
+#include "MainThread.h"
 #include "ScriptedStepsReader.h"
 #include "StepsCaptureService.h"
 #include "StepsDraft.h"
@@ -26,19 +27,19 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t paper = 0xFFFFFFFF; // the page's colour
 constexpr std::uint32_t ink = 0x1A1A1AFF;
 
-// A page of 400x300 CSS px at device scale 2, white, with pictures and lines of text painted on it as Chrome draws
-// them and the page tree that shows them. Boxes in CSS px.
+// A page of 400x300 CSS px at a device scale (2 unless told), white, with pictures and lines of text painted on it
+// as Chrome draws them and the page tree that shows them. Boxes in CSS px.
 class PaintedPage
 {
 public:
-    static constexpr BrowserCaptureSettings viewport{400, 300, 2, false};
-    static constexpr double scale = 2;
-
     using Plain = std::function<bool(double u, double v)>; // where in the box (0..1 each way) it is one colour
 
-    PaintedPage()
-        : m_image{800, 600, PixelBuffer(std::size_t{800} * 600 * 4, 0xFF)}
+    explicit PaintedPage(double deviceScale = 2)
+        : scale(deviceScale)
+        , m_image{pixels(400), pixels(300), PixelBuffer(std::size_t{pixels(400)} * pixels(300) * 4, 0xFF)}
     {}
+
+    BrowserCaptureSettings viewport() const { return {400, 300, scale, false}; }
 
     // A photograph over the box (a texture with no plain row or column), plain `colour` where plain() holds.
     PaintedPage& picture(const BrowserRect& box, const Plain& plain = {}, std::uint32_t colour = paper)
@@ -95,8 +96,8 @@ public:
     {
         BrowserSnapshot snapshot;
         snapshot.url = "https://shop.test/page";
-        snapshot.geometry = {viewport.width, viewport.height, 0, 0, 0, 0, 1, 1};
-        snapshot.contentRect = {0, 0, viewport.width, viewport.height};
+        snapshot.geometry = {400, 300, 0, 0, 0, 0, 1, 1};
+        snapshot.contentRect = {0, 0, 400, 300};
         snapshot.imageWidth = m_image.width;
         snapshot.imageHeight = m_image.height;
         snapshot.imageBase64 = base64Encode(encodePng(m_image));
@@ -133,6 +134,8 @@ public:
         return snapshot;
     }
 
+    double scale;
+
     static std::uint32_t photo(std::uint32_t x, std::uint32_t y)
     {
         const std::uint32_t r = 40 + (x * 7 + y * 3) % 180;
@@ -142,6 +145,8 @@ public:
     }
 
 private:
+    std::uint32_t pixels(double css) const { return static_cast<std::uint32_t>(std::lround(css * scale)); }
+
     BrowserPageTree::Node element(const BrowserRect& box, const std::string& role) const
     {
         BrowserPageTree::Node node;
@@ -214,12 +219,20 @@ private:
 
 // A check of a page over the real browser client and TavlenBrowserHost, whose extension (played by the test)
 // answers the n-th capture of the page, whole or of a part, from the n-th of the given states of the page (the last
-// one again once they run out).
+// one again once they run out). With `looks`, captures of a part are answered from those in turn, and whole ones
+// from the states.
 class CheckOfAPaintedPage
 {
 public:
-    CheckOfAPaintedPage(std::vector<PaintedPage> states, StepsExecutionMode mode = StepsExecutionMode::manualCheck())
+    // Called on the driver's reader thread with each request for a capture, whole or of a part (its clip), before it
+    // is answered; what it gives fails the request instead.
+    using Hook = std::function<std::optional<BrowserToolError>(const std::optional<BrowserRect>& clip)>;
+
+    CheckOfAPaintedPage(std::vector<PaintedPage> states,
+                        StepsExecutionMode mode = StepsExecutionMode::manualCheck(),
+                        std::vector<PaintedPage> looks = {})
         : m_states(std::move(states))
+        , m_looks(std::move(looks))
         , m_mode(mode)
     {
         world.start();
@@ -227,14 +240,18 @@ public:
         chrome->setResponder([this](const BrowserMessage& message) { return answer(message); });
         world.select(*chrome, "profile-a");
 
-        const BrowserCaptureSettings& viewport = PaintedPage::viewport;
+        const BrowserCaptureSettings viewport = m_states.front().viewport();
         auto page = std::make_shared<StepsOpenPageSettings>(
             "https://shop.test/page", viewport.width, viewport.height, false, viewport.deviceScaleFactor);
         page->setScreenshotDelayText("0");
         openPage = Step::create(Uuid::random(), StepContent::openPage(page), std::nullopt, std::nullopt);
         auto settings = std::make_shared<StepsReadSettings>(Uuid::random());
         settings->setFields({{Uuid::random(), "Price", ReadingFieldType::number, ""}});
-        read = Step::create(Uuid::random(), StepContent::read(settings), openPage->id(), BrowserRect{0, 0, 800, 600});
+        const RgbaImage& image = m_states.front().image();
+        read = Step::create(Uuid::random(),
+                            StepContent::read(settings),
+                            openPage->id(),
+                            BrowserRect{0, 0, static_cast<double>(image.width), static_cast<double>(image.height)});
     }
 
     ~CheckOfAPaintedPage() { flushDeferredDeletes(); }
@@ -254,6 +271,13 @@ public:
         return m_answered;
     }
 
+    // The clips of the looks asked for, in order.
+    std::vector<BrowserRect> clips()
+    {
+        const std::lock_guard guard(m_mutex);
+        return m_clips;
+    }
+
     BrowserClientHarness world;
     FakeExtension extension;
     std::unique_ptr<FakeChrome> chrome;
@@ -262,6 +286,7 @@ public:
     StepsExecutor executor{capture, &reader};
     std::shared_ptr<Step> openPage;
     std::shared_ptr<Step> read;
+    Hook hook; // set before run()
 
 private:
     // On the driver's reader thread. A capture of a part names it as "clip" in the request.
@@ -271,17 +296,38 @@ private:
         if (response && response->snapshot) {
             const auto* request = std::get_if<BrowserMessage::Request>(&message.payload);
             const nlohmann::json sent = request ? request->request.encode() : nlohmann::json::object();
+            std::optional<BrowserRect> clip;
+            if (sent.contains("clip")) {
+                const nlohmann::json& part = sent["clip"];
+                clip = BrowserRect{part["x"].get<double>(),
+                                   part["y"].get<double>(),
+                                   part["width"].get<double>(),
+                                   part["height"].get<double>()};
+            }
+            if (hook) {
+                if (std::optional<BrowserToolError> error = hook(clip)) {
+                    response->ok = false;
+                    response->snapshot.reset();
+                    response->error = std::move(error);
+                    const std::lock_guard guard(m_mutex);
+                    ++m_answered;
+                    if (clip) {
+                        m_clips.push_back(*clip);
+                    }
+                    return response;
+                }
+            }
             const std::lock_guard guard(m_mutex);
-            const PaintedPage& state = m_states[std::min(m_answered, m_states.size() - 1)];
+            const bool apart = clip && !m_looks.empty();
+            const std::vector<PaintedPage>& from = apart ? m_looks : m_states;
+            std::size_t& index = apart ? m_looksAnswered : m_wholeAnswered;
+            const PaintedPage& state = from[std::min(m_looks.empty() ? m_answered : index, from.size() - 1)];
+            ++index;
             ++m_answered;
             const std::string id = response->snapshot->snapshotID;
-            if (sent.contains("clip")) {
-                const nlohmann::json& clip = sent["clip"];
-                response->snapshot = state.part({clip["x"].get<double>(),
-                                                 clip["y"].get<double>(),
-                                                 clip["width"].get<double>(),
-                                                 clip["height"].get<double>()},
-                                                id);
+            if (clip) {
+                m_clips.push_back(*clip);
+                response->snapshot = state.part(*clip, id);
             } else {
                 response->snapshot = state.snapshot(id);
             }
@@ -291,8 +337,12 @@ private:
 
     std::mutex m_mutex;
     std::vector<PaintedPage> m_states;
+    std::vector<PaintedPage> m_looks;
     StepsExecutionMode m_mode;
     std::size_t m_answered = 0;
+    std::size_t m_wholeAnswered = 0;
+    std::size_t m_looksAnswered = 0;
+    std::vector<BrowserRect> m_clips;
 };
 
 const std::string notDrawn = "Chrome had not finished drawing the page. Try the check again.";
@@ -365,7 +415,7 @@ TEST(SecondLookTest, aCaptureThatASecondLookShowsUndrawn_isTakenAgainWhole_andRe
         const StepsExecutionResult result = check.run();
         EXPECT_EQ(result.failure, std::nullopt);
         ASSERT_EQ(check.reader.calls.size(), 1u);
-        EXPECT_EQ(check.captures(), 3u) << "the capture, the look, and the page captured again";
+        EXPECT_EQ(check.captures(), 4u) << "the capture, two looks that show it drawn alike, the page captured again";
         // What was read shows the page as Chrome drew it, at pixels it had left white in the first capture.
         const auto& screenshot = check.reader.calls[0].screenshot;
         ASSERT_NE(screenshot, nullptr);
@@ -385,23 +435,183 @@ TEST(SecondLookTest, aCaptureThatASecondLookShowsUndrawn_isTakenAgainWhole_andRe
     }
 }
 
-TEST(SecondLookTest, aPartThatDiffersOnEveryLook_failsTheCheckWithNoReading)
+// What the check of a page stored: no failure and one reading, and the screenshot read; or the failure alone.
+void expectReadFrom(CheckOfAPaintedPage& check, const StepsExecutionResult& result)
 {
-    // The picture's top is left white further down on each look.
-    std::vector<PaintedPage> states;
-    for (int look = 0; look < 8; ++look) {
-        PaintedPage state;
-        state.picture({100, 40, 200, 200});
-        state.leave({100, 40, 200, 60.0 + 10 * look});
-        states.push_back(state);
-    }
-    CheckOfAPaintedPage check(states);
-    const StepsExecutionResult result = check.run();
+    EXPECT_EQ(result.failure, std::nullopt);
+    EXPECT_EQ(result.readings.size(), 1u);
+    EXPECT_EQ(check.reader.calls.size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return check.world.client().isIdle(); })) << "the temporary tab was closed";
+}
+
+void expectNotDrawn(CheckOfAPaintedPage& check, const StepsExecutionResult& result)
+{
     EXPECT_EQ(result.failure, MonitorCheckFailure("execution_failed", notDrawn));
     EXPECT_TRUE(result.readings.empty());
-    EXPECT_TRUE(check.reader.calls.empty()) << "no capture that keeps changing reaches the model";
+    EXPECT_TRUE(check.reader.calls.empty()) << "no capture Chrome had not drawn reaches the model";
     EXPECT_EQ(check.openPage->content().openPageSettings()->screenshot(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return check.world.client().isIdle(); })) << "the temporary tab was closed";
+}
+
+// The pixel of the screenshot read, as 0xRRGGBBAA.
+std::uint32_t pixelRead(CheckOfAPaintedPage& check, std::uint32_t x, std::uint32_t y)
+{
+    const auto& screenshot = check.reader.calls.at(0).screenshot;
+    const RgbaImage* region = screenshot->regionPixels(
+        {0, 0, static_cast<double>(screenshot->image().width), static_cast<double>(screenshot->image().height)});
+    const RgbaImage& image = region ? *region : screenshot->image();
+    const std::uint8_t* pixel = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+    return (std::uint32_t{pixel[0]} << 24) | (std::uint32_t{pixel[1]} << 16) | (std::uint32_t{pixel[2]} << 8) |
+           pixel[3];
+}
+
+TEST(SecondLookTest, pagesDrawnWholeWithPicturesAtOddPositions_storeTheirReading_atEveryDeviceScale)
+{
+    // Where a picture's box starts at an odd CSS px, half a device pixel off the grid at 1.5, a look clipped there
+    // could not be laid on the capture.
+    const auto above = [](double edge) { return [edge](double, double v) { return v < edge; }; };
+    const auto below = [](double edge) { return [edge](double, double v) { return v >= edge; }; };
+    for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0, 2.625}) {
+        std::vector<std::pair<const char*, PaintedPage>> pages;
+        pages.emplace_back("a product shot on white at 101,41",
+                           std::move(PaintedPage(scale).picture({101, 41, 199, 199}, above(0.4))));
+        pages.emplace_back("a hero whose sky is the page's white, at 0,3",
+                           std::move(PaintedPage(scale).picture({0, 3, 400, 151}, above(0.35))));
+        pages.emplace_back("a picture letterboxed at its bottom, at 61,63",
+                           std::move(PaintedPage(scale).picture({61, 63, 279, 181}, below(0.75))));
+        pages.emplace_back("a flag at 103,67, its top stripe white",
+                           std::move(PaintedPage(scale).flag({103, 67, 181, 121}, paper, 0xD52B1EFF, 0x0039A6FF)));
+        for (auto& [name, page] : pages) {
+            SCOPED_TRACE(std::string(name) + " at scale " + std::to_string(scale));
+            CheckOfAPaintedPage check({page});
+            const StepsExecutionResult result = check.run();
+            expectReadFrom(check, result);
+            for (const BrowserRect& clip : check.clips()) {
+                SCOPED_TRACE("a look at " + std::to_string(clip.x) + "," + std::to_string(clip.y));
+                for (const double edge : {clip.x, clip.y, clip.x + clip.width, clip.y + clip.height}) {
+                    EXPECT_EQ(edge * scale, std::round(edge * scale)) << "the clip lies on whole device pixels";
+                }
+            }
+        }
+    }
+}
+
+TEST(SecondLookTest, aLookIsComparedOverTheSuspectBandAlone_motionElsewhereOrALookWithoutAHeaderDecidesNothing)
+{
+    // A product shot on white whose bottom 40 % is white; in its photographed part a 16 px lamp blinks red and
+    // green, an animated picture's only motion. A sticky header with its text lies over the picture's top, and a
+    // look may come back without that text.
+    const auto below = [](double edge) { return [edge](double, double v) { return v >= edge; }; };
+    const auto shot = [&](std::uint32_t lamp, bool headerText) {
+        PaintedPage page;
+        page.picture({100, 40, 200, 200}, below(0.6)).leave({250, 100, 16, 16}, lamp);
+        page.box({0, 0, 400, 70}, 0x202020FF);
+        if (headerText) {
+            page.leave({120, 45, 120, 16}, 0xF0F0F0FF);
+        }
+        return page;
+    };
+
+    struct Row
+    {
+        const char* name;
+        std::vector<PaintedPage> captures;
+        std::vector<PaintedPage> looks;
+    };
+
+    const std::vector<Row> rows{
+        {"the lamp blinks between the capture and each look", {shot(0xE6194BFF, true)}, {shot(0x3CB44BFF, true)}},
+        {"every look comes back without the header's text", {shot(0xE6194BFF, true)}, {shot(0xE6194BFF, false)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckOfAPaintedPage check(row.captures, StepsExecutionMode::manualCheck(), row.looks);
+        const StepsExecutionResult result = check.run();
+        expectReadFrom(check, result);
+        EXPECT_EQ(check.captures(), 2u) << "the capture and one look, which settled the band";
+    }
+}
+
+TEST(SecondLookTest, aPartWhoseLooksKeepDisagreeing_movesOnItsOwn_andTheCaptureStands)
+{
+    // A strip of product shots scrolling sideways through the white top of a picture: each look shows it elsewhere.
+    const auto above = [](double edge) { return [edge](double, double v) { return v < edge; }; };
+    PaintedPage captured;
+    captured.picture({100, 40, 200, 200}, above(0.4));
+    std::vector<PaintedPage> looks;
+    for (int look = 0; look < 8; ++look) {
+        PaintedPage moved = captured;
+        moved.leave({100.0 + 20 * look, 40, 40, 80}, 0x4363D8FF);
+        looks.push_back(moved);
+    }
+    CheckOfAPaintedPage check({captured}, StepsExecutionMode::manualCheck(), looks);
+    const StepsExecutionResult result = check.run();
+    expectReadFrom(check, result);
+    EXPECT_EQ(check.captures(), 4u) << "the capture and its three looks";
+    ASSERT_EQ(check.reader.calls.size(), 1u);
+    EXPECT_EQ(pixelRead(check, 210, 90), paper) << "the capture is read as it was taken";
+}
+
+TEST(SecondLookTest, aPartChromeDrawsOnlyAfterEveryCapture_failsTheCheckWithNoReading)
+{
+    // Each capture has the picture's top white; looks show it drawn, alike.
+    PaintedPage drawn;
+    drawn.picture({100, 40, 200, 200});
+    PaintedPage undrawn = drawn;
+    undrawn.leave({100, 40, 200, 60});
+    CheckOfAPaintedPage check({undrawn}, StepsExecutionMode::manualCheck(), {drawn});
+    const StepsExecutionResult result = check.run();
+    expectNotDrawn(check, result);
+    EXPECT_EQ(check.captures(), 9u) << "three captures, each with two looks that show it drawn";
+}
+
+TEST(SecondLookTest, aLookDrawnOnceThenAsCaptured_settlesThePart)
+{
+    // The first look shows the top drawn, the second as the capture had it: the capture is what Chrome shows.
+    PaintedPage drawn;
+    drawn.picture({100, 40, 200, 200});
+    PaintedPage plain = drawn;
+    plain.leave({100, 40, 200, 60});
+    CheckOfAPaintedPage check({plain}, StepsExecutionMode::manualCheck(), {drawn, plain});
+    const StepsExecutionResult result = check.run();
+    expectReadFrom(check, result);
+    EXPECT_EQ(check.captures(), 3u);
+}
+
+TEST(SecondLookTest, nearTheBound_noLookStartsThatCannotFinish_andALookOutOfTimeLeavesTheCaptureStanding)
+{
+    PaintedPage drawn;
+    drawn.picture({100, 40, 200, 200});
+    PaintedPage undrawn = drawn;
+    undrawn.leave({100, 40, 200, 60});
+    {
+        SCOPED_TRACE("the capture took 52 s of the phase's 60");
+        CheckOfAPaintedPage check({undrawn, drawn});
+        check.hook = [&check](const std::optional<BrowserRect>& clip) -> std::optional<BrowserToolError> {
+            if (!clip) {
+                postToMainAndWait([&check] { check.world.time.suspend(52s); });
+            }
+            return std::nullopt;
+        };
+        const StepsExecutionResult result = check.run();
+        expectReadFrom(check, result);
+        EXPECT_TRUE(check.clips().empty()) << "no look: the extension's wait for pictures and its answer need 10 s";
+        EXPECT_EQ(check.captures(), 1u);
+    }
+    {
+        SCOPED_TRACE("the look ran out of its time in the extension");
+        CheckOfAPaintedPage check({undrawn, drawn});
+        check.hook = [](const std::optional<BrowserRect>& clip) -> std::optional<BrowserToolError> {
+            if (clip) {
+                return BrowserToolError{"timed_out", "Chrome did not finish capturing the page within 3 seconds."};
+            }
+            return std::nullopt;
+        };
+        const StepsExecutionResult result = check.run();
+        expectReadFrom(check, result);
+        EXPECT_EQ(check.clips().size(), 1u);
+        EXPECT_EQ(check.captures(), 2u) << "no look after the one that ran out";
+    }
 }
 
 } // namespace

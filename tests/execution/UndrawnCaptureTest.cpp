@@ -115,7 +115,7 @@ const BrowserRect overThePlainBlock{22, 100, 128, 90};
 const BrowserRect overTheText{90, 0, 128, 128};
 const BrowserRect overThePicture{192, 0, 128, 55};
 
-TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isLookedAtAgain_andTakenAgainWholeWhereTheLookDiffers)
+TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isLookedAtAgain_andTakenAgainWholeWhereLooksShowItDrawn)
 {
     struct Row
     {
@@ -133,26 +133,39 @@ TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isLookedAtAgain_andTak
          {drawn({overThePlainBlock})},
          1,
          std::nullopt},
-        // A look that shows other pixels has the page captured whole again: the capture, the look, the capture.
-        {"the text left white, then drawn whole", {drawn({overTheText}), drawn()}, 3, std::nullopt},
-        {"the picture left white, then drawn whole", {drawn({overThePicture}), drawn()}, 3, std::nullopt},
+        // Two looks that show the part drawn alike have the page captured whole again: the capture, the looks, the
+        // capture.
+        {"the text left white, then drawn whole", {drawn({overTheText}), drawn()}, 4, std::nullopt},
+        {"the picture left white, then drawn whole", {drawn({overThePicture}), drawn()}, 4, std::nullopt},
         {"the text white on the capture and the look alike: it is the page's",
          {drawn({overTheText}), drawn({overTheText})},
          2,
          std::nullopt,
          false},
-        {"the text, then the picture left white on the look and after: the page captured again is used",
+        {"the text, then the picture left white on the looks and after: the page captured again is used",
          {drawn({overTheText}), drawn({overThePicture})},
-         4,
+         5,
          std::nullopt},
+        // A look as the capture was settles the part, whatever the look before it showed.
         {"the text left white and grey by turns on every capture and look",
          {drawn({overTheText}),
           drawn({overTheText}, 0xEEEEEEFF),
           drawn({overTheText}),
-          drawn({overTheText}, 0xEEEEEEFF),
-          drawn({overTheText}),
           drawn({overTheText}, 0xEEEEEEFF)},
-         6,
+         3,
+         std::nullopt,
+         false},
+        {"the text left white on every capture and drawn on every look",
+         {drawn({overTheText}),
+          drawn(),
+          drawn(),
+          drawn({overTheText}),
+          drawn(),
+          drawn(),
+          drawn({overTheText}),
+          drawn(),
+          drawn()},
+         9,
          notDrawn},
     };
     for (const Row& row : rows) {
