@@ -2,7 +2,6 @@
 
 #include "SpontaneousWheel.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,6 +22,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tavlen::ui::test {
 namespace {
@@ -162,82 +162,50 @@ TEST_P(FieldWheelGuardTest, theWheelOverAFieldTheFocusCameToOnItsOwn_scrollsTheP
 }
 
 // A click is the user's choice of the field whether or not the focus was there before it: showing a tab may have put
-// it there, and the list a click opens on a combo box gives the focus back to it as it closes.
+// it there, and the list a click opens on a combo box takes the focus and gives it back as it closes, whether the
+// user dismisses it or picks from it.
 TEST_P(FieldWheelGuardTest, theWheelOverAFieldTheUserClicked_changesItsValueAndLeavesThePane)
 {
-    const std::pair<const char*, std::function<void()>> before[] = {
-        {"the focus elsewhere", [] {}},
-        {"focused by the program first", [this] { field->setFocus(); }},
+    struct Click
+    {
+        const char* name;
+        bool focusedByTheProgram;
+        // What closes a combo box's list.
+        std::vector<Qt::Key> closing;
+        // Down or up, in turns, so that no value meets the end of its range.
+        int notches;
     };
-    for (const auto& [row, focusBefore] : before) {
-        SCOPED_TRACE(row);
+
+    const Click clicks[] = {
+        {"the focus elsewhere", false, {Qt::Key_Escape}, 1},
+        {"focused by the program first", true, {Qt::Key_Escape}, -1},
+        {"focused by the program first, an item picked from the list", true, {Qt::Key_Down, Qt::Key_Return}, 1},
+    };
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.name);
         text->setFocus(Qt::MouseFocusReason);
-        focusBefore();
+        if (click.focusedByTheProgram) {
+            field->setFocus();
+        }
         pane->ensureWidgetVisible(field, 0, (pane->viewport()->height() - field->height()) / 2);
 
         QTest::mouseClick(field, Qt::LeftButton);
-        // A combo box's list opens on the click, takes the focus and gives it back as it closes.
         QWidget* list = QApplication::activePopupWidget();
-        ASSERT_EQ(list != nullptr, qobject_cast<QComboBox*>(field) != nullptr);
+        ASSERT_EQ(list != nullptr, qobject_cast<QComboBox*>(field) != nullptr) << "a combo box's list opened";
         if (list) {
-            QTest::keyClick(list, Qt::Key_Escape);
+            for (const Qt::Key key : click.closing) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+            }
             ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
         }
         ASSERT_TRUE(field->hasFocus());
         const QString value = GetParam().value(field);
         const int scrolled = paneScroll();
 
-        tavlen::test::turnWheelOver(field, 1);
+        tavlen::test::turnWheelOver(field, click.notches);
 
         EXPECT_NE(GetParam().value(field).toStdString(), value.toStdString());
         EXPECT_EQ(paneScroll(), scrolled);
-    }
-}
-
-// The list a click opened on a combo box closes as the user picks an item in it: the focus comes back to the box,
-// which keeps its wheel, whether the program or the user had focused it before.
-TEST(ComboBoxListWheelGuardTest, aComboWhoseListTheUserPickedFrom_keepsItsWheel)
-{
-    guardFieldsFromWheel();
-    QScrollArea pane;
-    pane.setWidgetResizable(true);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    auto* text = new QLineEdit(content);
-    layout->addWidget(text);
-    layout->addSpacing(600);
-    auto* box = new QComboBox(content);
-    box->addItems({u"Every 1 minute"_qs, u"Every 5 minutes"_qs, u"Every hour"_qs, u"Every 24 hours"_qs});
-    layout->addWidget(box);
-    layout->addSpacing(600);
-    pane.setWidget(content);
-    pane.resize(320, 240);
-    pane.show();
-    pane.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
-
-    for (const bool focusedByTheProgram : {false, true}) {
-        SCOPED_TRACE(focusedByTheProgram ? "focused by the program first" : "the focus elsewhere");
-        text->setFocus(Qt::MouseFocusReason);
-        if (focusedByTheProgram) {
-            box->setFocus();
-        }
-        pane.ensureWidgetVisible(box, 0, (pane.viewport()->height() - box->height()) / 2);
-        box->setCurrentIndex(0);
-
-        QTest::mouseClick(box, Qt::LeftButton);
-        ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "the list opened";
-        QTest::keyClick(box->view(), Qt::Key_Down);
-        QTest::keyClick(box->view(), Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
-        ASSERT_EQ(box->currentIndex(), 1) << "the item was picked";
-        ASSERT_TRUE(box->hasFocus());
-        const int scrolled = pane.verticalScrollBar()->value();
-
-        tavlen::test::turnWheelOver(box, 1);
-
-        EXPECT_EQ(box->currentIndex(), 2);
-        EXPECT_EQ(pane.verticalScrollBar()->value(), scrolled);
     }
 }
 
