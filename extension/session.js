@@ -23,6 +23,8 @@ const TAVLEN_WAIT_MS = 35000;
 const ANSWER_MS = 10000;
 // A look at a part of the page is answered with a small image: this much of its wait is kept for its way to Tavlen.
 const LOOK_ANSWER_MS = 3000;
+// Of what is left, a look keeps this for its two frames and its screenshot, and waits for pictures only in the rest.
+const LOOK_SHOT_MS = 1500;
 // A page laid out at another width while it was captured is captured again, this many times in all, while the wait
 // leaves time for another capture as long as the last.
 const CAPTURE_ATTEMPTS = 3;
@@ -200,13 +202,13 @@ function pngSize(base64) {
   return { width: word(16), height: word(20) };
 }
 
-// Switches lazy images to eager loading and waits (bounded) until every image (with a clip, every image that meets
-// it, in CSS px of the page) has loaded or failed and has then been decoded: a lazy image below the fold would
+// Switches lazy images to eager loading and waits (at most waitMs) until every image (with a clip, every image that
+// meets it, in CSS px of the page) has loaded or failed and has then been decoded: a lazy image below the fold would
 // otherwise stay empty in a full-page capture, and Chrome draws a large picture it decodes apart first without it, so
 // that a capture made before the second drawing shows the page's background over part of the picture (a hidden page
 // is only waited for until the bytes are in). Every image is also decoded as it is drawn. Gives how many images there were, and the addresses of those still loading (their
 // bytes had not all arrived) and of those that could not be loaded.
-const loadImages = (clip) => `new Promise((resolve) => {
+const loadImages = (clip, waitMs) => `new Promise((resolve) => {
   const clip = ${JSON.stringify(clip || null)};
   const meets = (image) => {
     if (!clip) return true;
@@ -240,7 +242,7 @@ const loadImages = (clip) => `new Promise((resolve) => {
   const decode = document.visibilityState !== "hidden";
   Promise.all(images.map((image) => loaded(image).then(() => decode ? image.decode().catch(() => {}) : undefined)))
     .then(() => resolve(report(false)));
-  setTimeout(() => resolve(report(true)), ${LAZY_IMAGES_MS});
+  setTimeout(() => resolve(report(true)), ${waitMs});
 })`;
 
 // Two frames, so that what was decoded is drawn. A hidden page draws none (and its timers are throttled to a second
@@ -250,12 +252,12 @@ const NEXT_FRAMES = `document.visibilityState === "hidden" ? false :
 const FRAMES_MS = 200;
 
 // The log names the pictures a capture is made without.
-function logImages(what, value) {
+function logImages(what, value, waitMs = LAZY_IMAGES_MS) {
   if (!value) {
     return;
   }
   if (value.late) {
-    log(`${what}: the images had not all loaded and been decoded within ${LAZY_IMAGES_MS} ms`);
+    log(`${what}: the images had not all loaded and been decoded within ${waitMs} ms`);
   }
   for (const address of value.loading || []) {
     log(`${what}: a picture was still loading (its bytes had not all arrived): ${address}`);
@@ -263,6 +265,25 @@ function logImages(what, value) {
   for (const address of value.failed || []) {
     log(`${what}: a picture could not be loaded: ${address}`);
   }
+}
+
+// A picture the capture was made without is named in the page tree's reasons too, so that Tavlen's log says so.
+function namePicturesNotIn(tree, value) {
+  const loading = (value && value.loading) || [];
+  for (const address of loading) {
+    tree.reasons.push(`A picture was still loading (its bytes had not all arrived): ${address}`);
+  }
+  if (loading.length > 0 && tree.status === "complete") {
+    tree.status = "partial";
+  }
+}
+
+// A look carries no page tree: Tavlen compares its pixels alone, and building the tree costs a walk of the page.
+function lookTree(snapshotId, startedAt, finishedAt) {
+  return {
+    snapshotId, startedAt, finishedAt, status: "unavailable",
+    reasons: ["A look at a part of the page carries no page tree."], nodes: [],
+  };
 }
 
 export class BrowserSession {
@@ -526,6 +547,7 @@ export class BrowserSession {
       const snapshotId = crypto.randomUUID();
       const tree = injection.result;
       tree.snapshotId = snapshotId;
+      namePicturesNotIn(tree, images.result && images.result.value);
       log(`capture: ${Date.now() - started} ms in all: settle ${settled} ms, first pixel ${settledAt - warmingAt} ms, ` +
         `screenshot ${shotAt - attemptAt} ms, ` +
         `page tree ${Date.now() - shotAt} ms (${tree.nodes.length} nodes), image ${image.width}x${image.height}, ` +
@@ -537,7 +559,7 @@ export class BrowserSession {
   }
 
   // A second look at a part of the page (CSS px), once the images that meet it have loaded and been decoded: the
-  // snapshot of that part alone, whose contentRect is the part.
+  // snapshot of that part alone, whose contentRect is the part, with no page tree (Tavlen compares only pixels).
   // A look belongs to the capture before it and does not count among the session's captures.
   look(times, clip) {
     this.throwIfOver();
@@ -546,16 +568,18 @@ export class BrowserSession {
       log(`look asked for ${Date.now() - times.askedAt} ms ago: no time left to capture`);
       throw limit.failure;
     }
-    return withinLimit("look", this.looking(clip), limit);
+    return withinLimit("look", this.looking(clip, limit.workUntil), limit);
   }
 
-  async looking(clip) {
+  async looking(clip, workUntil) {
     this.busy = true;
     const started = Date.now();
     try {
       this.touch();
-      const images = await this.step(this.imagesReady(clip));
-      logImages("look", images.result && images.result.value);
+      // The pictures are waited for only as long as the look's own limit leaves time for its frames and screenshot.
+      const imagesMs = Math.max(0, Math.min(LAZY_IMAGES_MS, workUntil - started - LOOK_SHOT_MS));
+      const images = await this.step(this.imagesReady(clip, imagesMs));
+      logImages("look", images.result && images.result.value, imagesMs);
       await this.step(within(FRAMES_MS, this.command("Runtime.evaluate", { expression: NEXT_FRAMES, awaitPromise: true }),
         null).catch(() => null));
       const decodedAt = Date.now();
@@ -566,16 +590,13 @@ export class BrowserSession {
       }));
       const shotAt = Date.now();
       const capturedAt = new Date().toISOString();
-      const [injection] = await this.step(
-        chrome.scripting.executeScript({ target: { tabId: this.tabId }, files: ["page-tree.js"] }));
       const tab = await this.step(chrome.tabs.get(this.tabId));
       if (!/^https?:/i.test(tab.url || "")) {
         throw new SessionError("unsupported_page", "Only http and https pages can be captured.");
       }
       const image = pngSize(shot.data);
       const snapshotId = crypto.randomUUID();
-      const tree = injection.result;
-      tree.snapshotId = snapshotId;
+      const tree = lookTree(snapshotId, new Date(started).toISOString(), capturedAt);
       log(`look at ${clip.x},${clip.y} ${clip.width}x${clip.height}: ${Date.now() - started} ms in all: images ` +
         `${decodedAt - started} ms, screenshot ${shotAt - decodedAt} ms, image ${image.width}x${image.height}`);
       return this.snapshotOf(tab, metrics, clip, image, shot, snapshotId, capturedAt, tree);
@@ -586,14 +607,14 @@ export class BrowserSession {
 
   // The images (those meeting the clip) loaded and decoded, bounded here too: a hidden page's own timer can fire
   // much later than asked.
-  imagesReady(clip) {
+  imagesReady(clip, waitMs = LAZY_IMAGES_MS) {
     const evaluating = this.command("Runtime.evaluate",
-      { expression: loadImages(clip), awaitPromise: true, returnByValue: true });
-    return within(LAZY_IMAGES_MS + FRAMES_MS, evaluating, null).catch((error) => {
+      { expression: loadImages(clip, waitMs), awaitPromise: true, returnByValue: true });
+    return within(waitMs + FRAMES_MS, evaluating, null).catch((error) => {
       if (error !== null) {
         throw error;
       }
-      log(`the images had not all loaded and been decoded within ${LAZY_IMAGES_MS} ms`);
+      log(`the images had not all loaded and been decoded within ${waitMs} ms`);
       return {};
     });
   }

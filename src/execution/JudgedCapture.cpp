@@ -46,21 +46,22 @@ PngRegion comparedRegion(const UndrawnPart& part, const CaptureScale& scale)
     return {left, top, right - left, bottom - top};
 }
 
-// Whether the look differs from the capture only at pixels in the band's colour: there Chrome may have drawn later
-// what it had left plain. Elsewhere a look shows motion, or lacks what the capture showed.
-bool differsOnlyWherePlain(const RgbaImage& seen, const RgbaImage& captured, std::uint32_t colour)
+// Whether the look shows other pixels in the band itself, which the capture had plain: there Chrome may have drawn
+// later what it had left undrawn. Other pixels in the margin alone show motion, or a look that lacks what the
+// capture showed; where the band was drawn, the margin's line next to it may differ too, as a scaled picture's
+// edge blends with what lies beyond it.
+bool drawnInBand(const RgbaImage& seen, const RgbaImage& captured, const UndrawnPart& part, const PngRegion& compared)
 {
-    const std::uint8_t plain[4] = {static_cast<std::uint8_t>(colour >> 24),
-                                   static_cast<std::uint8_t>(colour >> 16),
-                                   static_cast<std::uint8_t>(colour >> 8),
-                                   static_cast<std::uint8_t>(colour)};
-    for (std::size_t i = 0; i + 4 <= captured.pixels.size(); i += 4) {
-        const bool same = std::equal(&captured.pixels[i], &captured.pixels[i] + 4, &seen.pixels[i]);
-        if (!same && !std::equal(plain, plain + 4, &captured.pixels[i])) {
-            return false;
+    const std::uint32_t left = part.x - compared.x;
+    const std::uint32_t top = part.y - compared.y;
+    for (std::uint32_t y = top; y < top + part.height; ++y) {
+        const std::size_t from = (std::size_t{y} * captured.width + left) * 4;
+        const std::size_t to = from + std::size_t{part.width} * 4;
+        if (!std::equal(captured.pixels.data() + from, captured.pixels.data() + to, seen.pixels.data() + from)) {
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 // Where the look's image lies on the capture's, or none where it does not show the page at the capture's scale on
@@ -202,7 +203,7 @@ JudgedCapture::Look JudgedCapture::take(const BrowserSnapshot& look)
                 continue;
             }
             differed = true;
-            if (!differsOnlyWherePlain(pixels, suspect->captured, suspect->part.colour)) {
+            if (!drawnInBand(pixels, suspect->captured, suspect->part, suspect->compared)) {
                 suspect->drawnLater.reset();
             } else if (suspect->drawnLater && suspect->drawnLater->pixels == pixels.pixels) {
                 outcome.undrawn = true;

@@ -16,11 +16,11 @@ namespace tavlen {
 // A capture decoded once and judged against its page tree, and the second looks at the parts of it that look
 // undrawn. A look is compared with the capture over each suspect band and a small margin of its box, nothing else:
 // - the capture's pixels there settle the part as the page's own;
-// - other pixels, differing from the capture only where it was plain, are what Chrome drew later only when the next
-//   look shows them alike: Chrome drew the part after the capture and kept it, so the capture is not to be used;
-// - other pixels beside those (a look without something the capture showed), looks that keep disagreeing with each
-//   other (something moving there) and a look that does not lie on the capture's pixels prove nothing: after
-//   looksAtAPart looks such a part stands as captured.
+// - other pixels in the band, which the capture had plain, are what Chrome drew later only when the next look shows
+//   the same: Chrome drew the part after the capture and kept it, so the capture is not to be used;
+// - other pixels in the margin alone (a look without something the capture showed), looks that keep disagreeing
+//   with each other (something moving there) and a look that does not lie on the capture's pixels prove nothing:
+//   after looksAtAPart looks such a part stands as captured.
 // Used by one thread at a time.
 class JudgedCapture
 {

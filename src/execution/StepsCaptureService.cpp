@@ -218,6 +218,10 @@ QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSetti
         throwIfStopped(stop);
         snapshot.checkGeometry(viewport);
         captureMs += millisecondsSince(captureStarted);
+        // What the capture was made without (a picture whose bytes had not all arrived) is said in its tree.
+        for (const std::string& reason : snapshot.pageTree.reasons) {
+            qCInfo(executionLog, "Capture: %s", reason.c_str());
+        }
         ++captures;
         // Decoding and judging read every picture and line of text: off the main thread. A stop ends the judging.
         const auto judgingStarted = std::chrono::steady_clock::now();

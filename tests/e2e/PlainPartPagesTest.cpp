@@ -1,15 +1,22 @@
+#include "AnimatedGif.h"
 #include "BoundedWait.h"
 #include "DesktopEndToEndTest.h"
 #include "EndToEndTest.h"
 #include "LoopbackHttpServer.h"
 #include "Png.h"
+#include "RawHttpServer.h"
+
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +48,26 @@ std::string picture(std::uint32_t width,
         }
     }
     return encodePng(image);
+}
+
+// A product shot on white as an animated GIF: the top 40 % white, and in the photographed part a lamp of 16 px
+// blinking red and green, its only motion.
+std::string blinkingShot(std::uint32_t size)
+{
+    std::vector<RgbaImage> frames;
+    for (const std::uint32_t lamp : {0xE6194Bu, 0x3CB44Bu}) {
+        RgbaImage frame = decodePng(picture(size, size, [](double, double v) { return v < 0.4; }), 1u << 24);
+        for (std::uint32_t y = size * 3 / 4; y < size * 3 / 4 + 16; ++y) {
+            for (std::uint32_t x = size * 3 / 4; x < size * 3 / 4 + 16; ++x) {
+                std::uint8_t* pixel = &frame.pixels[(std::size_t{y} * size + x) * 4];
+                pixel[0] = static_cast<std::uint8_t>(lamp >> 16);
+                pixel[1] = static_cast<std::uint8_t>(lamp >> 8);
+                pixel[2] = static_cast<std::uint8_t>(lamp);
+            }
+        }
+        frames.push_back(std::move(frame));
+    }
+    return encodeAnimatedGif(frames, 25);
 }
 
 // A flag of three stripes, white on top.
@@ -111,6 +138,17 @@ std::vector<std::pair<std::string, std::string>> pages()
             std::to_string(80 + (i % 2) * 600) + "px; top:" + std::to_string(620 + i * 780) + "px\">Product " +
             std::to_string(i) + " ________________</p>";
     }
+    // Product shots at odd CSS px, half a device pixel off the grid at 1.5.
+    std::string oddShop;
+    for (int i = 0; i < 6; ++i) {
+        oddShop +=
+            "<img src=\"/img/product.png\" style=\"position:absolute; left:" + std::to_string(41 + (i % 3) * 401) +
+            "px; top:" + std::to_string(81 + (i / 3) * 443) + "px; width:359px; height:359px\" alt=\"Product\">";
+    }
+    std::string strip;
+    for (int i = 0; i < 16; ++i) {
+        strip += "<img src=\"/img/product.png\" style=\"width:359px; height:301px; flex:none\" alt=\"Product\">";
+    }
     return {
         {"/shop.html", page(shop)},
         {"/sky.html",
@@ -139,6 +177,26 @@ std::vector<std::pair<std::string, std::string>> pages()
               "<img src=\"/img/sky.png\" style=\"display:block; width:1280px; height:500px\" alt=\"Hero\">"
               "<p style=\"margin:20px\">Below</p>")},
         {"/long-shop.html", page(longPage)},
+        {"/odd-shop.html", page(oddShop)},
+        {"/blinking.html",
+         page("<img src=\"/img/blinking.gif\" style=\"position:absolute; left:101px; top:83px; width:399px; "
+              "height:399px\" alt=\"Lamp\">")},
+        {"/strip.html",
+         page("<style>@keyframes slide { from { transform: translateX(0) } to { transform: translateX(-1520px) } }"
+              "</style><div style=\"position:absolute; left:41px; top:101px; width:1199px; height:301px; "
+              "overflow:hidden\"><div style=\"display:flex; gap:21px; width:6000px; animation: slide 7s linear "
+              "infinite\">" +
+              strip + "</div></div>")},
+        {"/carousel.html",
+         page("<img id=\"slide\" src=\"/img/product.png\" style=\"position:absolute; left:143px; top:97px; "
+              "width:401px; height:401px\" alt=\"Slide\"><script>let shown = 0; setInterval(() => { shown = 1 - "
+              "shown; document.getElementById(\"slide\").src = shown ? \"/img/banner.png\" : "
+              "\"/img/product.png\"; }, 3000);</script>")},
+        {"/sticky.html",
+         page("<div style=\"position:sticky; top:0; height:64px; z-index:2\"><p style=\"margin:0; padding:20px "
+              "24px; font-size:22px\">Sticky header text over the banner</p></div><img src=\"/img/banner.png\" "
+              "style=\"display:block; margin:-30px 0 0 41px; width:1199px; height:301px\" alt=\"Banner\">"
+              "<div style=\"height:2000px\"></div>")},
     };
 }
 
@@ -160,15 +218,41 @@ public:
                           {}});
         m_server.respond("/img/flag.png", {200, flag(300, 200), "image/png", {}});
         m_server.respond("/img/chart.png", {200, chart(800, 400), "image/png", {}});
+        m_server.respond("/img/blinking.gif", {200, blinkingShot(400), "image/gif", {}});
         for (const auto& [path, html] : pages()) {
             m_server.respond(path, {200, html, "text/html; charset=utf-8", {}});
         }
+        // A product shot without a plain part, added once the page has loaded, whose second half arrives
+        // lateArrival after it was asked for: after the capture's own wait for pictures, within a look's.
+        const std::string late = picture(400, 300, [](double, double) { return false; });
+        const std::size_t half = late.size() / 2;
+        m_late.play({RawHttpServer::send(RawHttpServer::head(200,
+                                                             {{"Content-Type", "image/png"},
+                                                              {"Content-Length", std::to_string(late.size())},
+                                                              {"Cache-Control", "no-store"}}) +
+                                         late.substr(0, half)),
+                     RawHttpServer::drip(late.substr(half, 1), lateArrival),
+                     RawHttpServer::send(late.substr(half + 1))});
+        m_server.respond("/late.html",
+                         {200,
+                          page("<script>addEventListener(\"load\", () => { const picture = new Image(); "
+                               "picture.alt = \"Late\"; picture.style.cssText = \"position:absolute; left:101px; "
+                               "top:151px; width:400px; height:300px\"; picture.src = \"" +
+                               lateURL() + "?\" + Date.now(); document.body.append(picture); });</script>"),
+                          "text/html; charset=utf-8",
+                          {}});
     }
+
+    static constexpr std::chrono::milliseconds lateArrival{8000};
 
     std::string url(const std::string& path) const { return m_server.baseURL() + path; }
 
+    // Where the late picture is served: "<base>/late.png".
+    std::string lateURL() const { return m_late.baseURL() + "/late.png"; }
+
 private:
     LoopbackHttpServer m_server;
+    RawHttpServer m_late;
 };
 
 // How many checks of each page at each scale: one in the suite, more where TAVLEN_PLAIN_PAGE_CHECKS says.
@@ -179,21 +263,69 @@ int checksOfEach()
     return checks > 0 ? checks : 1;
 }
 
+// The device scales the pages are checked at: the given ones, or those TAVLEN_PLAIN_PAGE_SCALES lists ("1,1.5").
+std::vector<double> scalesOr(std::vector<double> scales)
+{
+    if (const char* text = std::getenv("TAVLEN_PLAIN_PAGE_SCALES")) {
+        scales.clear();
+        std::istringstream list(text);
+        for (std::string item; std::getline(list, item, ',');) {
+            scales.push_back(std::stod(item));
+        }
+    }
+    return scales;
+}
+
+// Tavlen's own log while it lives.
+class TavlenLog
+{
+public:
+    TavlenLog() { m_previous = qInstallMessageHandler(&TavlenLog::handle); }
+
+    ~TavlenLog()
+    {
+        qInstallMessageHandler(m_previous);
+        const std::lock_guard lock(s_mutex);
+        s_text.clear();
+    }
+
+    std::string text() const
+    {
+        const std::lock_guard lock(s_mutex);
+        return s_text;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        const std::lock_guard lock(s_mutex);
+        s_text += message.toStdString() + "\n";
+    }
+
+    QtMessageHandler m_previous = nullptr;
+    static inline std::mutex s_mutex;
+    static inline std::string s_text;
+};
+
 // Checks through the whole road of pages served here, on the road Road sets up: Chromium headless (EndToEndTest) or
 // headed on a desktop behind the user's window (DesktopEndToEndTest).
 template <class Road> class PlainPartPagesOn : public Road
 {
 protected:
-    void everyPagePassesEveryCheck_atScale1And2()
+    void everyPagePassesEveryCheck(const std::vector<double>& scales)
     {
         const PlainPartPages server;
         const int checks = checksOfEach();
         int failed = 0;
         int run = 0;
-        for (const double scale : {1.0, 2.0}) {
+        for (const double scale : scales) {
             for (const auto& [path, html] : pages()) {
                 const char* only = std::getenv("TAVLEN_PLAIN_PAGES");
                 if (only && path.find(only) == std::string::npos) {
+                    continue;
+                }
+                // Above scale 2 the long page's capture is larger than Tavlen takes.
+                if (path == "/long-shop.html" && scale > 2) {
                     continue;
                 }
                 const BrowserRect price{1000 * scale, 8 * scale, 200 * scale, 40 * scale};
@@ -243,9 +375,9 @@ protected:
 
 using PlainPartPagesTest = PlainPartPagesOn<EndToEndTest>;
 
-TEST_F(PlainPartPagesTest, pagesDrawnWholeWithPlainPartsInThePagesColour_passEveryCheck_atScale1And2)
+TEST_F(PlainPartPagesTest, pagesDrawnWholeWithPlainPartsOrMotion_passEveryCheck_atScales1To2625)
 {
-    everyPagePassesEveryCheck_atScale1And2();
+    everyPagePassesEveryCheck(scalesOr({1.0, 1.5, 2.0, 2.625}));
 }
 
 using PlainPartPagesOnDesktopTest = PlainPartPagesOn<DesktopEndToEndTest>;
@@ -253,14 +385,15 @@ using PlainPartPagesOnDesktopTest = PlainPartPagesOn<DesktopEndToEndTest>;
 // Chromium headed, in the background behind the user's maximised window, paints as a user's Chrome does. A
 // measurement, out of the suite for its time (over a minute for one check of each page): run it with
 // --gtest_also_run_disabled_tests, and TAVLEN_PLAIN_PAGE_CHECKS for more checks.
-TEST_F(PlainPartPagesOnDesktopTest, DISABLED_pagesDrawnWholeWithPlainPartsInThePagesColour_passEveryCheck_atScale1And2)
+TEST_F(PlainPartPagesOnDesktopTest, DISABLED_pagesDrawnWholeWithPlainPartsOrMotion_passEveryCheck_atScale1And2)
 {
-    everyPagePassesEveryCheck_atScale1And2();
+    everyPagePassesEveryCheck(scalesOr({1.0, 2.0}));
     expectNothingCameOverTheUsersWindow();
 }
 
 TEST_F(PlainPartPagesTest, aLazyPictureWhoseBytesNeverArrive_isNamedInTheLog_andTheCheckGoesOn)
 {
+    const TavlenLog tavlenLog;
     saveSteps(m_pages.url("/stalled-lazy.html"), {1280, 800, 1, false}, {1000, 8, 200, 40});
     startThroughStore(StepsExecutionMode::manualCheck());
     settle();
@@ -272,7 +405,48 @@ TEST_F(PlainPartPagesTest, aLazyPictureWhoseBytesNeverArrive_isNamedInTheLog_and
                        m_pages.hangingURL("/stalled.png")),
               std::string::npos)
         << log;
+    EXPECT_NE(tavlenLog.text().find("Capture: A picture was still loading (its bytes had not all arrived): " +
+                                    m_pages.hangingURL("/stalled.png")),
+              std::string::npos)
+        << tavlenLog.text();
     expectIdleAgain();
+}
+
+TEST_F(PlainPartPagesTest, aPictureWhoseBytesArriveWhileALookWaits_isCapturedAgain_andStoredWhole)
+{
+    const PlainPartPages server;
+    for (const double scale : scalesOr({1.0, 2.0})) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const TavlenLog tavlenLog;
+        const int looksBefore = m_browser->times().lookCount;
+        useOpenPage(server.url("/late.html"), {1280, 800, scale, false});
+        const StepsExecutionResult result = testOpenPage();
+        ASSERT_EQ(result.failure, std::nullopt) << result.failure->message() << "\n" << tavlenLog.text();
+        const auto shot = screenshot();
+        ASSERT_NE(shot, nullptr);
+        // The photograph has no plain row: a row of the page's white across it is a part of it not drawn.
+        const RgbaImage& image = shot->image();
+        const auto left = static_cast<std::uint32_t>(std::ceil(101 * scale));
+        const auto right = static_cast<std::uint32_t>(std::floor(501 * scale));
+        int whiteRows = 0;
+        for (auto y = static_cast<std::uint32_t>(std::ceil(151 * scale)); y < std::floor(451 * scale); ++y) {
+            bool white = true;
+            for (std::uint32_t x = left; x < right && white; ++x) {
+                const std::uint8_t* pixel = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+                white = pixel[0] == 0xFF && pixel[1] == 0xFF && pixel[2] == 0xFF;
+            }
+            whiteRows += white ? 1 : 0;
+        }
+        EXPECT_EQ(whiteRows, 0) << tavlenLog.text();
+        const bool caughtLate = tavlenLog.text().find("Capture: A picture was still loading (its bytes had not all "
+                                                      "arrived): " +
+                                                      server.lateURL()) != std::string::npos;
+        std::cout << "late picture at scale " << scale << ": "
+                  << (caughtLate ? "captured before its bytes arrived" : "whole in the first capture") << ", "
+                  << (m_browser->times().lookCount - looksBefore) << " second looks\n"
+                  << tavlenLog.text();
+        expectIdleAgain();
+    }
 }
 
 } // namespace
