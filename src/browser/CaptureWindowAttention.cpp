@@ -2,16 +2,25 @@
 
 #include "BrowserLog.h"
 #include "XcbReplies.h"
+#include "XcbReplyDeadline.h"
 
+#include <pthread.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tavlen {
@@ -28,6 +37,10 @@ constexpr std::uint32_t titleWords = 64;
 // EWMH: remove, and a request made for the user as a taskbar makes it.
 constexpr std::uint32_t removeState = 0;
 constexpr std::uint32_t fromPager = 2;
+// A server answers these few requests in milliseconds; one that has not within this is stuck.
+constexpr auto answerBound = std::chrono::seconds(2);
+// How long the end waits for a clearing under way: the mark is cosmetic, and the end is the user's.
+constexpr auto endWait = std::chrono::seconds(1);
 
 bool isCaptureWindowTitle(std::string_view title)
 {
@@ -52,7 +65,7 @@ constexpr std::array<std::string_view, atomCount> atomNames = {
     "_NET_CLIENT_LIST", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_STATE", "_NET_WM_STATE_DEMANDS_ATTENTION"};
 
 // The atoms, or none when the server has not met one of them: no window manager has marked anything then.
-std::optional<std::array<xcb_atom_t, atomCount>> atomsOf(xcb_connection_t* connection)
+std::optional<std::array<xcb_atom_t, atomCount>> atomsOf(xcb_connection_t* connection, XcbReplyDeadline& answers)
 {
     std::array<xcb_intern_atom_cookie_t, atomCount> asked{};
     for (std::size_t each = 0; each < atomCount; ++each) {
@@ -62,7 +75,7 @@ std::optional<std::array<xcb_atom_t, atomCount>> atomsOf(xcb_connection_t* conne
     std::array<xcb_atom_t, atomCount> atoms{};
     bool known = true;
     for (std::size_t each = 0; each < atomCount; ++each) {
-        const auto reply = ownedReply(xcb_intern_atom_reply(connection, asked[each], nullptr));
+        const auto reply = answers.reply<xcb_intern_atom_reply_t>(asked[each].sequence);
         atoms[each] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         known = known && atoms[each] != XCB_ATOM_NONE;
     }
@@ -81,17 +94,31 @@ std::string_view textOf(const xcb_get_property_reply_t* reply, xcb_atom_t type)
             static_cast<std::size_t>(xcb_get_property_value_length(reply))};
 }
 
-// Four round trips, whatever the number of windows: the atoms, the window manager's list of windows, the title and
-// states of every window on it (each set asked for at once), and the last one below.
-void clearOn(xcb_connection_t* connection)
+// Names a server that missed the bound, so that a mark left is explained in the log.
+void reportLate(const XcbReplyDeadline& answers, const std::string& display, const std::atomic<bool>& quiet)
 {
-    const auto atoms = atomsOf(connection);
+    if (answers.passed() && !quiet) {
+        qCInfo(browserLog,
+               "The X server of %s did not answer within %lld s: the capture window's attention mark may be left",
+               display.c_str(),
+               static_cast<long long>(answerBound.count()));
+    }
+}
+
+// Four round trips, whatever the number of windows: the atoms, the window manager's list of windows, the title and
+// states of every window on it (each set asked for at once), and the last one below. All are awaited within one
+// bound; a server that misses it leaves the mark. What it logs, it logs only while logging may.
+void clearOn(xcb_connection_t* connection, const std::string& display, const std::atomic<bool>& quiet)
+{
+    XcbReplyDeadline answers(connection, answerBound);
+    const auto atoms = atomsOf(connection, answers);
     if (!atoms) {
+        reportLate(answers, display, quiet);
         return;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const auto listed = propertyReply(
-        connection, xcb_get_property(connection, 0, root, (*atoms)[clientList], XCB_ATOM_WINDOW, 0, 4096));
+    const auto listed = answers.reply<xcb_get_property_reply_t>(
+        xcb_get_property(connection, 0, root, (*atoms)[clientList], XCB_ATOM_WINDOW, 0, 4096).sequence);
     const std::vector<xcb_window_t> windows = propertyValues(listed.get(), XCB_ATOM_WINDOW);
 
     struct Asked
@@ -107,8 +134,8 @@ void clearOn(xcb_connection_t* connection)
                          xcb_get_property(connection, 0, window, (*atoms)[state], XCB_ATOM_ATOM, 0, 64)});
     }
     for (std::size_t each = 0; each < windows.size(); ++each) {
-        const auto title = propertyReply(connection, asked[each].title);
-        const auto states = propertyReply(connection, asked[each].states);
+        const auto title = answers.reply<xcb_get_property_reply_t>(asked[each].title.sequence);
+        const auto states = answers.reply<xcb_get_property_reply_t>(asked[each].states.sequence);
         if (!isCaptureWindowTitle(textOf(title.get(), (*atoms)[utf8]))) {
             continue;
         }
@@ -129,38 +156,108 @@ void clearOn(xcb_connection_t* connection)
                        root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&message));
-        qCInfo(browserLog,
-               "The capture window 0x%x was marked as asking for attention: the window manager was asked to take the "
-               "mark off",
-               windows[each]);
+        if (!quiet) {
+            qCInfo(browserLog,
+                   "The capture window 0x%x was marked as asking for attention: the window manager was asked to take "
+                   "the mark off",
+                   windows[each]);
+        }
     }
     // A round trip before the connection closes: an X server that sees a client hang up may drop it before handling
     // what it had sent, and without it a request to take a mark off was now and then lost.
-    const auto handled = ownedReply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const auto handled = answers.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection).sequence);
+    reportLate(answers, display, quiet);
 }
 
 } // namespace
 
-CaptureWindowAttention::CaptureWindowAttention() = default;
+struct CaptureWindowAttention::Clearing
+{
+    // Clears, once more when clear() was called meanwhile, then says it is idle.
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        do {
+            const std::string on = display;
+            again = false;
+            lock.unlock();
+            clearOnDisplay(on);
+            lock.lock();
+        } while (again && !abandoned);
+        running = false;
+        idle.notify_all();
+    }
 
-CaptureWindowAttention::~CaptureWindowAttention() = default;
+    void clearOnDisplay(const std::string& display) const
+    {
+        // Connecting waits for the server's greeting without a bound of libxcb's own: a server that never gives
+        // it holds this thread, which the end then leaves behind.
+        const auto connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>(
+            xcb_connect(display.c_str(), nullptr), &xcb_disconnect);
+        if (xcb_connection_has_error(connection.get()) != 0) {
+            if (!abandoned) {
+                qCDebug(
+                    browserLog, "No X display to clear the capture window's attention mark on: %s", display.c_str());
+            }
+            return;
+        }
+        clearOn(connection.get(), display, abandoned);
+    }
+
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool running = false;
+    bool again = false;
+    // DISPLAY as the last clear() read it.
+    std::string display;
+    // Set when the end left the clearing under way: nothing more is cleared, and nothing logged, as the process may
+    // be ending around it.
+    std::atomic<bool> abandoned = false;
+};
+
+CaptureWindowAttention::CaptureWindowAttention()
+    : m_clearing(std::make_shared<Clearing>())
+{}
+
+CaptureWindowAttention::~CaptureWindowAttention()
+{
+    std::unique_lock lock(m_clearing->mutex);
+    if (m_clearing->idle.wait_for(lock, endWait, [this] { return !m_clearing->running; })) {
+        return;
+    }
+    m_clearing->abandoned = true;
+    qCInfo(browserLog,
+           "The X server of %s has not answered: the capture window's attention mark is left as it is, and its "
+           "clearing is not waited for",
+           m_clearing->display.c_str());
+}
 
 void CaptureWindowAttention::clear()
 {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0' || m_queued.exchange(true)) {
+    if (display == nullptr || *display == '\0') {
         return;
     }
-    m_worker.post([this, display = std::string(display)] {
-        m_queued = false;
-        const auto connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>(
-            xcb_connect(display.c_str(), nullptr), &xcb_disconnect);
-        if (xcb_connection_has_error(connection.get()) != 0) {
-            qCDebug(browserLog, "No X display to clear the capture window's attention mark on: %s", display.c_str());
+    {
+        const std::lock_guard lock(m_clearing->mutex);
+        m_clearing->display = display;
+        if (m_clearing->running) {
+            m_clearing->again = true;
             return;
         }
-        clearOn(connection.get());
-    });
+        m_clearing->running = true;
+    }
+    try {
+        // Detached, and holding only what it shares with this object: the end need not wait for a stuck server.
+        std::thread worker([clearing = m_clearing] { clearing->run(); });
+        pthread_setname_np(worker.native_handle(), "capture-attn");
+        worker.detach();
+    } catch (const std::system_error& failure) {
+        const std::lock_guard lock(m_clearing->mutex);
+        m_clearing->running = false;
+        qCWarning(
+            browserLog, "The capture window's attention mark was left: no thread to clear it (%s)", failure.what());
+    }
 }
 
 } // namespace tavlen

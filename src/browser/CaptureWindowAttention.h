@@ -1,9 +1,6 @@
 #pragma once
 
-#include "SerialQueue.h"
-
-#include <atomic>
-#include <string>
+#include <memory>
 
 namespace tavlen {
 
@@ -12,24 +9,27 @@ namespace tavlen {
 // user's window; the window's task button would stay marked until the user brought it up. The window manager is
 // asked to remove the mark, as a taskbar asks: the window is neither shown, raised nor focused, and no window other
 // than a capture window is touched. Talks to the X server of DISPLAY on a thread of its own, so a slow or stuck
-// server never holds up the caller; without DISPLAY (a Wayland-only session) it does nothing.
+// server never holds up the caller, and gives up on a server that does not answer within seconds; without DISPLAY
+// (a Wayland-only session) it does nothing.
 class CaptureWindowAttention
 {
 public:
     CaptureWindowAttention();
-    // Waits for a clearing under way.
+    // Waits a moment for a clearing under way, then leaves it to end on its own: the mark is cosmetic, and a server
+    // that took the connection and never answers would otherwise hold up Tavlen's end. The skip is logged.
     ~CaptureWindowAttention();
     CaptureWindowAttention(const CaptureWindowAttention&) = delete;
     CaptureWindowAttention& operator=(const CaptureWindowAttention&) = delete;
 
-    // Clears the mark on every capture window that carries it. Returns at once; a request made while one waits to
-    // run is covered by that one.
+    // Clears the mark on every capture window that carries it. Returns at once; requests made while a clearing
+    // runs are covered by one more after it.
     void clear();
 
 private:
-    std::atomic<bool> m_queued = false;
-    // Last: it ends, running what is queued, before what its jobs read.
-    SerialQueue m_worker{"capture-attn"};
+    struct Clearing;
+
+    // Shared with the thread that clears, which may outlive this object.
+    std::shared_ptr<Clearing> m_clearing;
 };
 
 } // namespace tavlen
