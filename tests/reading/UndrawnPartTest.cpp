@@ -1,9 +1,11 @@
 #include "UndrawnPart.h"
 
+#include "CaptureScale.h"
 #include "DrawnPage.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -117,6 +119,67 @@ TEST(UndrawnPartTest, describe_namesTheColourSizePlaceAndWhatItCovers)
     const std::optional<UndrawnPart> part = findUndrawnPart(DrawnPage::snapshot(image));
     ASSERT_TRUE(part.has_value());
     EXPECT_EQ(part->describe(), "#FFFFFF 200x90 at 420,20 over the picture n3");
+}
+
+// A white page of 400x300 CSS px at a device scale with one product shot at odd CSS px (101,41, 199x199): a
+// photograph whose top `plainShare` is white, and where `leftWhite` (CSS px) says, the page's white over it.
+BrowserSnapshot productShot(double scale, double plainShare, const std::optional<BrowserRect>& leftWhite = {})
+{
+    const BrowserRect box{101, 41, 199, 199};
+    const auto width = static_cast<std::uint32_t>(std::lround(400 * scale));
+    const auto height = static_cast<std::uint32_t>(std::lround(300 * scale));
+    RgbaImage image{width, height, PixelBuffer(std::size_t{width} * height * 4, 0xFF)};
+    const auto inside = [](const BrowserRect& rect, double x, double y) {
+        return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+    };
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const double cssX = (x + 0.5) / scale;
+            const double cssY = (y + 0.5) / scale;
+            if (!inside(box, cssX, cssY) || (cssY - box.y) / box.height < plainShare ||
+                (leftWhite && inside(*leftWhite, cssX, cssY))) {
+                continue;
+            }
+            std::uint8_t* pixel = &image.pixels[(std::size_t{y} * width + x) * 4];
+            pixel[0] = static_cast<std::uint8_t>(40 + (x * 7 + y * 3) % 180);
+            pixel[1] = static_cast<std::uint8_t>(30 + (x * 3 + y * 11) % 170);
+            pixel[2] = static_cast<std::uint8_t>(50 + (x * x / 5 + y * 5) % 150);
+        }
+    }
+    BrowserSnapshot snapshot = DrawnPage::snapshot(image);
+    snapshot.contentRect = {0, 0, 400, 300};
+    snapshot.pageTree.nodes = {snapshot.pageTree.nodes[0], snapshot.pageTree.nodes[3]};
+    snapshot.pageTree.nodes[0].children = {"n3"};
+    snapshot.pageTree.nodes[0].bounds = snapshot.contentRect;
+    snapshot.pageTree.nodes[1].bounds = box;
+    return snapshot;
+}
+
+TEST(UndrawnPartTest, aPictureAtOddCssPx_isJudgedOnTheWholePixelsInsideIt_atDeviceScalesOffTheCssGrid)
+{
+    const BrowserRect box{101, 41, 199, 199};
+    for (const double scale : {1.25, 1.5, 1.75, 2.625}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const std::optional<UndrawnPart> whole = findUndrawnPart(productShot(scale, 0));
+        EXPECT_EQ(whole, std::nullopt) << whole->describe();
+
+        const std::optional<UndrawnPart> plainTop = findUndrawnPart(productShot(scale, 0.4));
+        ASSERT_TRUE(plainTop.has_value()) << "a plain top is a suspect until a look settles it";
+        const std::optional<PngRegion> inside =
+            CaptureScale(scale).pixelsInside(box,
+                                             static_cast<std::uint32_t>(std::lround(400 * scale)),
+                                             static_cast<std::uint32_t>(std::lround(300 * scale)));
+        ASSERT_TRUE(inside.has_value());
+        EXPECT_EQ(plainTop->box, *inside);
+        EXPECT_EQ(plainTop->y, inside->y);
+        EXPECT_EQ(plainTop->width, inside->width);
+        EXPECT_NEAR(plainTop->height, 0.4 * inside->height, scale + 1);
+
+        const std::optional<UndrawnPart> tile =
+            findUndrawnPart(productShot(scale, 0, BrowserRect{0, 0, 256 / scale * 2, 256 / scale}));
+        ASSERT_TRUE(tile.has_value()) << "a tile of 256 device px left white over the shot's top left";
+        EXPECT_EQ(tile->covers, "the picture n3");
+    }
 }
 
 } // namespace
