@@ -15,6 +15,7 @@
 #include "UserFocusMoves.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -107,19 +108,15 @@ CheckRow* HistoryCheckList::rowFor(const Uuid& checkID) const
 
 int HistoryCheckList::rowsReach() const
 {
-    // The rows in view are those the whole height could show, whether the sideways bar covers its foot or not: the
-    // widest of them decides whether that bar shows, and a bar that took a row out of view would take its own reason
-    // away, and bring it back once gone, for ever.
+    // The rows in view are those the whole height could show, whether the sideways bar covers its foot or not, so
+    // that the bar coming or going makes and measures no other rows.
     return maximumViewportSize().height();
 }
 
 int HistoryCheckList::contentWidth() const
 {
-    int least = m_footerKind == HistoryFooter::none ? 0 : m_footer->minimumSizeHint().width();
-    for (const auto& [id, row] : m_rows) {
-        least = std::max(least, row->minimumSizeHint().width());
-    }
-    return std::max(viewport()->width(), least);
+    const int footer = m_footerKind == HistoryFooter::none ? 0 : m_footer->minimumSizeHint().width();
+    return std::max({viewport()->width(), footer, m_rowWidths.widest()});
 }
 
 std::optional<std::int64_t> HistoryCheckList::topOf(const Uuid& checkID) const
@@ -132,6 +129,29 @@ void HistoryCheckList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     layoutRows();
+}
+
+void HistoryCheckList::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        // Every row needs another width now; those out of view are measured again as they come back.
+        m_rowWidths.clear();
+        scheduleLayout();
+    }
+}
+
+void HistoryCheckList::keyPressEvent(QKeyEvent* event)
+{
+    // The scroll area leaves Home and End to its content; a list goes to its ends, with or without Ctrl.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool endKey = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    if (endKey && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
+        scrollToEnd(event->key() == Qt::Key_End);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void HistoryCheckList::scrollContentsBy(int dx, int dy)
@@ -195,6 +215,7 @@ void HistoryCheckList::handleChecksChanged()
             ++it;
         }
     }
+    m_rowWidths.keepListed([this](const Uuid& id) { return m_model.indexOf(id).has_value(); });
     if (m_anchor && !m_model.indexOf(m_anchor->checkID)) {
         m_anchor.reset(); // the top row left: the view stays where it was
     }
@@ -319,13 +340,19 @@ void HistoryCheckList::layoutRows()
     }
     m_layingOut = true;
     m_layoutPending = false;
-    // Rows that came into view may need more width than those before them, or less: laid out again at theirs.
-    for (int round = 0; round < 2; ++round) {
-        const int width = contentWidth();
+    // Rows that came into view may need more width than any made before them: laid out again at theirs. The width
+    // only grows while the rows stay as they are, so the rounds end.
+    int width = contentWidth();
+    for (int round = 0; round < measurePasses; ++round) {
         layoutRowsAt(width);
+        noteRowWidths();
         if (contentWidth() == width) {
             break;
         }
+        width = contentWidth();
+    }
+    if (contentWidth() != width) {
+        scheduleLayout();
     }
     if (!m_anchor) {
         takeAnchorFromScroll();
@@ -351,6 +378,30 @@ void HistoryCheckList::layoutRowsAt(int width)
     updateScrollBars(width);
     applyAnchor();
     placeRows(width);
+}
+
+void HistoryCheckList::noteRowWidths()
+{
+    // Kept rows too: hidden, they follow the model's expanded check, and a row collapsed needs less.
+    for (const auto& [id, row] : m_rows) {
+        m_rowWidths.note(id, row->minimumSizeHint().width());
+    }
+    for (const auto& [id, kept] : m_kept) {
+        m_rowWidths.note(id, kept.row->minimumSizeHint().width());
+    }
+}
+
+void HistoryCheckList::scrollToEnd(bool foot)
+{
+    QScrollBar* vertical = verticalScrollBar();
+    if (!foot) {
+        vertical->setValue(0);
+        return;
+    }
+    // Rows measured as they come into view move the foot from where their estimates put it.
+    for (int pass = 0; pass < measurePasses && vertical->value() != vertical->maximum(); ++pass) {
+        vertical->setValue(vertical->maximum());
+    }
 }
 
 bool HistoryCheckList::measureVisibleRows(int width)

@@ -3,6 +3,7 @@
 #ifndef Q_MOC_RUN
 #include "HistoryListState.h"
 #include "HistoryRowOffsets.h"
+#include "HistoryRowWidths.h"
 #include "Uuid.h"
 #endif
 
@@ -26,9 +27,10 @@ class CheckRow;
 // in view are shown: a row is made when its check first scrolls in, and one scrolled out is hidden and kept, a
 // bounded number of them, to be shown again as it was; rows never measured count at an estimated height, so the
 // list costs what its visible rows cost however many checks the model holds. The check at the top stays at the
-// top when rows above it come, go or change height. Narrower than the least width of its rows in view (their fixed
-// columns and their widest reading), the list keeps that width and scrolls sideways as far as the rows reach. A row's
-// control the user moves the focus to (Tab, a shortcut, typing after a click) brings the row into view.
+// top when rows above it come, go or change height. Narrower than the least width of the widest row it has made
+// (its fixed columns and its widest reading), the list keeps that width wherever it is scrolled and scrolls sideways
+// as far as that row reaches. A row's control the user moves the focus to (Tab, a shortcut, typing after a click)
+// brings the row into view. Home and End go to the list's top and foot.
 class HistoryCheckList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -47,7 +49,7 @@ public:
 
     HistoryFooter footerKind() const { return m_footerKind; }
 
-    // The width the rows are laid out at: the view's, or the least width of the rows in view where that is more.
+    // The width the rows are laid out at: the view's, or the least width of the widest row made where that is more.
     int contentWidth() const;
     // How far below the scroll offset rows are made, measured and placed.
     int rowsReach() const;
@@ -56,6 +58,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +75,9 @@ private:
     void scheduleLayout();
     void layoutRows();
     void layoutRowsAt(int width);
+    void noteRowWidths();
+    // The list's top, or its foot as the rows measured on the way there place it.
+    void scrollToEnd(bool foot);
     bool measureVisibleRows(int width);
     void placeRows(int width);
     void updateScrollBars(int width);
@@ -94,6 +101,7 @@ private:
     int m_estimate = 0;
     HistoryRowOffsets m_offsets;
     std::unordered_map<Uuid, CheckRow*> m_rows; // in view
+    HistoryRowWidths m_rowWidths;
 
     struct Kept
     {

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 namespace tavlen::test {
@@ -15,8 +17,9 @@ namespace {
 constexpr int runawayDeliveries = 50'000;
 
 // Counts the events delivered, and the scroll bars shown or hidden, while it lives. A layout that feeds itself never
-// lets one pass over the posted events end, each event posting the next: past a bound the counter drops the layout
-// requests, which ends the pass, and says so.
+// lets one pass over the posted events end, each event posting the next (layout requests, or the queued calls with
+// which a scroll area shows and hides its bars): past a bound the counter drops every event, which ends the pass,
+// and says so.
 class DeliveryCounter final : public QObject
 {
 public:
@@ -28,6 +31,7 @@ public:
     int total = 0;
     bool runaway = false;
     int barChanges = 0;
+    std::map<const QObject*, int> changesOfBar;
     std::set<QString> changedBars;
 
 protected:
@@ -36,10 +40,11 @@ protected:
         ++delivered;
         if (++total > runawayDeliveries) {
             runaway = true;
-            return event->type() == QEvent::LayoutRequest;
+            return true;
         }
         if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && qobject_cast<QScrollBar*>(watched)) {
             ++barChanges;
+            ++changesOfBar[watched];
             QWidget* area = static_cast<QWidget*>(watched);
             while (area && !qobject_cast<QAbstractScrollArea*>(area)) {
                 area = area->parentWidget();
@@ -71,6 +76,9 @@ Settling settleApplication(int maximumRounds)
         }
     }
     settling.scrollBarChanges = counter.barChanges;
+    for (const auto& [bar, changes] : counter.changesOfBar) {
+        settling.mostChangesOfOneBar = std::max(settling.mostChangesOfOneBar, changes);
+    }
     for (const QString& bar : counter.changedBars) {
         settling.changedBars += (settling.changedBars.isEmpty() ? QString() : QStringLiteral(", ")) + bar;
     }

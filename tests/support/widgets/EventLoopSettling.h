@@ -13,6 +13,8 @@ struct Settling
     int rounds = 0;
     // Scroll bars shown or hidden in those rounds.
     int scrollBarChanges = 0;
+    // The most times one scroll bar was shown or hidden in those rounds.
+    int mostChangesOfOneBar = 0;
     // The class and name of the widgets whose bars came and went, for a failure message.
     QString changedBars;
 };

@@ -442,12 +442,59 @@ TEST_F(MonitorHistoryViewTest, aNewCheckKeepsTheRowAtTheTopInPlace)
 // The list scrolls sideways only where a row in view cannot be laid out in its width, and then only as far as that row
 // reaches: it had kept a width of its own, and scrolled into blank space beside rows that fitted, taking the start
 // dates out of view.
+// Home and End, with Ctrl or without, take the list to its top and its foot, focused itself (a click on its empty
+// part) or through a row's control; the scroll area had left them to its content, which did nothing.
+TEST_F(MonitorHistoryViewTest, homeAndEndGoToTheListsTopAndFoot)
+{
+    show();
+
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool toFoot;
+    } presses[] = {
+        {"End", Qt::Key_End, Qt::NoModifier, true},
+        {"Home", Qt::Key_Home, Qt::NoModifier, false},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, true},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, false},
+    };
+
+    for (const bool fromARow : {false, true}) {
+        for (const auto& press : presses) {
+            SCOPED_TRACE(std::string(press.name) + (fromARow ? " on a row's expand button" : " on the list"));
+            QWidget* target = &list();
+            if (fromARow) {
+                target = buttonOf(list().rows().front(), "expand-check-");
+                ASSERT_NE(target, nullptr);
+            }
+            QTest::keyClick(target, press.key, press.modifiers);
+            QCoreApplication::sendPostedEvents();
+            if (press.toFoot) {
+                EXPECT_GT(scroll().value(), 0);
+                EXPECT_EQ(scroll().value(), scroll().maximum());
+                auto* footer = list().findChild<QWidget*>(QStringLiteral("history-footer"));
+                ASSERT_NE(footer, nullptr);
+                EXPECT_TRUE(footer->isVisible());
+                EXPECT_EQ(footer->geometry().bottom(), list().viewport()->height() - 1);
+            } else {
+                EXPECT_EQ(scroll().value(), 0);
+                EXPECT_EQ(list().scrollID(), m_ids.front());
+            }
+            expectRowsWhereTheirChecksAre();
+        }
+    }
+}
+
+// The reach is the widest row the list made, in view or kept out of it: one taken from the rows in view alone changed
+// as the list scrolled, at its foot with the sideways bar itself.
 TEST_F(MonitorHistoryViewTest, theListScrollsSidewaysOnlyAsFarAsItsRowsReach)
 {
     show(QSize(1000, 600));
     const auto widestRow = [&] {
         int widest = 0;
-        for (CheckRow* row : list().rows()) {
+        for (CheckRow* row : list().viewport()->findChildren<CheckRow*>(Qt::FindDirectChildrenOnly)) {
             widest = std::max(widest, row->minimumSizeHint().width());
         }
         return widest;
