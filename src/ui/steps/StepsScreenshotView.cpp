@@ -185,11 +185,17 @@ void StepsScreenshotView::updateScrollRanges()
         return;
     }
     m_updatingRanges = true;
+    // A picture that fits the whole view needs no bar, whatever bars show now: each of two bars shown would
+    // otherwise keep the other, the picture cut by a bar's width. It is ranged against the whole view, which hides
+    // them.
+    const QSize whole = maximumViewportSize();
+    const bool fitsWhole = scrollRange(whole.width(), imageSize().width(), m_magnification) == 0 &&
+                           scrollRange(whole.height(), imageSize().height(), m_magnification) == 0;
     // A range that shows or hides a bar resizes the viewport at once, and the other axis's range is then set again
     // for the new size. The ranges follow the bars and never the other way, so this ends within a few passes.
     constexpr int passes = 4;
     for (int pass = 0; pass < passes; ++pass) {
-        const QSize area = viewport()->size();
+        const QSize area = fitsWhole ? whole : viewport()->size();
         const QSizeF image = imageSize();
         horizontalScrollBar()->setPageStep(area.width());
         verticalScrollBar()->setPageStep(area.height());
