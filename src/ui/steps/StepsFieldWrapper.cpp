@@ -1,7 +1,9 @@
 #include "StepsFieldWrapper.h"
 
+#include "FieldIdentity.h"
 #include "KitColors.h"
 #include "QtText.h"
+#include "StepsFieldIdentity.h"
 #include "StepsFieldMessage.h"
 #include "StepsFocusRegistry.h"
 #include "TextStyles.h"
@@ -37,6 +39,9 @@ StepsFieldWrapper::StepsFieldWrapper(QWidget* control,
     const bool controlGrows = m_control->maximumWidth() >= QWIDGETSIZE_MAX;
     setSizePolicy(controlGrows ? QSizePolicy::Preferred : QSizePolicy::Maximum, QSizePolicy::Maximum);
     applyColors();
+    if (kind && environment.step) {
+        setFieldIdentity(m_control, stepsFieldIdentity(StepsField{environment.step->id(), *kind}));
+    }
     if (!kind || !environment.step || !environment.validation || !environment.validation->session) {
         return;
     }

@@ -1,8 +1,10 @@
 #include "StepsReadFieldRow.h"
 
+#include "FieldIdentity.h"
 #include "KitDivider.h"
 #include "QtText.h"
 #include "StepsEditorText.h"
+#include "StepsFieldIdentity.h"
 #include "StepsFieldWrapper.h"
 #include "StepsInstructionField.h"
 #include "TavlenButton.h"
@@ -35,6 +37,9 @@ StepsReadFieldRow::StepsReadFieldRow(const ReadingField& field,
     auto* name = new StepsFieldWrapper(m_name, StepsField::Kind::fieldName(field.id), environment, this);
     m_type->setObjectName(QStringLiteral("readFieldType"));
     m_type->setAccessibleName(text::fieldTypeLabel());
+    if (environment.step) {
+        setFieldIdentity(m_type, stepsFieldIdentity(environment.step->id(), QStringLiteral("fieldType"), field.id));
+    }
     for (ReadingFieldType type : allReadingFieldTypes) {
         m_type->addItem(toQString(displayText(type)));
     }

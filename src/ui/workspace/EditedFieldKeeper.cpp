@@ -1,12 +1,21 @@
 #include "EditedFieldKeeper.h"
 
+#include "FieldIdentity.h"
 #include "LayoutsAround.h"
 #include "MonitorWorkspace.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <utility>
@@ -21,11 +30,61 @@ std::optional<Uuid> focusRequestOf(const MonitorWorkspace& workspace)
     return focus ? std::optional(focus->id) : std::nullopt;
 }
 
-QList<QWidget*> shownNamesakes(const QWidget* page, const QString& name)
+// A widget of the page that Tab stops at.
+bool isTabStop(const QWidget* widget, const QWidget* page)
 {
-    QList<QWidget*> shown = page->findChildren<QWidget*>(name);
-    shown.removeIf([](const QWidget* widget) { return !widget->isVisible(); });
-    return shown;
+    return widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() &&
+           page->isAncestorOf(widget);
+}
+
+// A widget that holds a value the user sets: a line, a text, a picker, a spin or time field, a check box.
+bool isField(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+           qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QCheckBox*>(widget);
+}
+
+// The identities of the page's other fields that Tab stops at, in the order of their distance from the field along the
+// Tab order: the next, the one before, the one after the next, and so on.
+QStringList neighboursOf(QWidget* field, const QWidget* page)
+{
+    QStringList after;
+    QStringList before;
+    for (auto [list, step] :
+         {std::pair{&after, &QWidget::nextInFocusChain}, std::pair{&before, &QWidget::previousInFocusChain}}) {
+        for (QWidget* widget = (field->*step)(); widget && widget != field; widget = (widget->*step)()) {
+            if (isTabStop(widget, page) && isField(widget)) {
+                if (QString identity = fieldIdentity(widget, page); !identity.isEmpty()) {
+                    list->append(identity);
+                }
+            }
+        }
+    }
+    QStringList nearestFirst;
+    for (qsizetype index = 0; index < std::max(after.size(), before.size()); ++index) {
+        for (const QStringList* list : {&after, &before}) {
+            if (index < list->size() && !nearestFirst.contains(list->at(index))) {
+                nearestFirst.append(list->at(index));
+            }
+        }
+    }
+    return nearestFirst;
+}
+
+// The page's first field that Tab stops at and that takes keys now, else its first such widget of any kind.
+QWidget* firstTabStop(QWidget* page)
+{
+    QWidget* first = nullptr;
+    for (QWidget* widget = page->nextInFocusChain(); widget && widget != page; widget = widget->nextInFocusChain()) {
+        if (isTabStop(widget, page) && widget->isEnabled()) {
+            if (isField(widget)) {
+                return widget;
+            }
+            first = first ? first : widget;
+        }
+    }
+    return first;
 }
 
 // Scrolls the bar so that what it scrolls moves by `wanted` (down or right where positive), as far as it can; how far
@@ -71,11 +130,14 @@ void EditedFieldKeeper::hold()
     if (!page || !field || !field->isVisible() || !page->isAncestorOf(field)) {
         return;
     }
-    Held held{
-        page, field, field->objectName(), 0, field->mapToGlobal(QPoint(0, 0)), false, focusRequestOf(m_workspace)};
-    if (!held.name.isEmpty()) {
-        held.ordinal = static_cast<int>(shownNamesakes(page, held.name).indexOf(field));
-    }
+    Held held{page,
+              field,
+              fieldIdentity(field, page),
+              neighboursOf(field, page),
+              field->mapToGlobal(QPoint(0, 0)),
+              m_tabs->mapToGlobal(QPoint(0, 0)),
+              false,
+              focusRequestOf(m_workspace)};
     // The window's focus, also while the confirmation of a discard has the keyboard.
     QWidget* focused = page->window()->focusWidget();
     if (focused && (focused == field || (m_controls && m_controls->isAncestorOf(focused)))) {
@@ -95,18 +157,25 @@ void EditedFieldKeeper::release()
     }
 }
 
-QWidget* EditedFieldKeeper::heldField() const
+QWidget* EditedFieldKeeper::heldField(QWidget* page, bool& isHeld) const
 {
-    if (m_held->field && m_held->field->isVisible()) {
-        return m_held->field;
+    const auto takesKeys = [](const QWidget* widget) { return widget && widget->isVisible() && widget->isEnabled(); };
+    // The field itself where it was kept, else the one built anew for it (the one it replaces may wait, hidden, to
+    // be deleted).
+    QWidget* field = m_held->field;
+    if (!field || !field->isVisible() || !page->isAncestorOf(field)) {
+        field = findFieldByIdentity(page, m_held->identity);
     }
-    if (!m_held->page || m_held->name.isEmpty()) {
-        return nullptr;
+    isHeld = takesKeys(field);
+    if (isHeld) {
+        return field;
     }
-    // Built anew (the field it replaces may wait to be deleted): the shown widget of that name at the same place
-    // among its namesakes.
-    const QList<QWidget*> namesakes = shownNamesakes(m_held->page, m_held->name);
-    return m_held->ordinal >= 0 && m_held->ordinal < namesakes.size() ? namesakes.at(m_held->ordinal) : nullptr;
+    for (const QString& identity : m_held->neighbours) {
+        if (QWidget* neighbour = findFieldByIdentity(page, identity); takesKeys(neighbour)) {
+            return neighbour;
+        }
+    }
+    return firstTabStop(page);
 }
 
 void EditedFieldKeeper::restore()
@@ -114,12 +183,22 @@ void EditedFieldKeeper::restore()
     if (!m_held) {
         return;
     }
-    const Held held = *m_held;
-    QWidget* field = heldField();
-    m_held.reset();
+    // A page of the drafts' tabs is built anew on a discard: the tab in front is its new page.
+    QWidget* page = m_held->page ? m_held->page.data() : m_tabs->currentWidget();
+    bool isHeld = false;
+    QWidget* field = page ? heldField(page, isHeld) : nullptr;
+    const Held held = *std::exchange(m_held, std::nullopt);
     // A save that failed named a field, which its tab focuses and brings into sight.
-    if (!field || !field->isVisible() || !m_top || !m_top->isAncestorOf(field) ||
-        focusRequestOf(m_workspace) != held.focusRequest) {
+    if (!m_top || focusRequestOf(m_workspace) != held.focusRequest) {
+        return;
+    }
+    // Unless the user has put the focus somewhere else meanwhile, it goes back from where it waited to a widget that
+    // takes keys: the field, the nearest one left, or the tab bar where the page holds none.
+    const bool focuses = held.focused && m_rest->window()->focusWidget() == m_rest;
+    if (!field || !m_top->isAncestorOf(field)) {
+        if (focuses) {
+            m_tabs->tabBar()->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     // The header first: Discard changes and Save have gone from it, and the page keeps the tabs in place as it
@@ -128,16 +207,24 @@ void EditedFieldKeeper::restore()
         layOutAround(m_controls, m_top);
     }
     layOutAround(field, m_top);
-    // Unless the user has put the focus somewhere else meanwhile.
-    if (held.focused && field->isEnabled() && field->window()->focusWidget() == m_rest) {
+    if (focuses) {
         field->setFocus(Qt::OtherFocusReason);
     }
-    // The panes holding the field scroll it back, the innermost first, as far as each can.
+    // The page first, so that the tabs are where they were: it may have given up part of its scroll while the work
+    // ran (its body shorter for a moment as the tab's page was replaced).
+    if (auto* whole = qobject_cast<QAbstractScrollArea*>(m_top.data())) {
+        moveContentBy(whole->verticalScrollBar(), (held.tabs - m_tabs->mapToGlobal(QPoint(0, 0))).y());
+    }
+    // The panes holding the field scroll it back, the innermost first, as far as each can. A field standing in for
+    // one that is gone takes its place, and is then brought wholly into sight.
     QPoint off = held.global - field->mapToGlobal(QPoint(0, 0));
-    for (QWidget* level = field->parentWidget(); level && !off.isNull(); level = level->parentWidget()) {
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(level)) {
+    for (QWidget* level = field->parentWidget(); level; level = level->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(level); area && !off.isNull()) {
             off.ry() -= moveContentBy(area->verticalScrollBar(), off.y());
             off.rx() -= moveContentBy(area->horizontalScrollBar(), off.x());
+        }
+        if (auto* area = qobject_cast<QScrollArea*>(level); area && !isHeld) {
+            area->ensureWidgetVisible(field, 0, 0);
         }
         if (level == m_top) {
             break;

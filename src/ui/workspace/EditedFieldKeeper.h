@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,7 +24,10 @@ namespace tavlen::ui {
 // Keeps the field the user was last in, on the tab in front, at its place on the screen and with its focus while
 // Discard changes or Save runs. The workspace is busy meanwhile and the tabs disable their fields: Qt would hand the
 // focus of a disabled field on to the next one, a pane scrolling to show it, and leave it there; and a discard builds
-// the Steps column anew, at its top. A save that fails names a field of its own, which then takes the focus instead.
+// the Steps column and the drafts' tabs anew, at their top. The field is found again by what it edits (its
+// FieldIdentity), never by its name, which the inputs of every Read field share. Where it is gone or hidden, the
+// nearest field along the Tab order that is still there takes the focus. A save that fails names a field of its own,
+// which then takes the focus instead.
 class EditedFieldKeeper final : public QObject
 {
 public:
@@ -42,15 +46,19 @@ private:
     {
         QPointer<QWidget> page;
         QPointer<QWidget> field;
-        QString name;
-        int ordinal = 0;
+        QString identity;
+        // The identities of the other fields of the page, nearest along the Tab order first.
+        QStringList neighbours;
         QPoint global;
+        // Where the tabs were on the screen.
+        QPoint tabs;
         bool focused = false;
         std::optional<Uuid> focusRequest;
     };
 
     void handleFocusChanged(QWidget* now);
-    QWidget* heldField() const;
+    // The held field, else the nearest of its neighbours that is shown; null where none is. `isHeld` tells which.
+    QWidget* heldField(QWidget* page, bool& isHeld) const;
     void restore();
 
     QTabWidget* m_tabs;

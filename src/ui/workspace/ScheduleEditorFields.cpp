@@ -1,6 +1,7 @@
 #include "ScheduleEditorFields.h"
 
 #include "Accessibility.h"
+#include "FieldIdentity.h"
 #include "KitColors.h"
 #include "KitTextColor.h"
 #include "QtText.h"
@@ -160,6 +161,7 @@ ScheduleEditorFields::ScheduleEditorFields(ScheduleDraft draft, QWidget* parent,
         m_customUnit->addItem(unitLabel(unit));
     }
     m_customUnit->setAccessibleName(text::customIntervalUnit);
+    setFieldIdentity(m_customUnit, QStringLiteral("schedule-custom-unit"));
     m_customRow = row(m_everySection, {new QLabel(text::every), m_customAmount, m_customUnit});
     setIdentifier(m_customRow, QStringLiteral("customInterval"));
     m_issueSlots.interval = issueSlot(m_customRow);

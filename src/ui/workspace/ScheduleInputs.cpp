@@ -1,6 +1,7 @@
 #include "ScheduleInputs.h"
 
 #include "Accessibility.h"
+#include "FieldIdentity.h"
 #include "Formatting.h"
 #include "ScheduleEditing.h"
 #include "TavlenButton.h"
@@ -117,6 +118,7 @@ ScheduleDaysPicker::ScheduleDaysPicker(const QString& identifierPrefix, QWidget*
     modeRow->addWidget(new QLabel(text::days, this));
     m_mode->addItems({text::everyDay, text::weekdays, text::selectedDays});
     m_mode->setAccessibleName(text::days);
+    setFieldIdentity(m_mode, identifierPrefix + QStringLiteral("mode"));
     modeRow->addWidget(m_mode, 1);
     layout->addLayout(modeRow);
 
