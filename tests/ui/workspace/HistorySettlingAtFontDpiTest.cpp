@@ -62,11 +62,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(showTab(m_monitor, MonitorDetailTab::history));
         m_list = m_window->findChild<HistoryCheckList*>();
         ASSERT_TRUE(m_list && m_list->isVisible());
-        // The checks past the first page, so that the list's foot holds the oldest.
-        auto* older = m_list->findChild<QAbstractButton*>(QStringLiteral("history-load-older"));
-        ASSERT_TRUE(older);
-        older->click();
-        ASSERT_TRUE(waitUntil([this] { return m_list->footerKind() == HistoryFooter::none; }));
+        // The checks past the first page, so that the list's foot holds the oldest. A refresh that comes meanwhile
+        // (the tab shown, a check stored) supersedes the older page: Load older checks is pressed again then.
+        ASSERT_TRUE(waitUntil([this] {
+            if (m_list->footerKind() == HistoryFooter::loadOlder) {
+                auto* older = m_list->findChild<QAbstractButton*>(QStringLiteral("history-load-older"));
+                if (older) {
+                    older->click();
+                }
+            }
+            return m_list->footerKind() == HistoryFooter::none;
+        }));
         settle();
     }
 
