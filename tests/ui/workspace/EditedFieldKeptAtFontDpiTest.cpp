@@ -63,6 +63,30 @@ protected:
         return m_view->detailView()->findChild<QWidget*>(QString::fromUtf8(name));
     }
 
+    void waitForSave() const
+    {
+        ASSERT_TRUE(waitUntil([this] { return button("monitor-save-button")->isVisible(); })) << "Save did not appear";
+    }
+
+    // Discard changes clicked and the question answered.
+    void discardConfirmed(QWidget* discard) const
+    {
+        QTest::mouseClick(discard, Qt::LeftButton);
+        QMessageBox* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (question = alert()) != nullptr; }));
+        press(question, QStringLiteral("Discard changes"));
+    }
+
+    // Until the changes are saved or discarded and the window has laid out what that changed.
+    void waitUntilApplied()
+    {
+        ASSERT_TRUE(waitUntil([this] { return !m_workspace.isBusy() && !m_workspace.hasUnsavedChanges(m_monitor); }));
+        // A desktop activates the window again once its alert has gone; the offscreen platform does not.
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        settle();
+    }
+
     // Every input Tab reaches on the tab, the last first: a save of one may hide those after it (another interval
     // than a custom one hides the amount and the unit).
     void expectEveryInputKept(MonitorDetailTab tab, Ending ending)
@@ -90,7 +114,7 @@ protected:
         SCOPED_TRACE("stop " + std::to_string(stop) + ": " + describeInput(field));
         const QString saved = valueOf(field);
         typeChangeInto(field);
-        ASSERT_TRUE(waitUntil([this] { return button("monitor-save-button")->isVisible(); })) << "Save did not appear";
+        ASSERT_NO_FATAL_FAILURE(waitForSave());
         settle();
         const QString typed = valueOf(field);
         ASSERT_NE(typed, saved);
@@ -99,10 +123,7 @@ protected:
             QWidget* discard = scrollBackTo(button("monitor-discard-button"));
             const FieldPlace before = fieldPlace(field);
             const std::string scrollsBefore = describeScrolls(field);
-            QTest::mouseClick(discard, Qt::LeftButton);
-            QMessageBox* question = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (question = alert()) != nullptr; }));
-            press(question, QStringLiteral("Discard changes"));
+            ASSERT_NO_FATAL_FAILURE(discardConfirmed(discard));
             ASSERT_NO_FATAL_FAILURE(expectFocusBack(before, scrollsBefore, saved, stopAfter));
         } else {
             const FieldPlace before = fieldPlace(field);
@@ -119,11 +140,7 @@ protected:
     // and the next key typed changes it.
     void expectFocusBack(const FieldPlace& before, const std::string& scrollsBefore, const QString& value, int stop)
     {
-        ASSERT_TRUE(waitUntil([this] { return !m_workspace.isBusy() && !m_workspace.hasUnsavedChanges(m_monitor); }));
-        // A desktop activates the window again once its alert has gone; the offscreen platform does not.
-        m_window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(waitUntilApplied());
         QWidget* focused = QApplication::focusWidget();
         const FieldPlace after = focused ? fieldPlace(focused) : FieldPlace{};
         const QString shown = focused ? valueOf(focused) : QString();
@@ -176,14 +193,8 @@ protected:
         ASSERT_EQ(static_cast<int>(reached.size()), stop + 1);
         SCOPED_TRACE("typed into " + describeInput(reached.back()));
         typeChangeInto(reached.back());
-        QTest::mouseClick(scrollBackTo(button("monitor-discard-button")), Qt::LeftButton);
-        QMessageBox* question = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (question = alert()) != nullptr; }));
-        press(question, QStringLiteral("Discard changes"));
-        ASSERT_TRUE(waitUntil([this] { return !m_workspace.isBusy() && !m_workspace.hasUnsavedChanges(m_monitor); }));
-        m_window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(discardConfirmed(scrollBackTo(button("monitor-discard-button"))));
+        ASSERT_NO_FATAL_FAILURE(waitUntilApplied());
 
         QWidget* focused = QApplication::focusWidget();
         ASSERT_TRUE(focused && isInput(focused) && focused->isEnabled() &&
@@ -230,7 +241,7 @@ protected:
         ASSERT_TRUE(remove && remove->isVisible());
         scrollBackTo(remove);
         QTest::mouseClick(remove, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([this] { return button("monitor-save-button")->isVisible(); })) << "Save did not appear";
+        ASSERT_NO_FATAL_FAILURE(waitForSave());
         settle();
         const int stop = stopOfName(QStringLiteral("Second"));
         ASSERT_LT(stop, savedStop);
@@ -294,7 +305,7 @@ TEST_P(EditedFieldKeptAtFontDpiTest, aFieldGoneOrHiddenAfterADiscardLeavesTheFoc
         QWidget* add = firstShown(QStringLiteral("addReadField"));
         ASSERT_NE(add, nullptr);
         QTest::mouseClick(scrollBackTo(add), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([this] { return button("monitor-save-button")->isVisible(); })) << "Save did not appear";
+        ASSERT_NO_FATAL_FAILURE(waitForSave());
         settle();
         const std::vector<QWidget*> added = tabStopsOfPage(tabs());
         const auto name = std::find_if(added.begin(), added.end(), [&](QWidget* stop) {
@@ -311,12 +322,11 @@ TEST_P(EditedFieldKeptAtFontDpiTest, aFieldGoneOrHiddenAfterADiscardLeavesTheFoc
         const int limit = stopNamed(QStringLiteral("schedule-limit-hours"));
         QWidget* box = tabStopsOfPage(tabs(), limit).back();
         QTest::keyClick(box, Qt::Key_Space);
-        ASSERT_TRUE(waitUntil([this] { return button("monitor-save-button")->isVisible(); })) << "Save did not appear";
+        ASSERT_NO_FATAL_FAILURE(waitForSave());
         QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
-        ASSERT_TRUE(waitUntil([this] { return !m_workspace.isBusy() && !m_workspace.hasUnsavedChanges(m_monitor); }));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(waitUntilApplied());
         QTest::keyClick(tabStopsOfPage(tabs(), limit).back(), Qt::Key_Space);
-        ASSERT_TRUE(waitUntil([this] { return button("monitor-save-button")->isVisible(); })) << "Save did not appear";
+        ASSERT_NO_FATAL_FAILURE(waitForSave());
         settle();
         ASSERT_NO_FATAL_FAILURE(expectFocusLeftOnAField(stopNamed(QStringLiteral("schedule-window-until"))));
     }
