@@ -183,7 +183,7 @@ void EditedFieldKeeper::restore()
     if (!m_held) {
         return;
     }
-    // A page of the drafts' tabs is built anew on a discard: the tab in front is its new page.
+    // Where the tab's page itself was replaced meanwhile, the field is looked for on the page in front.
     QWidget* page = m_held->page ? m_held->page.data() : m_tabs->currentWidget();
     bool isHeld = false;
     QWidget* field = page ? heldField(page, isHeld) : nullptr;

@@ -24,10 +24,9 @@ namespace tavlen::ui {
 // Keeps the field the user was last in, on the tab in front, at its place on the screen and with its focus while
 // Discard changes or Save runs. The workspace is busy meanwhile and the tabs disable their fields: Qt would hand the
 // focus of a disabled field on to the next one, a pane scrolling to show it, and leave it there; and a discard builds
-// the Steps column and the drafts' tabs anew, at their top. The field is found again by what it edits (its
-// FieldIdentity), never by its name, which the inputs of every Read field share. Where it is gone or hidden, the
-// nearest field along the Tab order that is still there takes the focus. A save that fails names a field of its own,
-// which then takes the focus instead.
+// the Steps column anew, at its top. The field is found again by what it edits (its FieldIdentity), never by its name,
+// which the inputs of every Read field share. Where it is gone or hidden, the nearest field along the Tab order that is
+// still there takes the focus. A save that fails names a field of its own, which then takes the focus instead.
 class EditedFieldKeeper final : public QObject
 {
 public:
@@ -57,7 +56,8 @@ private:
     };
 
     void handleFocusChanged(QWidget* now);
-    // The held field, else the nearest of its neighbours that is shown; null where none is. `isHeld` tells which.
+    // The held field, else the nearest of its neighbours that takes keys, else the page's first field; null where the
+    // page holds nothing that takes keys. `isHeld` tells whether it is the held field.
     QWidget* heldField(QWidget* page, bool& isHeld) const;
     void restore();
 
