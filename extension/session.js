@@ -209,6 +209,27 @@ function pngSize(base64) {
 // is only waited for until the bytes are in). Every image is also decoded as it is drawn. Gives how many images there were, and the addresses of those still loading (their
 // bytes had not all arrived) and of those that could not be loaded.
 const loadImages = (clip, waitMs) => `new Promise((resolve) => {
+  ${imagesOf(clip)}
+  for (const image of all) {
+    if (image.loading === "lazy") image.loading = "eager";
+    image.decoding = "sync";
+  }
+  const loaded = (image) => new Promise((done) => {
+    if (image.complete) { done(); return; }
+    image.addEventListener("load", done, { once: true });
+    image.addEventListener("error", done, { once: true });
+  });
+  // A hidden page decodes nothing until it is drawn: there decode() settles only with the capture, and the pictures
+  // are decoded as they are drawn.
+  const decode = document.visibilityState !== "hidden";
+  Promise.all(images.map((image) => loaded(image).then(() => decode ? image.decode().catch(() => {}) : undefined)))
+    .then(() => resolve(report(false)));
+  setTimeout(() => resolve(report(true)), ${waitMs});
+})`;
+
+// The images of the page (with a clip, those that meet it) and what loadImages reports of them: how many there are,
+// the addresses of those still loading and of those that could not be loaded.
+const imagesOf = (clip) => `
   const clip = ${JSON.stringify(clip || null)};
   const meets = (image) => {
     if (!clip) return true;
@@ -219,16 +240,7 @@ const loadImages = (clip, waitMs) => `new Promise((resolve) => {
       clip.y < top + box.height;
   };
   const all = [...document.images];
-  for (const image of all) {
-    if (image.loading === "lazy") image.loading = "eager";
-    image.decoding = "sync";
-  }
   const images = all.filter(meets);
-  const loaded = (image) => new Promise((done) => {
-    if (image.complete) { done(); return; }
-    image.addEventListener("load", done, { once: true });
-    image.addEventListener("error", done, { once: true });
-  });
   const name = (image) => String(image.currentSrc || image.src || "").slice(0, 300);
   const report = (late) => ({
     images: images.length,
@@ -236,14 +248,12 @@ const loadImages = (clip, waitMs) => `new Promise((resolve) => {
     failed: images.filter((image) => image.complete && (image.currentSrc || image.src) && image.naturalWidth === 0)
       .map(name),
     late,
-  });
-  // A hidden page decodes nothing until it is drawn: there decode() settles only with the capture, and the pictures
-  // are decoded as they are drawn.
-  const decode = document.visibilityState !== "hidden";
-  Promise.all(images.map((image) => loaded(image).then(() => decode ? image.decode().catch(() => {}) : undefined)))
-    .then(() => resolve(report(false)));
-  setTimeout(() => resolve(report(true)), ${waitMs});
-})`;
+  });`;
+
+// The same report at once, for a wait whose own timer the page did not fire in time.
+const imagesNow = (clip) => `(() => {${imagesOf(clip)}
+  return report(true);
+})()`;
 
 // Two frames, so that what was decoded is drawn. A hidden page draws none (and its timers are throttled to a second
 // or more): there the capture itself draws the part.
@@ -614,8 +624,9 @@ export class BrowserSession {
       if (error !== null) {
         throw error;
       }
-      log(`the images had not all loaded and been decoded within ${waitMs} ms`);
-      return {};
+      // A hidden page's timer can fire much later than asked: the pictures still loading are named all the same.
+      return within(FRAMES_MS, this.command("Runtime.evaluate", { expression: imagesNow(clip), returnByValue: true }),
+        null).catch(() => ({ result: { value: { late: true } } }));
     });
   }
 
