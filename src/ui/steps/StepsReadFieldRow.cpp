@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace tavlen::ui {
@@ -89,6 +90,11 @@ StepsReadFieldRow::StepsReadFieldRow(const ReadingField& field,
         Q_EMIT edited(m_field);
     });
     connect(m_remove, &TavlenButton::clicked, this, [this] { Q_EMIT removeRequested(m_field.id); });
+}
+
+std::vector<QWidget*> StepsReadFieldRow::tabStops() const
+{
+    return {m_name, m_type, m_remove, m_instruction->editor()};
 }
 
 void StepsReadFieldRow::setField(const ReadingField& field)

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QComboBox;
 class QFrame;
 class QLineEdit;
@@ -39,6 +41,10 @@ public:
     TavlenButton* removeButton() const { return m_remove; }
 
     QFrame* divider() const { return m_divider; }
+
+    // The row's inputs in the order they are shown: the name and the type, the remove button at the end of their
+    // line, then the instructions under them.
+    std::vector<QWidget*> tabStops() const;
 
     // Shows the field as the list now holds it, without disturbing what the user is typing.
     void setField(const ReadingField& field);

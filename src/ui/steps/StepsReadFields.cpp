@@ -67,6 +67,41 @@ void StepsReadFields::syncRows()
         m_rows[index]->setFirst(index == 0);
         m_rows[index]->setRemovable(m_rows.size() != 1);
     }
+    orderTabStops();
+}
+
+void StepsReadFields::orderTabStops()
+{
+    // A widget joins its window's focus chain where it is made or moved into the window: the add button before
+    // the rows, a row added later at the window's end. Tab follows the rows as shown, then the add button, all
+    // where the list stands in the window.
+    QWidget* previous = focusBefore();
+    const auto follow = [&previous](QWidget* next) {
+        if (previous) {
+            QWidget::setTabOrder(previous, next);
+        }
+        previous = next;
+    };
+    for (StepsReadFieldRow* row : m_rows) {
+        for (QWidget* stop : row->tabStops()) {
+            follow(stop);
+        }
+    }
+    follow(m_add);
+}
+
+QWidget* StepsReadFields::focusBefore() const
+{
+    // The list takes no focus and is never moved in the chain, so the last widget before it that takes the focus,
+    // other than its own inputs, is what Tab meets before the list. The window heads the chain: a walk that
+    // reaches it found nothing.
+    for (QWidget* widget = previousInFocusChain(); widget != this && !widget->isWindow();
+         widget = widget->previousInFocusChain()) {
+        if (widget->focusPolicy() != Qt::NoFocus && !isAncestorOf(widget)) {
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 void StepsReadFields::applyEdit(const ReadingField& field)

@@ -35,6 +35,8 @@ public:
 
 private:
     void syncRows();
+    void orderTabStops();
+    QWidget* focusBefore() const;
     void applyEdit(const ReadingField& field);
     void remove(const Uuid& fieldID);
 
