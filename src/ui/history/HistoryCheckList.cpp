@@ -215,7 +215,10 @@ void HistoryCheckList::handleChecksChanged()
             ++it;
         }
     }
-    m_rowWidths.keepListed([this](const Uuid& id) { return m_model.indexOf(id).has_value(); });
+    // Checks that come take no width away: only a change that may have taken checks looks through the widths.
+    if (change.kind != HistoryChecksChange::Kind::inserted) {
+        m_rowWidths.keepListed([this](const Uuid& id) { return m_model.indexOf(id).has_value(); });
+    }
     if (m_anchor && !m_model.indexOf(m_anchor->checkID)) {
         m_anchor.reset(); // the top row left: the view stays where it was
     }

@@ -52,8 +52,8 @@ protected:
     {
         bool scrolled = false;
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        std::vector<QSize> sizes = test::heightsThereAndBack(160, screen.height(), {screen.width(), 480}, 3, 5);
-        for (const QSize& size : test::widthsThereAndBack(280, screen.width(), {screen.height(), 360}, 7, 9)) {
+        std::vector<QSize> sizes = test::heightsThereAndBack(160, screen.height(), {screen.width(), 480}, 6, 10);
+        for (const QSize& size : test::widthsThereAndBack(280, screen.width(), {screen.height(), 360}, 13, 17)) {
             sizes.push_back(size);
         }
         int faults = 0;

@@ -45,7 +45,7 @@ TEST_P(TabsAtTheirFootSettlingAtFontDpiTest, everyWidthSettlesWithEveryAreaAtIts
         ASSERT_NO_FATAL_FAILURE(showTab(m_monitor, tab));
         int faults = 0;
         for (const QSize& size :
-             tavlen::test::widthsThereAndBack(least.width(), area.width(), {area.height(), least.height()}, 5, 7)) {
+             tavlen::test::widthsThereAndBack(least.width(), area.width(), {area.height(), least.height()}, 11, 13)) {
             m_window->resize(size);
             const std::string resized = tavlen::test::faultOf(tavlen::test::settleApplication());
             scrollEveryAreaToItsEnd();
