@@ -1,5 +1,9 @@
 #include "SizeWalk.h"
 
+#include <gtest/gtest.h>
+
+#include <utility>
+
 namespace tavlen::test {
 
 std::vector<QSize>
@@ -42,6 +46,25 @@ std::string faultOf(const Settling& settling)
         return "settled, but a bar came and went " + std::to_string(settling.mostChangesOfOneBar) + " times: " + bars;
     }
     return {};
+}
+
+WalkFaults::WalkFaults(std::string what, std::string sized, int most)
+    : m_what(std::move(what))
+    , m_sized(std::move(sized))
+    , m_most(most)
+{}
+
+bool WalkFaults::note(QSize size, const std::string& fault)
+{
+    if (fault.empty()) {
+        return m_count < m_most;
+    }
+    ADD_FAILURE() << m_what << ", " << m_sized << " at " << size.width() << "x" << size.height() << ": " << fault;
+    if (++m_count < m_most) {
+        return true;
+    }
+    ADD_FAILURE() << m_what << ": the rest of the walk left out";
+    return false;
 }
 
 } // namespace tavlen::test

@@ -27,4 +27,22 @@ inline constexpr int settlingRounds = 20;
 // within settlingRounds and no scroll bar came and went more than twice.
 std::string faultOf(const Settling& settling);
 
+// The faults a walk across sizes meets: each fails the test with what was walked and the size `sized` had (the
+// window, a free area); after `most` of them the walk is to stop, so that a layout that fails at every size fails a
+// dozen times rather than thousands.
+class WalkFaults
+{
+public:
+    explicit WalkFaults(std::string what, std::string sized = "the window", int most = 12);
+
+    // Fails the test where `fault` is not empty; false once the rest of the walk is to be left out.
+    bool note(QSize size, const std::string& fault);
+
+private:
+    std::string m_what;
+    std::string m_sized;
+    int m_most;
+    int m_count = 0;
+};
+
 } // namespace tavlen::test

@@ -56,19 +56,15 @@ protected:
         for (const QSize& size : test::widthsThereAndBack(280, screen.width(), {screen.height(), 360}, 13, 17)) {
             sizes.push_back(size);
         }
-        int faults = 0;
+        test::WalkFaults faults(what, "the free area");
         for (const QSize& size : sizes) {
             area.set(QRect(screen.topLeft(), size));
             const std::string fault = test::faultOf(test::settleApplication());
             for (const QAbstractScrollArea* form : window.findChildren<QAbstractScrollArea*>()) {
                 scrolled = scrolled || (form->isVisible() && form->verticalScrollBar()->isVisible());
             }
-            if (!fault.empty()) {
-                ADD_FAILURE() << what << ", the free area " << size.width() << "x" << size.height() << ": " << fault;
-                if (++faults == 12) {
-                    ADD_FAILURE() << what << ": the rest of the walk left out";
-                    return;
-                }
+            if (!faults.note(size, fault)) {
+                return;
             }
         }
         EXPECT_TRUE(scrolled) << what << ": the form never scrolled";

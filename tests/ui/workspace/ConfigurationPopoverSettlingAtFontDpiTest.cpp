@@ -52,16 +52,12 @@ TEST_P(ConfigurationPopoverSettlingAtFontDpiTest, everyWidthSettlesWithAPopoverO
             }
         }
         ASSERT_TRUE(popover && popover->isVisible()) << step << ": no popover";
-        int faults = 0;
+        tavlen::test::WalkFaults faults(step);
         for (const QSize& size :
              tavlen::test::widthsThereAndBack(least.width(), area.width(), {area.height(), least.height()}, 11, 13)) {
             m_window->resize(size);
-            const std::string fault = tavlen::test::faultOf(tavlen::test::settleApplication());
-            if (!fault.empty()) {
-                ADD_FAILURE() << step << ", the window at " << size.width() << "x" << size.height() << ": " << fault;
-                if (++faults == 12) {
-                    break;
-                }
+            if (!faults.note(size, tavlen::test::faultOf(tavlen::test::settleApplication()))) {
+                break;
             }
             ASSERT_TRUE(popover->isVisible()) << step << ": the popover closed";
             const QScrollArea* scroll = popover->scrollArea();
@@ -77,12 +73,7 @@ TEST_P(ConfigurationPopoverSettlingAtFontDpiTest, everyWidthSettlesWithAPopoverO
 
 INSTANTIATE_TEST_SUITE_P(FontDpi,
                          ConfigurationPopoverSettlingAtFontDpiTest,
-                         ::testing::Values(WindowAtFontDpi{96, false},
-                                           WindowAtFontDpi{120, false},
-                                           WindowAtFontDpi{144, false},
-                                           WindowAtFontDpi{168, false},
-                                           WindowAtFontDpi{192, false},
-                                           WindowAtFontDpi{216, false}),
+                         ::testing::ValuesIn(leastWindowAtEveryFontDpi),
                          nameOfWindowAtFontDpi);
 
 } // namespace

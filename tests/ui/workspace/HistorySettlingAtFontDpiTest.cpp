@@ -133,21 +133,12 @@ TEST_P(HistorySettlingAtFontDpiTest, everySizeSettlesWhereverTheListIsScrolled)
     for (const auto& [position, name] : {std::pair{Position::top, "at its top"},
                                          std::pair{Position::middle, "in its middle"},
                                          std::pair{Position::foot, "at its foot"}}) {
-        int faults = 0;
+        tavlen::test::WalkFaults faults(std::string("History ") + name);
         for (const QSize& size : sizes) {
             m_window->resize(size);
             const std::string resized = settleWithReadings();
             scrollTo(position);
-            const std::string scrolled = settleWithReadings();
-            for (const std::string& fault : {resized, scrolled}) {
-                if (!fault.empty()) {
-                    ++faults;
-                    ADD_FAILURE() << "History " << name << ", the window at " << size.width() << "x" << size.height()
-                                  << ": " << fault;
-                }
-            }
-            if (faults >= 12) {
-                ADD_FAILURE() << "History " << name << ": the rest of the walk left out";
+            if (!faults.note(size, resized) || !faults.note(size, settleWithReadings())) {
                 break;
             }
         }
@@ -156,12 +147,7 @@ TEST_P(HistorySettlingAtFontDpiTest, everySizeSettlesWhereverTheListIsScrolled)
 
 INSTANTIATE_TEST_SUITE_P(FontDpi,
                          HistorySettlingAtFontDpiTest,
-                         ::testing::Values(WindowAtFontDpi{96, false},
-                                           WindowAtFontDpi{120, false},
-                                           WindowAtFontDpi{144, false},
-                                           WindowAtFontDpi{168, false},
-                                           WindowAtFontDpi{192, false},
-                                           WindowAtFontDpi{216, false}),
+                         ::testing::ValuesIn(leastWindowAtEveryFontDpi),
                          nameOfWindowAtFontDpi);
 
 } // namespace

@@ -43,22 +43,14 @@ TEST_P(TabsAtTheirFootSettlingAtFontDpiTest, everyWidthSettlesWithEveryAreaAtIts
     const QSize least = m_window->minimumSize();
     for (const auto& [tab, name] : everyMonitorTab) {
         ASSERT_NO_FATAL_FAILURE(showTab(m_monitor, tab));
-        int faults = 0;
+        tavlen::test::WalkFaults faults(std::string("the ") + name + " tab at its end");
         for (const QSize& size :
              tavlen::test::widthsThereAndBack(least.width(), area.width(), {area.height(), least.height()}, 11, 13)) {
             m_window->resize(size);
             const std::string resized = tavlen::test::faultOf(tavlen::test::settleApplication());
             scrollEveryAreaToItsEnd();
-            const std::string scrolled = tavlen::test::faultOf(tavlen::test::settleApplication());
-            for (const std::string& fault : {resized, scrolled}) {
-                if (!fault.empty()) {
-                    ++faults;
-                    ADD_FAILURE() << "the " << name << " tab at its end, the window at " << size.width() << "x"
-                                  << size.height() << ": " << fault;
-                }
-            }
-            if (faults >= 12) {
-                ADD_FAILURE() << "the " << name << " tab: the rest of the walk left out";
+            if (!faults.note(size, resized) ||
+                !faults.note(size, tavlen::test::faultOf(tavlen::test::settleApplication()))) {
                 break;
             }
         }
@@ -67,12 +59,7 @@ TEST_P(TabsAtTheirFootSettlingAtFontDpiTest, everyWidthSettlesWithEveryAreaAtIts
 
 INSTANTIATE_TEST_SUITE_P(FontDpi,
                          TabsAtTheirFootSettlingAtFontDpiTest,
-                         ::testing::Values(WindowAtFontDpi{96, false},
-                                           WindowAtFontDpi{120, false},
-                                           WindowAtFontDpi{144, false},
-                                           WindowAtFontDpi{168, false},
-                                           WindowAtFontDpi{192, false},
-                                           WindowAtFontDpi{216, false}),
+                         ::testing::ValuesIn(leastWindowAtEveryFontDpi),
                          nameOfWindowAtFontDpi);
 
 } // namespace

@@ -136,12 +136,7 @@ TEST_P(WorkspaceSettlingAtFontDpiTest, everyWidthSettlesOnTheOtherTabs)
 
 INSTANTIATE_TEST_SUITE_P(FontDpi,
                          WorkspaceSettlingAtFontDpiTest,
-                         ::testing::Values(WindowAtFontDpi{96, false},
-                                           WindowAtFontDpi{120, false},
-                                           WindowAtFontDpi{144, false},
-                                           WindowAtFontDpi{168, false},
-                                           WindowAtFontDpi{192, false},
-                                           WindowAtFontDpi{216, false}),
+                         ::testing::ValuesIn(leastWindowAtEveryFontDpi),
                          nameOfWindowAtFontDpi);
 
 } // namespace

@@ -43,6 +43,10 @@ inline std::string nameOfWindowAtFontDpi(const ::testing::TestParamInfo<WindowAt
     return "Dpi" + std::to_string(row.param.fontDpi) + (row.param.maximised ? "Maximised" : "LeastSize");
 }
 
+// The window at its least size at every desktop font size from 100 % to 225 %.
+inline constexpr WindowAtFontDpi leastWindowAtEveryFontDpi[] = {
+    {96, false}, {120, false}, {144, false}, {168, false}, {192, false}, {216, false}};
+
 // The sizes at which the detail may scroll as a page: 175 %, 200 % and 225 %, at the least size and maximised.
 inline constexpr WindowAtFontDpi windowsWhereTheDetailScrolls[] = {
     {168, false}, {168, true}, {192, false}, {192, true}, {216, false}, {216, true}};
