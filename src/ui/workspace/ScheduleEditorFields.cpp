@@ -458,11 +458,16 @@ void ScheduleEditorFields::rebuildTimeRows()
     if (m_draft.atTimes.empty()) {
         return;
     }
-    // The rows' buttons name their times as they are now, after an edit of the time too.
+    // Kept rows show the draft's times, which a discard or a reload may have changed under them; the rows' buttons
+    // name their times as they are now, after an edit of the time too.
     const auto calculator = ScheduleCalculator::inCurrentZone();
     for (int index = 0; index < m_timeRows->count(); ++index) {
-        auto* remove = m_timeRows->itemAt(index)->widget()->findChild<TavlenButton*>();
+        QWidget* timeRow = m_timeRows->itemAt(index)->widget();
         const int minute = m_draft.atTimes.at(static_cast<std::size_t>(index)).minute;
+        if (auto* picker = timeRow->findChild<MinutePicker*>(); picker->minute() != minute) {
+            picker->setMinute(minute);
+        }
+        auto* remove = timeRow->findChild<TavlenButton*>();
         remove->setEnabled(m_draft.atTimes.size() != 1);
         remove->setAccessibleName(text::removePrefix + toQString(calculator.timeOfDayLabel(minute)));
     }

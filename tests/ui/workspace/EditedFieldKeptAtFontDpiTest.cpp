@@ -26,7 +26,8 @@ enum class Ending
 
 // A monitor with every kind of step and of field: an Open page step; two Read steps, their fields with instructions,
 // two of them named alike ("Price"), so that every Read field's inputs share their object names; a schedule every 45
-// minutes within hours of the day, so that the Schedule tab shows its amount, unit and time fields. For every input
+// minutes within hours of the day, so that the Schedule tab shows its amount, unit and time fields (or, below, three
+// times of day, each with its picker). For every input
 // that Tab reaches on the tabs holding edits, the user types into it and discards (confirmed) or saves the change:
 // the focus is on that very field again, which has not moved on the screen, and the next key lands in it.
 class EditedFieldKeptAtFontDpiTest : public WorkspaceWindowFixture
@@ -47,13 +48,16 @@ protected:
         StepsDocument probe = document({{price, second}, {largePrice}});
         std::get<StepsDocument::OpenPage>(probe.steps.front().content).url = "https://shop.example/espresso";
         store(probe);
-        const ScheduleRule rule =
-            ScheduleRule::every(IntervalSchedule{45, {1, 2, 3, 4, 5, 6, 7}, ScheduleWindow{540, 1020}});
-        execute("UPDATE monitors SET schedule_json = '" + rule.encodeStored() + "'");
+        execute("UPDATE monitors SET schedule_json = '" + schedule().encodeStored() + "'");
         ASSERT_NO_FATAL_FAILURE(loadWorkspace());
         ASSERT_NO_FATAL_FAILURE(showInMainWindow());
         m_window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    virtual ScheduleRule schedule() const
+    {
+        return ScheduleRule::every(IntervalSchedule{45, {1, 2, 3, 4, 5, 6, 7}, ScheduleWindow{540, 1020}});
     }
 
     QTabWidget& tabs() const { return *m_view->detailView()->tabWidget(); }
@@ -331,6 +335,34 @@ TEST_P(EditedFieldKeptAtFontDpiTest, aFieldGoneOrHiddenAfterADiscardLeavesTheFoc
         ASSERT_NO_FATAL_FAILURE(expectFocusLeftOnAField(stopNamed(QStringLiteral("schedule-window-until"))));
     }
 }
+
+// The same monitor checked at three times of day: the Schedule tab shows a picker for each time instead.
+class EditedClockTimeKeptAtFontDpiTest : public EditedFieldKeptAtFontDpiTest
+{
+protected:
+    ScheduleRule schedule() const override
+    {
+        return ScheduleRule::at(ClockSchedule{{480, 750, 1260}, {1, 2, 3, 4, 5}});
+    }
+};
+
+TEST_P(EditedClockTimeKeptAtFontDpiTest, aDiscardOrSaveGivesEveryScheduleInputItsFocusInPlace)
+{
+    if (isOnScreen()) {
+        for (const Ending ending : {Ending::discard, Ending::save}) {
+            SCOPED_TRACE(ending == Ending::discard ? "discarded" : "saved");
+            ASSERT_NO_FATAL_FAILURE(expectEveryInputKept(MonitorDetailTab::schedule, ending));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
+                         EditedClockTimeKeptAtFontDpiTest,
+                         ::testing::Values(WindowAtFontDpi{96, false},
+                                           WindowAtFontDpi{168, false},
+                                           WindowAtFontDpi{216, false},
+                                           WindowAtFontDpi{216, true}),
+                         nameOfWindowAtFontDpi);
 
 INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                          EditedFieldKeptAtFontDpiTest,

@@ -147,6 +147,28 @@ TEST_F(ScheduleEditorFieldsTest, aTimesRemoveButtonIsNamedForTheTimeAsItIsNow)
     EXPECT_EQ(remove->accessibleName(), named(870));
 }
 
+// A draft handed back with the same times at other minutes (Discard changes) shows in the rows it keeps: a kept row
+// went on showing the time typed into it, while the monitor kept the other.
+TEST_F(ScheduleEditorFieldsTest, aTimeDiscardedShowsAgainInItsKeptRow)
+{
+    ScheduleDraft draft;
+    draft.scheduleMode = ScheduleMode::at;
+    draft.atTimes = {{Uuid::random(), 540}, {Uuid::random(), 1020}};
+    open(draft);
+    const QString id = QString::fromStdString(draft.atTimes[0].id.uppercaseString());
+    QTimeEdit* time = find<QTimeEdit>(QStringLiteral("schedule-time-") + id);
+    time->setTime(QTime(14, 30));
+    ASSERT_EQ(m_edited.atTimes[0].minute, 870);
+
+    m_editor->setDraft(draft);
+    settle();
+    ASSERT_EQ(find<QTimeEdit>(QStringLiteral("schedule-time-") + id), time) << "the row is kept, with its focus";
+    EXPECT_EQ(time->time(), QTime(9, 0));
+    EXPECT_EQ(find<QWidget>(QStringLiteral("schedule-remove-time-") + id)->accessibleName(),
+              QStringLiteral("Remove ") + toQString(ScheduleCalculator::inCurrentZone().timeOfDayLabel(540)));
+    EXPECT_EQ(m_edited.atTimes[0].minute, 870) << "showing the draft is no edit";
+}
+
 TEST_F(ScheduleEditorFieldsTest, digitsTypedAfterAClickInATimeReplaceTheClickedPart)
 {
     auto* time = openOneTimeAtNine();
