@@ -27,9 +27,9 @@ enum class Ending
 // A monitor with every kind of step and of field: an Open page step; two Read steps, their fields with instructions,
 // two of them named alike ("Price"), so that every Read field's inputs share their object names; a schedule every 45
 // minutes within hours of the day, so that the Schedule tab shows its amount, unit and time fields (or, below, three
-// times of day, each with its picker). For every input
-// that Tab reaches on the tabs holding edits, the user types into it and discards (confirmed) or saves the change:
-// the focus is on that very field again, which has not moved on the screen, and the next key lands in it.
+// times of day, each with its picker). For every input that Tab reaches on the tabs holding edits, the user types
+// into it and discards (confirmed) or saves the change: the focus is on that very field again, which has not moved
+// on the screen, and the next key lands in it.
 class EditedFieldKeptAtFontDpiTest : public WorkspaceWindowFixture
 {
 protected:
