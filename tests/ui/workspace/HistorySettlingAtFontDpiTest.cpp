@@ -64,15 +64,18 @@ protected:
         ASSERT_TRUE(m_list && m_list->isVisible());
         // The checks past the first page, so that the list's foot holds the oldest. A refresh that comes meanwhile
         // (the tab shown, a check stored) supersedes the older page: Load older checks is pressed again then.
-        ASSERT_TRUE(waitUntil([this] {
+        int presses = 0;
+        ASSERT_TRUE(waitUntil([&] {
             if (m_list->footerKind() == HistoryFooter::loadOlder) {
                 auto* older = m_list->findChild<QAbstractButton*>(QStringLiteral("history-load-older"));
                 if (older) {
                     older->click();
+                    ++presses;
                 }
             }
             return m_list->footerKind() == HistoryFooter::none;
-        }));
+        })) << "the footer stayed "
+            << static_cast<int>(m_list->footerKind()) << " after " << presses << " presses of Load older checks";
         settle();
     }
 
