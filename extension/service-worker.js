@@ -23,7 +23,7 @@ let session = null;   // the one browser session, a BrowserSession; its connecti
 let lastError = null; // a BrowserToolError reported with the status; cleared when a session starts or is closed
 
 function log(...parts) {
-  console.log("[tavlen-test-extension]", ...parts);
+  console.log("[tavlen]", ...parts);
 }
 
 function currentStatus() {

@@ -134,7 +134,7 @@ chrome.debugger.onDetach.addListener((source, reason) => {
 });
 
 function log(...parts) {
-  console.log("[tavlen-test-extension]", ...parts);
+  console.log("[tavlen]", ...parts);
 }
 
 function delay(ms) {

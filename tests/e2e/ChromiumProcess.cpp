@@ -222,7 +222,7 @@ std::string ChromiumProcess::extensionLog() const
     std::string line;
     std::string lines;
     while (std::getline(file, line)) {
-        const auto at = line.find("[tavlen-test-extension]");
+        const auto at = line.find("[tavlen]");
         if (at == std::string::npos) {
             continue;
         }

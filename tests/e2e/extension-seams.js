@@ -48,7 +48,7 @@ let warmUpPastLimit = null; // {} when the check asks for it, { until } with its
 let held = null;
 
 function log(...parts) {
-  console.log("[tavlen-test-extension] seam:", ...parts);
+  console.log("[tavlen] seam:", ...parts);
 }
 
 // The connection's messages reach the service worker's listener through this: a capture command can find the worker
@@ -160,7 +160,7 @@ chrome.windows.update = async (windowId, properties) => {
 chrome.tabs.remove = (...tabs) => {
   if (refusals > 0) {
     refusals -= 1;
-    console.log("[tavlen-test-extension] seam: refused a tab close");
+    console.log("[tavlen] seam: refused a tab close");
     return Promise.reject(new Error("Tabs cannot be edited right now (user may be dragging a tab)."));
   }
   return removeTab(...tabs);
@@ -184,12 +184,12 @@ chrome.debugger.sendCommand = (target, method, params) => {
   }
   if (unpainted && method === "Page.captureScreenshot" && params && params.clip && params.clip.width === 1) {
     unpainted = false;
-    console.log("[tavlen-test-extension] seam: a capture that never comes");
+    console.log("[tavlen] seam: a capture that never comes");
     return new Promise(() => {});
   }
   if (uncaptured && method === "Page.captureScreenshot" && params && params.clip && params.clip.width > 1) {
     uncaptured = false;
-    console.log("[tavlen-test-extension] seam: a full capture that never comes");
+    console.log("[tavlen] seam: a full capture that never comes");
     return new Promise(() => {});
   }
   if (unminimisable && method === "Runtime.evaluate" && params && params.expression === "document.visibilityState") {
@@ -211,7 +211,7 @@ chrome.tabs.create = async (properties) => {
   log("made a tab");
   if (windowCloses > 0 && properties && properties.windowId !== undefined) {
     windowCloses -= 1;
-    console.log("[tavlen-test-extension] seam: the user closed the capture window");
+    console.log("[tavlen] seam: the user closed the capture window");
     await chrome.windows.remove(properties.windowId);
   }
   return createTab(properties);
@@ -221,7 +221,7 @@ const updateTab = chrome.tabs.update.bind(chrome.tabs);
 chrome.tabs.update = async (tabId, properties) => {
   if (closeNextTab && properties && properties.active) {
     closeNextTab = false;
-    console.log("[tavlen-test-extension] seam: the user closed the new tab");
+    console.log("[tavlen] seam: the user closed the new tab");
     await removeTab(tabId);
   }
   return updateTab(tabId, properties);
@@ -304,7 +304,7 @@ export async function atStage(stage, session, workUntil) {
   if (at !== stage || !endings[how]) {
     return;
   }
-  console.log(`[tavlen-test-extension] seam: ending the check by its ${how} while ${stage}`);
+  console.log(`[tavlen] seam: ending the check by its ${how} while ${stage}`);
   await endings[how](session);
   for (let waited = 0; !session.endReason && waited < 20000; waited += 10) {
     await delay(10);
