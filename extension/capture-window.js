@@ -1,15 +1,15 @@
-// The one window the extension opens the pages it captures in, kept while Tavlen is connected. It never comes
-// between the user and their work: a window created unfocused is still mapped above the focused one by window
-// managers such as openbox, and stays there, so this one is created minimised, and nothing here restores, raises or
-// focuses it; one the user left shown behind their own window is minimised again before a capture. In a minimised
-// window Chrome paints a page only now and then, and a screenshot then sometimes never comes (4 in 100):
-// keepPainting keeps a session's page producing frames while its debugger is attached. What it paints there is only
-// as big as the window, which the session's capture works around. The window
-// holds only Tavlen's tabs, and is found again only by the ids Chrome gave for it and its tabs (kept in session
-// storage, which outlives a restart of the service worker but not of Chrome), never by the page it shows; once the
-// user has a tab of their own in it, it is theirs: Tavlen takes its page out and opens a new window for the next
-// check. A window per session would be created at every check, and creating and removing windows makes Chrome grow;
-// a background tab in the user's own window would switch the user's tabs.
+// The one window the extension opens the pages it captures in, kept while Tavlen is connected. It never comes between
+// the user and their work: a window created unfocused is still mapped above the focused one by window managers such as
+// openbox, and stays there, so this one is created minimised, and nothing here restores, raises or focuses it; one the
+// user left shown behind their own window is minimised again before a capture. In a minimised window Chrome counts a
+// page hidden and paints it only now and then, and a screenshot then sometimes never comes (4 in 100): keepPainting has
+// a session's page run as a shown one and keeps it producing frames while its debugger is attached. What it paints
+// there is only as big as the window, which the session's capture works around. The window holds only Tavlen's tabs,
+// and is found again only by the ids Chrome gave for it and its tabs (kept in session storage, which outlives a restart
+// of the service worker but not of Chrome), never by the page it shows; once the user has a tab of their own in it, it
+// is theirs: Tavlen takes its page out and opens a new window for the next check. A window per session would be created
+// at every check, and creating and removing windows makes Chrome grow; a background tab in the user's own window would
+// switch the user's tabs.
 
 const PAGE = chrome.runtime.getURL("capture-window.html");
 const STORED = "captureWindow";
@@ -273,12 +273,21 @@ export async function minimiseUnattendedWindow(tabId) {
   return "minimised";
 }
 
-// Keeps the session's page producing frames while its debugger is attached (it ends with the debugger): in a
-// minimised window a page is otherwise painted only now and then, and a screenshot waiting for its frame sometimes
-// never comes. Chrome's own screencast of the page, in frames too small to cost anything, keeps it painting.
-export async function keepPainting(target) {
+// Runs the session's page as in a tab the user is looking at, while its debugger is attached (it ends with the
+// debugger), with its window left minimised. Chrome counts a page in a minimised window hidden: it runs no animation
+// frames, fires its timers at most once a second and its observers not at all, so a page that brings its content in
+// with them (a fade started in an animation frame after the load event, a reveal on coming into view) would still
+// be bringing it in when captured, whatever the delay. Emulating focus has Chrome count the page shown and focused,
+// as it does a tab being captured, without showing, raising or focusing the window; Chrome's own screencast of the
+// page, in frames too small to cost anything, keeps its frames coming, which emulating focus alone does not (7
+// frames in 3 s, measured under openbox). A Chrome without focus emulation is logged, and its pages are captured
+// hidden.
+export async function keepPainting(target, log) {
   await chrome.debugger.sendCommand(target, "Page.startScreencast",
     { format: "jpeg", quality: 10, maxWidth: 64, maxHeight: 64, everyNthFrame: 60 });
+  await chrome.debugger.sendCommand(target, "Emulation.setFocusEmulationEnabled", { enabled: true }).catch((error) => {
+    log("the page could not be shown as in a tab the user looks at (focus emulation):", String(error && error.message));
+  });
 }
 
 chrome.debugger.onEvent.addListener((source, method, params) => {

@@ -41,7 +41,7 @@ const WARM_UP_CAPTURE = {
 // That one pixel comes within a second, but for a window Chrome never paints (one that never appeared on the
 // screen): then the window is not used again, and the check says so instead of waiting out its whole time.
 const WARM_UP_MS = 10000;
-// How long a page may take to hear that its window was minimised; a capture goes on after it either way.
+// How long Chrome may take to see its window minimised; a capture goes on after it either way.
 const HIDING_MS = 2000;
 // How long images (lazy ones switched to eager loading) may take to load and be decoded before the capture goes on
 // without them.
@@ -464,7 +464,7 @@ export class BrowserSession {
     await this.step(chrome.debugger.attach(this.target, DEBUGGER_VERSION));
     this.attached = true;
     await this.step(this.command("Page.enable"));
-    await this.step(keepPainting(this.target));
+    await this.step(keepPainting(this.target, log));
     await this.step(this.command("Emulation.setDeviceMetricsOverride",
       { width: cssWidth, height: cssHeight, deviceScaleFactor, mobile }));
     await this.step(this.command("Emulation.setScrollbarsHidden", { hidden: true }));
@@ -677,8 +677,9 @@ export class BrowserSession {
     }
   }
 
-  // Minimises the capture window when the user left it shown behind their own window, and waits (bounded) until the
-  // page hears it, so that the capture is made as in the window minimised as it was made.
+  // Minimises the capture window when the user left it shown behind their own window, and waits (bounded) until
+  // Chrome sees it minimised, so that the capture is made as in the window minimised as it was made (the page itself
+  // counts as shown either way: see keepPainting).
   // Either failure is only logged and the capture goes on in the window as it is: shown behind the user's window,
   // a capture came back with part of the page blank in 2 of 128 (on Xfce's compositor, after minutes there), where
   // failing would fail every check on a desktop that does not minimise windows.
@@ -696,15 +697,14 @@ export class BrowserSession {
     }
     log("the capture window was shown behind another window: minimised it");
     const deadline = Date.now() + HIDING_MS;
+    let state;
     while (Date.now() < deadline) {
-      const { result } = await this.step(this.command("Runtime.evaluate",
-        { expression: "document.visibilityState", returnByValue: true }));
-      if (result.value === "hidden") {
+      ({ state } = await this.step(chrome.tabs.get(this.tabId).then((tab) => chrome.windows.get(tab.windowId))));
+      if (state === "minimized") {
         return;
       }
       await this.step(delay(25));
     }
-    const { state } = await this.step(chrome.tabs.get(this.tabId).then((tab) => chrome.windows.get(tab.windowId)));
     log(`the capture window's page was still visible ${HIDING_MS} ms after it was minimised (the window is ` +
       `${state}): it is captured as it is`);
   }
