@@ -273,21 +273,32 @@ export async function minimiseUnattendedWindow(tabId) {
   return "minimised";
 }
 
-// Runs the session's page as in a tab the user is looking at, while its debugger is attached (it ends with the
-// debugger), with its window left minimised. Chrome counts a page in a minimised window hidden: it runs no animation
-// frames, fires its timers at most once a second and its observers not at all, so a page that brings its content in
-// with them (a fade started in an animation frame after the load event, a reveal on coming into view) would still
-// be bringing it in when captured, whatever the delay. Emulating focus has Chrome count the page shown and focused,
-// as it does a tab being captured, without showing, raising or focusing the window; Chrome's own screencast of the
-// page, in frames too small to cost anything, keeps its frames coming, which emulating focus alone does not (7
-// frames in 3 s, measured under openbox). A Chrome without focus emulation is logged, and its pages are captured
-// hidden.
+// Runs the session's page as in a tab the user is looking at, from its start until its capture (see showUntilCapture),
+// with its window left minimised. Chrome counts a page in a minimised window hidden: it runs no animation frames,
+// fires its timers at most once a second and its observers not at all, so a page that brings its content in with them
+// (a fade started in an animation frame after the load event, a reveal on coming into view) would still be bringing
+// it in when captured, whatever the delay. Emulating focus has Chrome count the page shown and focused, as it does a
+// tab being captured, without showing, raising or focusing the window; Chrome's own screencast of the page, in frames
+// too small to cost anything, keeps its frames coming, which emulating focus alone does not (7 frames in 3 s, measured
+// under openbox), and keeps a hidden page painted now and then, without which a screenshot sometimes never came. Both
+// end with the debugger. A Chrome without focus emulation is logged, and its pages run hidden.
 export async function keepPainting(target, log) {
   await chrome.debugger.sendCommand(target, "Page.startScreencast",
     { format: "jpeg", quality: 10, maxWidth: 64, maxHeight: 64, everyNthFrame: 60 });
   await chrome.debugger.sendCommand(target, "Emulation.setFocusEmulationEnabled", { enabled: true }).catch((error) => {
-    log("the page could not be shown as in a tab the user looks at (focus emulation):", String(error && error.message));
+    log("the page could not be run as in a tab the user looks at (focus emulation):", String(error && error.message));
   });
+}
+
+// Ends the focus emulation before the capture, and says whether the page's window is minimised (so that its page
+// is about to count as hidden). A page Chrome counts shown in a window nobody sees was captured with large parts
+// white (rows 764 to 2,792 of a 1,280×15,000 page, under xfwm4 at load 26), the hidden one is the state whose
+// captures are measured whole; what the page has brought in meanwhile stays, as in a tab the user switched away from.
+export async function showUntilCapture(target) {
+  await chrome.debugger.sendCommand(target, "Emulation.setFocusEmulationEnabled", { enabled: false }).catch(() => {});
+  const tab = await chrome.tabs.get(target.tabId);
+  const window = await chrome.windows.get(tab.windowId);
+  return window.state === "minimized";
 }
 
 chrome.debugger.onEvent.addListener((source, method, params) => {

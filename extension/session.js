@@ -3,6 +3,7 @@
 // the page.
 import {
   openCaptureTab, closeCaptureTab, abandonCaptureWindow, describeWindows, keepPainting, minimiseUnattendedWindow,
+  showUntilCapture,
 } from "./capture-window.js";
 import { atStage } from "./seams.js";
 
@@ -41,7 +42,8 @@ const WARM_UP_CAPTURE = {
 // That one pixel comes within a second, but for a window Chrome never paints (one that never appeared on the
 // screen): then the window is not used again, and the check says so instead of waiting out its whole time.
 const WARM_UP_MS = 10000;
-// How long Chrome may take to see its window minimised; a capture goes on after it either way.
+// How long Chrome may take to see its window minimised, and a page whose focus emulation ended to count as hidden;
+// a capture goes on after either wait.
 const HIDING_MS = 2000;
 // How long images (lazy ones switched to eager loading) may take to load and be decoded before the capture goes on
 // without them.
@@ -498,6 +500,7 @@ export class BrowserSession {
     try {
       this.touch();
       this.operationsRemaining -= 1;
+      const hidden = await this.hide();
       const images = await this.step(this.imagesReady(null));
       const imagesReadyAt = Date.now();
       logImages("capture", images.result && images.result.value);
@@ -558,7 +561,7 @@ export class BrowserSession {
       const tree = injection.result;
       tree.snapshotId = snapshotId;
       namePicturesNotIn(tree, images.result && images.result.value);
-      log(`capture: ${Date.now() - started} ms in all: settle ${settled} ms, first pixel ${settledAt - warmingAt} ms, ` +
+      log(`capture: ${Date.now() - started} ms in all: page hidden ${hidden} ms, settle ${settled} ms, first pixel ${settledAt - warmingAt} ms, ` +
         `screenshot ${shotAt - attemptAt} ms, ` +
         `page tree ${Date.now() - shotAt} ms (${tree.nodes.length} nodes), image ${image.width}x${image.height}, ` +
         `${shot.data.length} base64 characters, images loaded and decoded ${imagesReadyAt - started} ms`);
@@ -675,6 +678,26 @@ export class BrowserSession {
     } finally {
       await atStage("warmedUp", this);
     }
+  }
+
+  // The page as it is after the delay, captured hidden (see showUntilCapture): in a minimised window, waits (bounded)
+  // until the page counts as hidden. Returns how long that took.
+  async hide() {
+    const started = Date.now();
+    if (!(await this.step(showUntilCapture(this.target)))) {
+      return 0;
+    }
+    const deadline = started + HIDING_MS;
+    while (Date.now() < deadline) {
+      const { result } = await this.step(this.command("Runtime.evaluate",
+        { expression: "document.visibilityState", returnByValue: true }));
+      if (result.value === "hidden") {
+        return Date.now() - started;
+      }
+      await this.step(delay(25));
+    }
+    log(`the page still counted as shown ${HIDING_MS} ms after the focus emulation ended: it is captured as it is`);
+    return Date.now() - started;
   }
 
   // Minimises the capture window when the user left it shown behind their own window, and waits (bounded) until
