@@ -274,14 +274,14 @@ export async function minimiseUnattendedWindow(tabId) {
 }
 
 // Runs the session's page as in a tab the user is looking at, from its start until its capture (see showUntilCapture),
-// with its window left minimised. Chrome counts a page in a minimised window hidden: it runs no animation frames,
-// fires its timers at most once a second and its observers not at all, so a page that brings its content in with them
-// (a fade started in an animation frame after the load event, a reveal on coming into view) would still be bringing
-// it in when captured, whatever the delay. Emulating focus has Chrome count the page shown and focused, as it does a
-// tab being captured, without showing, raising or focusing the window; Chrome's own screencast of the page, in frames
-// too small to cost anything, keeps its frames coming, which emulating focus alone does not (7 frames in 3 s, measured
-// under openbox), and keeps a hidden page painted now and then, without which a screenshot sometimes never came. Both
-// end with the debugger. A Chrome without focus emulation is logged, and its pages run hidden.
+// with its window left minimised. Chrome counts a page in a minimised window hidden: it runs no animation frames, fires
+// its timers at most once a second and its observers not at all, so a page that brings its content in with them (a fade
+// started in an animation frame after the load event, a reveal on coming into view) would still be bringing it in when
+// captured, whatever the delay. Emulating focus has Chrome count the page shown and focused, without showing, raising
+// or focusing the window; Chrome's own screencast of the page, in frames too small to cost anything, keeps its frames
+// coming, which emulating focus alone does not (7 frames in 3 s, measured under openbox), and keeps a hidden page
+// painted now and then, without which a screenshot sometimes never came. The screencast ends with the debugger. A
+// Chrome without focus emulation is logged, and its pages run hidden.
 export async function keepPainting(target, log) {
   await chrome.debugger.sendCommand(target, "Page.startScreencast",
     { format: "jpeg", quality: 10, maxWidth: 64, maxHeight: 64, everyNthFrame: 60 });
