@@ -42,8 +42,8 @@ const WARM_UP_CAPTURE = {
 // That one pixel comes within a second, but for a window Chrome never paints (one that never appeared on the
 // screen): then the window is not used again, and the check says so instead of waiting out its whole time.
 const WARM_UP_MS = 10000;
-// How long Chrome may take to see its window minimised, and a page whose focus emulation ended to count as hidden;
-// a capture goes on after either wait.
+// How long a page may take to hear that its window was minimised, or that its focus emulation ended; a capture goes
+// on after either wait.
 const HIDING_MS = 2000;
 // How long images (lazy ones switched to eager loading) may take to load and be decoded before the capture goes on
 // without them.
@@ -501,6 +501,7 @@ export class BrowserSession {
       this.touch();
       this.operationsRemaining -= 1;
       const hidden = await this.hide();
+      const imagesFrom = Date.now();
       const images = await this.step(this.imagesReady(null));
       const imagesReadyAt = Date.now();
       logImages("capture", images.result && images.result.value);
@@ -561,10 +562,10 @@ export class BrowserSession {
       const tree = injection.result;
       tree.snapshotId = snapshotId;
       namePicturesNotIn(tree, images.result && images.result.value);
-      log(`capture: ${Date.now() - started} ms in all: page hidden ${hidden} ms, settle ${settled} ms, first pixel ${settledAt - warmingAt} ms, ` +
-        `screenshot ${shotAt - attemptAt} ms, ` +
+      log(`capture: ${Date.now() - started} ms in all: page hidden ${hidden} ms, settle ${settled} ms, ` +
+        `first pixel ${settledAt - warmingAt} ms, screenshot ${shotAt - attemptAt} ms, ` +
         `page tree ${Date.now() - shotAt} ms (${tree.nodes.length} nodes), image ${image.width}x${image.height}, ` +
-        `${shot.data.length} base64 characters, images loaded and decoded ${imagesReadyAt - started} ms`);
+        `${shot.data.length} base64 characters, images loaded and decoded ${imagesReadyAt - imagesFrom} ms`);
       return this.snapshotOf(tab, metrics, { x: 0, y: 0, width, height }, image, shot, snapshotId, capturedAt, tree);
     } finally {
       this.busy = false;
@@ -700,9 +701,8 @@ export class BrowserSession {
     return Date.now() - started;
   }
 
-  // Minimises the capture window when the user left it shown behind their own window, and waits (bounded) until
-  // Chrome sees it minimised, so that the capture is made as in the window minimised as it was made (the page itself
-  // counts as shown either way: see keepPainting).
+  // Minimises the capture window when the user left it shown behind their own window, and waits (bounded) until the
+  // page hears it, so that the capture is made as in the window minimised as it was made.
   // Either failure is only logged and the capture goes on in the window as it is: shown behind the user's window,
   // a capture came back with part of the page blank in 2 of 128 (on Xfce's compositor, after minutes there), where
   // failing would fail every check on a desktop that does not minimise windows.
@@ -720,14 +720,15 @@ export class BrowserSession {
     }
     log("the capture window was shown behind another window: minimised it");
     const deadline = Date.now() + HIDING_MS;
-    let state;
     while (Date.now() < deadline) {
-      ({ state } = await this.step(chrome.tabs.get(this.tabId).then((tab) => chrome.windows.get(tab.windowId))));
-      if (state === "minimized") {
+      const { result } = await this.step(this.command("Runtime.evaluate",
+        { expression: "document.visibilityState", returnByValue: true }));
+      if (result.value === "hidden") {
         return;
       }
       await this.step(delay(25));
     }
+    const { state } = await this.step(chrome.tabs.get(this.tabId).then((tab) => chrome.windows.get(tab.windowId)));
     log(`the capture window's page was still visible ${HIDING_MS} ms after it was minimised (the window is ` +
       `${state}): it is captured as it is`);
   }
