@@ -12,8 +12,8 @@
 namespace tavlen {
 namespace {
 
-// A look is at the capture's scale within this.
-constexpr double scaleTolerance = 0.001;
+// A look's image is the size of its clip at the capture's scale within this many pixels: Chrome rounds it.
+constexpr double lookSizeTolerance = 1;
 // A band is compared with this much of its box around it (CSS px): where it ends inside the box, a look that shows
 // that edge elsewhere shows the part drawn too.
 constexpr double bandMarginCss = 2;
@@ -64,16 +64,17 @@ bool drawnInBand(const RgbaImage& seen, const RgbaImage& captured, const Undrawn
     return false;
 }
 
-// Where the look's image lies on the capture's, or none where it does not show the page at the capture's scale on
-// its pixels.
+// Where the look's image lies on the capture's, or none where it does not show its clip at the capture's scale
+// starting on a pixel's edge.
 std::optional<PngRegion> placeOf(const BrowserSnapshot& look, const PngSize& size, const CaptureScale& scale)
 {
-    if (!(look.contentRect.width > 0) ||
-        std::abs(size.width / look.contentRect.width - scale.factor()) > scaleTolerance) {
+    const BrowserRect& clip = look.contentRect;
+    if (!(std::abs(size.width - scale.toImage(clip.width)) <= lookSizeTolerance) ||
+        !(std::abs(size.height - scale.toImage(clip.height)) <= lookSizeTolerance)) {
         return std::nullopt;
     }
-    const std::optional<std::int64_t> x = scale.pixelAt(look.contentRect.x);
-    const std::optional<std::int64_t> y = scale.pixelAt(look.contentRect.y);
+    const std::optional<std::int64_t> x = scale.pixelAt(clip.x);
+    const std::optional<std::int64_t> y = scale.pixelAt(clip.y);
     if (!x || !y || *x < 0 || *y < 0 || *x > UINT32_MAX - std::int64_t{size.width} ||
         *y > UINT32_MAX - std::int64_t{size.height}) {
         return std::nullopt;
@@ -94,14 +95,14 @@ JudgedCapture::JudgedCapture(BrowserSnapshot snapshot,
 {}
 
 JudgedCapture JudgedCapture::judge(BrowserSnapshot snapshot,
+                                   CaptureScale scale,
                                    std::optional<std::vector<BrowserRect>> onlyRegions,
                                    std::stop_token stop)
 {
     // The image's size is checked by decoding; until then the judge is laid out at the size the snapshot gives.
     const auto width = static_cast<std::uint32_t>(std::clamp<std::int64_t>(snapshot.imageWidth, 0, UINT32_MAX));
     const auto height = static_cast<std::uint32_t>(std::clamp<std::int64_t>(snapshot.imageHeight, 0, UINT32_MAX));
-    const CaptureScale scale = CaptureScale::of(width, snapshot.contentRect.width);
-    UndrawnJudge judge(snapshot.pageTree, scale.factor(), width, height);
+    UndrawnJudge judge(snapshot.pageTree, scale, width, height);
     StepsScreenshot::Decoded decoded = StepsScreenshot::decode(snapshot, onlyRegions, judge.regions());
     // The decoded bytes are kept; the text they came from is not needed again.
     std::string().swap(snapshot.imageBase64);
@@ -111,7 +112,8 @@ JudgedCapture JudgedCapture::judge(BrowserSnapshot snapshot,
         const PngRegion compared = comparedRegion(part, scale);
         // The judge read the part's box, so its pixels are there.
         if (std::optional<RgbaImage> captured = capture.m_decoded.pixels.crop(compared)) {
-            capture.m_suspects.push_back({std::move(part), compared, std::move(*captured), std::nullopt, 0, false});
+            capture.m_suspects.push_back(
+                {std::move(part), compared, std::move(*captured), std::nullopt, 0, false, false});
         }
     }
     return capture;
@@ -131,9 +133,17 @@ std::vector<UndrawnPart> JudgedCapture::suspects() const
     return parts;
 }
 
+BrowserRect JudgedCapture::page() const
+{
+    return {0, 0, m_snapshot.contentRect.width, m_snapshot.contentRect.height};
+}
+
 BrowserRect JudgedCapture::areaOf(const Suspect& suspect) const
 {
-    return m_scale.onGrid(suspect.compared, m_decoded.pixels.imageWidth(), m_decoded.pixels.imageHeight());
+    if (suspect.wholePage) {
+        return page();
+    }
+    return m_scale.onGrid(suspect.compared, m_snapshot.contentRect.width, m_snapshot.contentRect.height);
 }
 
 BrowserRect JudgedCapture::lookArea() const
@@ -148,9 +158,15 @@ BrowserRect JudgedCapture::lookArea() const
     return area;
 }
 
+bool JudgedCapture::looksAtTheWholePage() const
+{
+    return !m_suspects.empty() && lookArea() == page();
+}
+
 JudgedCapture::Look JudgedCapture::take(const BrowserSnapshot& look)
 {
     // The parts the look was asked for: those whose pixels the area holds.
+    const bool wholePage = looksAtTheWholePage();
     const std::optional<PngRegion> asked =
         m_scale.pixelsCovering(lookArea(), m_decoded.pixels.imageWidth(), m_decoded.pixels.imageHeight());
     std::vector<Suspect*> looked;
@@ -164,7 +180,6 @@ JudgedCapture::Look JudgedCapture::take(const BrowserSnapshot& look)
     }
 
     // The look's pixels at each of those parts, where it lies on the capture's pixels and holds them.
-    Look outcome;
     const std::optional<std::string> png = base64Decode(look.imageBase64);
     const std::optional<PngSize> size = png ? readPngSize(*png) : std::nullopt;
     const std::optional<PngRegion> place = size ? placeOf(look, *size, m_scale) : std::nullopt;
@@ -189,33 +204,20 @@ JudgedCapture::Look JudgedCapture::take(const BrowserSnapshot& look)
     } catch (const std::bad_alloc&) {
         shown.clear();
     }
-    outcome.placed = !shown.empty() && shown.size() == looked.size();
 
+    Look outcome;
     bool differed = false;
     for (Suspect* suspect : looked) {
-        ++suspect->looks;
         const auto at = std::find(shown.begin(), shown.end(), suspect);
-        if (at != shown.end()) {
-            RgbaImage& pixels = seen[static_cast<std::size_t>(at - shown.begin())];
-            if (pixels.pixels == suspect->captured.pixels) {
-                ++outcome.same;
-                suspect->done = true;
-                continue;
-            }
-            differed = true;
-            if (!drawnInBand(pixels, suspect->captured, suspect->part, suspect->compared)) {
-                suspect->drawnLater.reset();
-            } else if (suspect->drawnLater && suspect->drawnLater->pixels == pixels.pixels) {
-                outcome.undrawn = true;
-            } else {
-                suspect->drawnLater = std::move(pixels);
-                ++outcome.drawn;
-            }
+        if (at == shown.end()) {
+            // No look at the part: the next one is at the whole page, and where that was one, only a new capture
+            // can show it.
+            ++outcome.unseen;
+            outcome.unplaceable = outcome.unplaceable || wholePage;
+            suspect->wholePage = true;
+            continue;
         }
-        if (suspect->looks >= looksAtAPart && !outcome.undrawn) {
-            ++outcome.moving;
-            suspect->done = true;
-        }
+        compare(*suspect, std::move(seen[static_cast<std::size_t>(at - shown.begin())]), outcome, differed);
     }
     if (differed) {
         ++m_differingLooks;
@@ -224,9 +226,32 @@ JudgedCapture::Look JudgedCapture::take(const BrowserSnapshot& look)
     return outcome;
 }
 
+void JudgedCapture::compare(Suspect& suspect, RgbaImage seen, Look& outcome, bool& differed)
+{
+    ++suspect.looks;
+    if (seen.pixels == suspect.captured.pixels) {
+        ++outcome.same;
+        suspect.done = true;
+        return;
+    }
+    differed = true;
+    if (!drawnInBand(seen, suspect.captured, suspect.part, suspect.compared)) {
+        suspect.drawnLater.reset();
+    } else if (suspect.drawnLater && suspect.drawnLater->pixels == seen.pixels) {
+        outcome.undrawn = true;
+    } else {
+        suspect.drawnLater = std::move(seen);
+        ++outcome.drawn;
+    }
+    if (suspect.looks >= looksAtAPart && !outcome.undrawn) {
+        ++outcome.standing;
+        suspect.done = true;
+    }
+}
+
 std::shared_ptr<const StepsScreenshot> JudgedCapture::screenshot() &&
 {
-    return StepsScreenshot::make(std::move(m_snapshot), std::move(m_decoded));
+    return StepsScreenshot::make(std::move(m_snapshot), std::move(m_decoded), m_scale);
 }
 
 } // namespace tavlen

@@ -28,16 +28,8 @@ using namespace std::chrono_literals;
 
 // A stale capture is repeated at most this often by the browser.
 constexpr int snapshotRetries = 2;
-// The capture and every second look at a part of it end within this, counted from when the capture was asked for:
-// a capture's own command may take 35 s of it, and a look's command what is left.
-constexpr auto capturePhaseBound = 60s;
-// A look is asked for only with this much of the phase left: the extension keeps 3 s of a look's wait for its
-// answer, waits up to 5 s for the pictures under the part, and needs two frames and the screenshot besides.
-constexpr auto shortestLookWait = 10s;
 // A page this many captures in a row show undrawn is not drawn whole: the check fails.
 constexpr int undrawnCaptures = 3;
-// The page is captured whole again only with this much of the phase left: a capture's own command may take it.
-constexpr auto wholeCaptureWait = 35s;
 // The extension's code for a command that ran out of its wait.
 constexpr std::string_view outOfTime = "timed_out";
 
@@ -171,16 +163,10 @@ StepsCaptureService::capture(std::string url,
     co_return screenshot;
 }
 
-QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSettings viewport,
-                                                             std::optional<std::vector<BrowserRect>> onlyRegions,
-                                                             std::stop_token stop)
+// What the capture phase spent, for the log line that closes it.
+struct StepsCaptureService::Tally
 {
-    const auto started = std::chrono::steady_clock::now();
-    const auto deadline = m_time.now(TimeSource::Clock::bootTime) + capturePhaseBound;
-    const auto timeLeft = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                     m_time.now(TimeSource::Clock::bootTime));
-    };
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     long long captureMs = 0;
     long long judgingMs = 0;
     long long lookMs = 0;
@@ -189,8 +175,9 @@ QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSetti
     // Of the captures before the one judged now.
     std::size_t suspectsBefore = 0;
     std::size_t differingBefore = 0;
-    std::shared_ptr<JudgedCapture> judged;
-    const auto report = [&](const char* outcome) {
+
+    void report(const JudgedCapture& judged, const char* outcome) const
+    {
         qCInfo(executionLog,
                "Capture phase: %lld ms in all (%d captures %lld ms, decoding and judging %lld ms, %d second looks "
                "%lld ms); %zu parts looked undrawn, %zu looks showed other pixels: %s",
@@ -200,106 +187,134 @@ QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSetti
                judgingMs,
                looks,
                lookMs,
-               suspectsBefore + judged->suspectsSeen(),
-               differingBefore + judged->differingLooks(),
+               suspectsBefore + judged.suspectsSeen(),
+               differingBefore + judged.differingLooks(),
                outcome);
-    };
-    const auto notLookedAt = [&](const char* why) {
-        for (const UndrawnPart& part : judged->suspects()) {
-            qCInfo(executionLog, "%s: not looked at again, %s stands as captured", why, part.describe().c_str());
-        }
-    };
+    }
+};
+
+QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSettings viewport,
+                                                             std::optional<std::vector<BrowserRect>> onlyRegions,
+                                                             std::stop_token stop)
+{
+    const CapturePhaseBudget budget(m_time);
+    // Chrome draws the page at the device scale asked for; the image's size is that rounded.
+    const CaptureScale scale(viewport.deviceScaleFactor);
+    Tally tally;
+    std::shared_ptr<JudgedCapture> judged;
     // Looks that show a part drawn since the capture prove it was taken before Chrome had drawn the page, and how
     // much it had left undrawn is not known: a part no rule suspects (a plain band's background) may be blank too.
-    // The page is then captured whole again and judged the same way.
+    // The page is then captured whole again and judged the same way, as it is where no look could show a part.
     for (;;) {
         const auto captureStarted = std::chrono::steady_clock::now();
         BrowserSnapshot snapshot = co_await m_browser.captureSnapshot(snapshotRetries, stop);
         throwIfStopped(stop);
         snapshot.checkGeometry(viewport);
-        captureMs += millisecondsSince(captureStarted);
+        tally.captureMs += millisecondsSince(captureStarted);
         // What the capture was made without (a picture whose bytes had not all arrived) is said in its tree.
         for (const std::string& reason : snapshot.pageTree.reasons) {
             qCInfo(executionLog, "Capture: %s", reason.c_str());
         }
-        ++captures;
+        ++tally.captures;
         // Decoding and judging read every picture and line of text: off the main thread. A stop ends the judging.
         const auto judgingStarted = std::chrono::steady_clock::now();
-        auto judge = [snapshot = std::move(snapshot), onlyRegions, stop]() mutable {
-            return JudgedCapture::judge(std::move(snapshot), std::move(onlyRegions), stop);
+        auto judge = [snapshot = std::move(snapshot), scale, onlyRegions, stop]() mutable {
+            return JudgedCapture::judge(std::move(snapshot), scale, std::move(onlyRegions), stop);
         };
         auto judging = runInBackground(std::move(judge), stop);
         judged = std::make_shared<JudgedCapture>(co_await std::move(judging));
         throwIfStopped(stop);
-        judgingMs += millisecondsSince(judgingStarted);
+        tally.judgingMs += millisecondsSince(judgingStarted);
 
-        bool undrawn = false;
-        while (const UndrawnPart* part = judged->suspect()) {
-            const auto left = timeLeft();
-            if (left < shortestLookWait) {
-                // No pair of looks has shown these parts drawn later: the capture stands.
-                notLookedAt("No time left for a look");
-                break;
-            }
-            const BrowserRect area = judged->lookArea();
-            qCInfo(executionLog,
-                   "Part of the capture looks undrawn (%s): looking at %g,%g %gx%g again",
-                   part->describe().c_str(),
-                   area.x,
-                   area.y,
-                   area.width,
-                   area.height);
-            const auto lookStarted = std::chrono::steady_clock::now();
-            std::optional<BrowserSnapshot> look;
-            try {
-                look = co_await m_browser.capturePart(area, left, stop);
-            } catch (const BridgeFailure& failure) {
-                // A look proves nothing about the capture it did not finish.
-                if (failure.code() != outOfTime) {
-                    throw;
-                }
-                qCInfo(executionLog, "The look ran out of time: %s", failure.what());
-            }
-            throwIfStopped(stop);
-            ++looks;
-            lookMs += millisecondsSince(lookStarted);
-            if (!look) {
-                notLookedAt("The look ran out of time");
-                break;
-            }
-            auto compare = [judged, look = std::move(*look)] { return judged->take(look); };
-            auto comparing = runInBackground(std::move(compare), stop);
-            const JudgedCapture::Look seen = co_await std::move(comparing);
-            throwIfStopped(stop);
-            qCInfo(executionLog,
-                   "The look (%lld ms)%s: %zu parts the same, %zu drawn since the capture, %zu standing as captured "
-                   "after %d looks%s",
-                   static_cast<long long>(millisecondsSince(lookStarted)),
-                   seen.placed ? "" : " did not lie on the capture's pixels",
-                   seen.same,
-                   seen.drawn,
-                   seen.moving,
-                   JudgedCapture::looksAtAPart,
-                   seen.undrawn ? "; a part drawn alike on two looks: Chrome had not drawn the page" : "");
-            if (seen.undrawn) {
-                undrawn = true;
-                break;
-            }
-        }
-        if (!undrawn) {
+        const Looked looked = co_await lookAgain(judged, budget, tally, stop);
+        if (looked == Looked::stands) {
             break;
         }
-        if (captures >= undrawnCaptures || timeLeft() < wholeCaptureWait) {
-            qCInfo(executionLog, "Chrome had not drawn the whole page in %d captures", captures);
-            report("the check fails");
-            throw BridgeFailure(execution_text::pageNotDrawn);
+        if (tally.captures >= undrawnCaptures || !budget.mayCaptureWhole()) {
+            if (looked == Looked::undrawn) {
+                qCInfo(executionLog, "Chrome had not drawn the whole page in %d captures", tally.captures);
+                tally.report(*judged, "the check fails");
+                throw BridgeFailure(execution_text::pageNotDrawn);
+            }
+            for (const UndrawnPart& part : judged->suspects()) {
+                qCInfo(executionLog, "No capture left to show it: %s stands as captured", part.describe().c_str());
+            }
+            break;
         }
         qCInfo(executionLog, "Capturing the whole page again");
-        suspectsBefore += judged->suspectsSeen();
-        differingBefore += judged->differingLooks();
+        tally.suspectsBefore += judged->suspectsSeen();
+        tally.differingBefore += judged->differingLooks();
     }
-    report("the capture is used");
+    tally.report(*judged, "the capture is used");
     co_return std::move(*judged);
+}
+
+QCoro::Task<StepsCaptureService::Looked> StepsCaptureService::lookAgain(std::shared_ptr<JudgedCapture> judged,
+                                                                        const CapturePhaseBudget& budget,
+                                                                        Tally& tally,
+                                                                        std::stop_token stop)
+{
+    const auto notLookedAt = [&](const char* why) {
+        for (const UndrawnPart& part : judged->suspects()) {
+            qCInfo(executionLog, "%s: not looked at again, %s stands as captured", why, part.describe().c_str());
+        }
+    };
+    while (const UndrawnPart* part = judged->suspect()) {
+        const bool wholePage = judged->looksAtTheWholePage();
+        if (wholePage ? !budget.mayCaptureWhole() : !budget.mayLook()) {
+            // No pair of looks has shown these parts drawn later: the capture stands.
+            notLookedAt("No time left for a look");
+            co_return Looked::stands;
+        }
+        const BrowserRect area = judged->lookArea();
+        qCInfo(executionLog,
+               "Part of the capture looks undrawn (%s): looking at %g,%g %gx%g again%s",
+               part->describe().c_str(),
+               area.x,
+               area.y,
+               area.width,
+               area.height,
+               wholePage ? ", the whole page" : "");
+        const auto lookStarted = std::chrono::steady_clock::now();
+        std::optional<BrowserSnapshot> look;
+        try {
+            look = co_await m_browser.capturePart(area, budget.left(), stop);
+        } catch (const BridgeFailure& failure) {
+            // A look proves nothing about the capture it did not finish.
+            if (failure.code() != outOfTime) {
+                throw;
+            }
+            qCInfo(executionLog, "The look ran out of time: %s", failure.what());
+        }
+        throwIfStopped(stop);
+        ++tally.looks;
+        tally.lookMs += millisecondsSince(lookStarted);
+        if (!look) {
+            notLookedAt("The look ran out of time");
+            co_return Looked::stands;
+        }
+        auto compare = [judged, look = std::move(*look)] { return judged->take(look); };
+        auto comparing = runInBackground(std::move(compare), stop);
+        const JudgedCapture::Look seen = co_await std::move(comparing);
+        throwIfStopped(stop);
+        qCInfo(executionLog,
+               "The look (%lld ms): %zu parts the same, %zu drawn since the capture, %zu standing as captured after "
+               "%d looks, %zu not shown on the capture's pixels%s",
+               static_cast<long long>(millisecondsSince(lookStarted)),
+               seen.same,
+               seen.drawn,
+               seen.standing,
+               JudgedCapture::looksAtAPart,
+               seen.unseen,
+               seen.undrawn ? "; a part drawn alike on two looks: Chrome had not drawn the page" : "");
+        if (seen.undrawn) {
+            co_return Looked::undrawn;
+        }
+        if (seen.unplaceable) {
+            co_return Looked::unplaced;
+        }
+    }
+    co_return Looked::stands;
 }
 
 } // namespace tavlen

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "BrowserSnapshot.h"
+#include "CapturePhaseBudget.h"
 #include "JudgedCapture.h"
 #include "StepsScreenshotCapturing.h"
 #include "TimeSource.h"
+
+#include <memory>
 
 namespace tavlen {
 
@@ -38,15 +41,32 @@ public:
                                                                 std::stop_token stop) override;
 
 private:
-    // A snapshot of the session's page that keeps the viewport, decoded once and judged (JudgedCapture): each part
-    // that looks undrawn is looked at again until it is settled or stands. Where two looks show a part drawn since the
-    // capture, the page is captured again; one that three captures in a row, or the last capture the phase had time
-    // for, show undrawn fails with "Chrome had not finished drawing the page." No look starts that cannot end within
-    // the phase's bound, and one that runs out of time leaves the capture standing; the log says what was not looked
-    // at and what the phase spent. Throws what captureSnapshot and decoding throw.
+    struct Tally;
+
+    // What the looks at a capture's suspect parts came to.
+    enum class Looked
+    {
+        stands,   // every part settled or stands as captured, or no time was left to look
+        undrawn,  // two looks in a row showed a part drawn alike: Chrome had not drawn the page
+        unplaced, // a part no look could show on the capture's pixels
+    };
+
+    // A snapshot of the session's page that keeps the viewport at the scale asked for, decoded once and judged
+    // (JudgedCapture), its suspect parts looked at (lookAgain). Where looks show a part drawn since the capture, or
+    // cannot show it at all, the page is captured again; one that three captures in a row, or the last capture the
+    // phase had time for, show undrawn fails with "Chrome had not finished drawing the page." The log says what was
+    // not looked at and what the phase spent. Throws what captureSnapshot and decoding throw.
     QCoro::Task<JudgedCapture> captureDrawn(BrowserCaptureSettings viewport,
                                             std::optional<std::vector<BrowserRect>> onlyRegions,
                                             std::stop_token stop);
+
+    // Looks at the capture's suspect parts until each is settled or stands, or a look shows that the capture is not
+    // to be used. No look starts that the budget has no time for, and one that runs out of time leaves the capture
+    // standing.
+    QCoro::Task<Looked> lookAgain(std::shared_ptr<JudgedCapture> judged,
+                                  const CapturePhaseBudget& budget,
+                                  Tally& tally,
+                                  std::stop_token stop);
 
     StepsBrowser& m_browser;
     const TimeSource& m_time;

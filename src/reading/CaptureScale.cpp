@@ -6,14 +6,16 @@
 namespace tavlen {
 namespace {
 
-// A grid step is sought up to this many CSS px, and counts where it gives whole pixels within this.
-constexpr int largestGridStep = 64;
+// A grid step counts where it gives whole pixels within this (for each CSS px of it).
 constexpr double gridTolerance = 1e-6;
 // A page coordinate falls on a pixel's edge within this part of a pixel. Computed edges land within a rounding error
 // of it; Chrome places a clip on whole CSS px of the grid exactly.
 constexpr double edgeTolerance = 0.05;
 // Products of coordinates and factors that are whole but for a rounding error round as whole.
 constexpr double roundingError = 1e-6;
+// Page coordinates are taken as whole millionths of a CSS px where they lie within this part of themselves of one.
+constexpr double finestCss = 1e6;
+constexpr double relativeRoundingError = 1e-9;
 
 double snapped(double value)
 {
@@ -43,6 +45,13 @@ CaptureScale::CaptureScale(double factor)
 CaptureScale CaptureScale::of(double imageWidth, double cssWidth)
 {
     return CaptureScale(cssWidth > 0 ? imageWidth / cssWidth : 1);
+}
+
+double CaptureScale::toPage(double pixels) const
+{
+    const double css = pixels / m_factor;
+    const double fine = std::round(css * finestCss) / finestCss;
+    return std::abs(fine - css) <= relativeRoundingError * std::max(1.0, std::abs(css)) ? fine : css;
 }
 
 std::optional<std::int64_t> CaptureScale::pixelAt(double css) const
@@ -93,18 +102,26 @@ CaptureScale::pixelsCovering(const BrowserRect& css, std::uint32_t imageWidth, s
                      static_cast<std::uint32_t>(bottom - top)};
 }
 
-BrowserRect CaptureScale::onGrid(const PngRegion& pixels, std::uint32_t imageWidth, std::uint32_t imageHeight) const
+BrowserRect CaptureScale::onGrid(const PngRegion& pixels, double pageWidth, double pageHeight) const
 {
-    const double step = m_gridStep;
-    // The page the image shows whole on the grid: its last grid line at or before the image's edge.
-    const double pageRight = std::floor(snapped(imageWidth / m_factor / step)) * step;
-    const double pageBottom = std::floor(snapped(imageHeight / m_factor / step)) * step;
-    const auto down = [&](double pixel) { return std::floor(snapped(pixel / m_factor / step)) * step; };
-    const auto up = [&](double pixel) { return std::ceil(snapped(pixel / m_factor / step)) * step; };
-    const double left = std::min(down(pixels.x), std::max(pageRight - step, 0.0));
-    const double top = std::min(down(pixels.y), std::max(pageBottom - step, 0.0));
-    const double right = std::max(std::min(up(static_cast<double>(pixels.x) + pixels.width), pageRight), left + step);
-    const double bottom = std::max(std::min(up(static_cast<double>(pixels.y) + pixels.height), pageBottom), top + step);
+    if (!m_gridStep) {
+        return {0, 0, pageWidth, pageHeight};
+    }
+    const double step = *m_gridStep;
+    // The grid line at or before a pixel's edge (within the page), and the one at or after it, or the page's edge
+    // where that comes first: the page's last pixels may lie partly off it.
+    const auto down = [&](double pixel, double edge) {
+        return std::floor(snapped(std::min(toPage(pixel), std::max(edge - 1, 0.0)) / step)) * step;
+    };
+    const auto up = [&](double pixel, double edge) {
+        return std::min(std::ceil(snapped(toPage(pixel) / step)) * step, edge);
+    };
+    const double left = down(pixels.x, pageWidth);
+    const double top = down(pixels.y, pageHeight);
+    const double right =
+        std::max(up(static_cast<double>(pixels.x) + pixels.width, pageWidth), std::min(left + step, pageWidth));
+    const double bottom =
+        std::max(up(static_cast<double>(pixels.y) + pixels.height, pageHeight), std::min(top + step, pageHeight));
     return {left, top, right - left, bottom - top};
 }
 

@@ -53,33 +53,35 @@ bool containsRect(const BrowserRect& outer, const BrowserRect& inner)
     return i.minX >= o.minX && i.minY >= o.minY && i.maxX <= o.maxX && i.maxY <= o.maxY;
 }
 
-CropMapping::CropMapping(std::uint32_t imageWidth,
+CropMapping::CropMapping(const CaptureScale& scale,
+                         std::uint32_t imageWidth,
                          std::uint32_t imageHeight,
                          const BrowserRect& contentRect,
                          BrowserRect crop)
-    : m_scaleX(imageWidth / contentRect.width)
-    , m_scaleY(imageHeight / contentRect.height)
+    : m_scale(scale)
     , m_content(contentRect)
     , m_crop(crop)
 {
+    const double imageScaleX = imageWidth / contentRect.width;
+    const double imageScaleY = imageHeight / contentRect.height;
     const bool placeable = std::isfinite(contentRect.x) && std::isfinite(contentRect.y) && contentRect.width > 0 &&
-                           contentRect.height > 0 && std::isfinite(m_scaleX) && std::isfinite(m_scaleY) &&
-                           m_scaleX > 0 && m_scaleY > 0;
+                           contentRect.height > 0 && std::isfinite(imageScaleX) && std::isfinite(imageScaleY) &&
+                           imageScaleX > 0 && imageScaleY > 0;
     if (!placeable) {
         throw ReadingFailure::regionNotPrepared();
     }
-    m_cropInPage = {contentRect.x + crop.x / m_scaleX,
-                    contentRect.y + crop.y / m_scaleY,
-                    crop.width / m_scaleX,
-                    crop.height / m_scaleY};
+    m_cropInPage = {contentRect.x + scale.toPage(crop.x),
+                    contentRect.y + scale.toPage(crop.y),
+                    scale.toPage(crop.width),
+                    scale.toPage(crop.height)};
 }
 
 BrowserRect CropMapping::cropBounds(const BrowserRect& page) const
 {
-    return {roundedToTenth(m_scaleX * (page.x - m_content.x) - m_crop.x),
-            roundedToTenth(m_scaleY * (page.y - m_content.y) - m_crop.y),
-            roundedToTenth(m_scaleX * page.width),
-            roundedToTenth(m_scaleY * page.height)};
+    return {roundedToTenth(m_scale.toImage(page.x - m_content.x) - m_crop.x),
+            roundedToTenth(m_scale.toImage(page.y - m_content.y) - m_crop.y),
+            roundedToTenth(m_scale.toImage(page.width)),
+            roundedToTenth(m_scale.toImage(page.height))};
 }
 
 } // namespace tavlen

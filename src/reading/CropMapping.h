@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserRect.h"
+#include "CaptureScale.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,14 +15,18 @@ std::optional<BrowserRect> overlapOf(const BrowserRect& a, const BrowserRect& b)
 // True when inner lies wholly inside outer.
 bool containsRect(const BrowserRect& outer, const BrowserRect& inner);
 
-// How page coordinates meet the pixels of a crop: the screenshot's image covers its content rectangle, so one
-// page unit is imageWidth / contentRect.width pixels across and imageHeight / contentRect.height down.
+// How page coordinates meet the pixels of a crop: the screenshot's image shows its content rectangle from its origin
+// at the capture's scale, its last column and row perhaps partly off the page.
 class CropMapping
 {
 public:
-    // Throws ReadingFailure::regionNotPrepared() when the content rectangle has no finite, positive size or
-    // the scales it gives are not finite: no page coordinate could be placed on the crop.
-    CropMapping(std::uint32_t imageWidth, std::uint32_t imageHeight, const BrowserRect& contentRect, BrowserRect crop);
+    // Throws ReadingFailure::regionNotPrepared() when the content rectangle has no finite, positive size or the
+    // image cannot be laid over it at a finite scale: no page coordinate could be placed on the crop.
+    CropMapping(const CaptureScale& scale,
+                std::uint32_t imageWidth,
+                std::uint32_t imageHeight,
+                const BrowserRect& contentRect,
+                BrowserRect crop);
 
     // The crop in page coordinates.
     const BrowserRect& cropInPage() const { return m_cropInPage; }
@@ -32,8 +37,7 @@ public:
     BrowserRect cropBounds(const BrowserRect& page) const;
 
 private:
-    double m_scaleX;
-    double m_scaleY;
+    CaptureScale m_scale;
     BrowserRect m_content;
     BrowserRect m_crop;
     BrowserRect m_cropInPage;

@@ -270,7 +270,8 @@ std::string encodeWithinBudget(const std::vector<Entry>& entries)
 
 std::string project(const StepsScreenshot& screenshot, const BrowserRect& crop)
 {
-    const CropMapping mapping(screenshot.image().width, screenshot.image().height, screenshot.contentRect(), crop);
+    const CropMapping mapping(
+        screenshot.scale(), screenshot.image().width, screenshot.image().height, screenshot.contentRect(), crop);
     const std::vector<Node>& nodes = screenshot.pageTree().nodes;
     const TreeIndex index = indexTree(nodes);
     DirectEvidence direct = findDirectEvidence(nodes, mapping);

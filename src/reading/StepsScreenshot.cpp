@@ -66,7 +66,8 @@ std::optional<BrowserRect> wholePixelCrop(const BrowserRect& region, double imag
 StepsScreenshot::StepsScreenshot(RgbaImage image,
                                  std::string png,
                                  const BrowserSnapshot& snapshot,
-                                 BrowserPageTree pageTree)
+                                 BrowserPageTree pageTree,
+                                 const CaptureScale& scale)
     : m_id(Uuid::random())
     , m_image(std::move(image))
     , m_png(std::move(png))
@@ -76,19 +77,25 @@ StepsScreenshot::StepsScreenshot(RgbaImage image,
     , m_snapshotID(snapshot.snapshotID)
     , m_contentRect(snapshot.contentRect)
     , m_geometry(snapshot.geometry)
+    , m_scale(scale)
 {}
+
+CaptureScale StepsScreenshot::scaleShown(const BrowserSnapshot& snapshot)
+{
+    return CaptureScale::of(static_cast<double>(snapshot.imageWidth), snapshot.contentRect.width);
+}
 
 std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(const BrowserSnapshot& snapshot,
                                                              const std::optional<std::vector<BrowserRect>>& onlyRegions)
 {
-    return assemble(snapshot, snapshot.pageTree, decode(snapshot, onlyRegions, {}));
+    return assemble(snapshot, snapshot.pageTree, decode(snapshot, onlyRegions, {}), scaleShown(snapshot));
 }
 
 std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(BrowserSnapshot&& snapshot,
                                                              const std::optional<std::vector<BrowserRect>>& onlyRegions)
 {
     Decoded decoded = decode(snapshot, onlyRegions, {});
-    return make(std::move(snapshot), std::move(decoded));
+    return make(std::move(snapshot), std::move(decoded), scaleShown(snapshot));
 }
 
 StepsScreenshot::Decoded StepsScreenshot::decode(const BrowserSnapshot& snapshot,
@@ -108,6 +115,10 @@ StepsScreenshot::Decoded StepsScreenshot::decode(const BrowserSnapshot& snapshot
         static_cast<std::int64_t>(size->width) != snapshot.imageWidth ||
         static_cast<std::int64_t>(size->height) != snapshot.imageHeight) {
         refuseImage();
+    }
+    // A sound image of a page too large at its scale (a tall page at 2.625 soon is): trying again cannot help.
+    if (std::uint64_t{size->width} * size->height > maximumPixels) {
+        throw ReadingFailure::screenshotTooLarge();
     }
     std::vector<CapturePixels::Plane> planes;
     std::optional<std::vector<BrowserRect>> crops;
@@ -144,14 +155,17 @@ StepsScreenshot::Decoded StepsScreenshot::decode(const BrowserSnapshot& snapshot
     return {std::move(*png), CapturePixels(size->width, size->height, std::move(planes)), std::move(crops)};
 }
 
-std::shared_ptr<const StepsScreenshot> StepsScreenshot::make(BrowserSnapshot&& snapshot, Decoded decoded)
+std::shared_ptr<const StepsScreenshot>
+StepsScreenshot::make(BrowserSnapshot&& snapshot, Decoded decoded, const CaptureScale& scale)
 {
     BrowserPageTree pageTree = std::move(snapshot.pageTree);
-    return assemble(snapshot, std::move(pageTree), std::move(decoded));
+    return assemble(snapshot, std::move(pageTree), std::move(decoded), scale);
 }
 
-std::shared_ptr<const StepsScreenshot>
-StepsScreenshot::assemble(const BrowserSnapshot& snapshot, BrowserPageTree pageTree, Decoded decoded)
+std::shared_ptr<const StepsScreenshot> StepsScreenshot::assemble(const BrowserSnapshot& snapshot,
+                                                                 BrowserPageTree pageTree,
+                                                                 Decoded decoded,
+                                                                 const CaptureScale& scale)
 {
     const std::uint32_t width = decoded.pixels.imageWidth();
     const std::uint32_t height = decoded.pixels.imageHeight();
@@ -161,7 +175,7 @@ StepsScreenshot::assemble(const BrowserSnapshot& snapshot, BrowserPageTree pageT
         image = std::move(planes.front().pixels);
     }
     std::shared_ptr<StepsScreenshot> screenshot(
-        new StepsScreenshot(std::move(image), std::move(decoded.png), snapshot, std::move(pageTree)));
+        new StepsScreenshot(std::move(image), std::move(decoded.png), snapshot, std::move(pageTree), scale));
     if (decoded.crops) {
         const std::size_t first = planes.size() - decoded.crops->size();
         for (std::size_t i = 0; i < decoded.crops->size(); ++i) {

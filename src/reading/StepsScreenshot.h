@@ -4,6 +4,7 @@
 #include "BrowserRect.h"
 #include "BrowserSnapshot.h"
 #include "CapturePixels.h"
+#include "CaptureScale.h"
 #include "Png.h"
 #include "StepsCapture.h"
 #include "Uuid.h"
@@ -40,6 +41,9 @@ public:
     // With onlyRegions, the bitmap is not kept: only the wholePixelCrop of each region that lies on the image is
     // decoded (regionPixels), streaming the rows, and image() has the size without pixels. For a check that no view
     // shows, which then never holds the whole bitmap.
+    //
+    // Its scale is the one its image shows across the page (CaptureScale::of): a capture knows the scale it asked
+    // for and gives it to the make() of decoded pixels.
     static std::shared_ptr<const StepsScreenshot>
     make(const BrowserSnapshot& snapshot, const std::optional<std::vector<BrowserRect>>& onlyRegions = std::nullopt);
 
@@ -62,8 +66,9 @@ public:
                           const std::optional<std::vector<BrowserRect>>& onlyRegions,
                           const std::vector<PngRegion>& alsoRegions);
 
-    // The screenshot of pixels decode() gave for the snapshot, with the snapshot's page tree.
-    static std::shared_ptr<const StepsScreenshot> make(BrowserSnapshot&& snapshot, Decoded decoded);
+    // The screenshot of pixels decode() gave for the snapshot, with the snapshot's page tree, captured at that scale.
+    static std::shared_ptr<const StepsScreenshot>
+    make(BrowserSnapshot&& snapshot, Decoded decoded, const CaptureScale& scale);
 
     // The most pixels a screenshot may have. A capture arrives in one frame of at most 32 MiB, so a real page's
     // bitmap stays within a small multiple of that, while a PNG of a few bytes can declare any size and inflate
@@ -93,12 +98,22 @@ public:
 
     const BrowserGeometry& geometry() const { return m_geometry; }
 
+    // How the image's pixels lie on the page: where a Read step's region meets the page tree.
+    const CaptureScale& scale() const { return m_scale; }
+
 private:
-    StepsScreenshot(RgbaImage image, std::string png, const BrowserSnapshot& snapshot, BrowserPageTree pageTree);
+    StepsScreenshot(RgbaImage image,
+                    std::string png,
+                    const BrowserSnapshot& snapshot,
+                    BrowserPageTree pageTree,
+                    const CaptureScale& scale);
+
+    // The scale a snapshot's image shows across its page.
+    static CaptureScale scaleShown(const BrowserSnapshot& snapshot);
 
     // The screenshot of the snapshot's facts with the page tree handed over apart: snapshot.pageTree is not read.
     static std::shared_ptr<const StepsScreenshot>
-    assemble(const BrowserSnapshot& snapshot, BrowserPageTree pageTree, Decoded decoded);
+    assemble(const BrowserSnapshot& snapshot, BrowserPageTree pageTree, Decoded decoded, const CaptureScale& scale);
 
     std::vector<std::pair<BrowserRect, RgbaImage>> m_regions;
 
@@ -111,6 +126,7 @@ private:
     std::string m_snapshotID;
     BrowserRect m_contentRect;
     BrowserGeometry m_geometry;
+    CaptureScale m_scale;
 };
 
 } // namespace tavlen

@@ -469,15 +469,14 @@ struct UndrawnJudge::Data
 };
 
 UndrawnJudge::UndrawnJudge(const BrowserPageTree& tree,
-                           double scale,
+                           const CaptureScale& scale,
                            std::uint32_t imageWidth,
                            std::uint32_t imageHeight)
     : m_data(std::make_unique<Data>())
 {
-    const CaptureScale capture(scale);
-    m_data->drawn = drawnBoxes(tree, capture, imageWidth, imageHeight);
-    m_data->edges = edgesOf(tree, capture);
-    m_data->scale = capture;
+    m_data->drawn = drawnBoxes(tree, scale, imageWidth, imageHeight);
+    m_data->edges = edgesOf(tree, scale);
+    m_data->scale = scale;
 }
 
 UndrawnJudge::~UndrawnJudge() = default;
@@ -508,17 +507,14 @@ std::vector<UndrawnPart> UndrawnJudge::suspects(const CapturePixels& pixels, std
     return found;
 }
 
-std::optional<UndrawnPart> findUndrawnPart(const BrowserSnapshot& snapshot)
+std::optional<UndrawnPart> findUndrawnPart(const BrowserSnapshot& snapshot, const CaptureScale& scale)
 {
     const std::optional<std::string> png = base64Decode(snapshot.imageBase64);
     const std::optional<PngSize> size = png ? readPngSize(*png) : std::nullopt;
-    if (!size || !(snapshot.contentRect.width > 0)) {
+    if (!size) {
         return std::nullopt;
     }
-    const UndrawnJudge judge(snapshot.pageTree,
-                             CaptureScale::of(size->width, snapshot.contentRect.width).factor(),
-                             size->width,
-                             size->height);
+    const UndrawnJudge judge(snapshot.pageTree, scale, size->width, size->height);
     try {
         RgbaImage image = decodePng(*png, StepsScreenshot::maximumPixels);
         const CapturePixels pixels(

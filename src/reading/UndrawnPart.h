@@ -2,6 +2,7 @@
 
 #include "BrowserSnapshot.h"
 #include "CapturePixels.h"
+#include "CaptureScale.h"
 
 #include <cstdint>
 #include <memory>
@@ -46,8 +47,11 @@ struct UndrawnPart
 class UndrawnJudge
 {
 public:
-    // The page tree's visible pictures and lines of text, in an image of that size at scale image pixels a CSS px.
-    UndrawnJudge(const BrowserPageTree& tree, double scale, std::uint32_t imageWidth, std::uint32_t imageHeight);
+    // The page tree's visible pictures and lines of text, in an image of that size captured at that scale.
+    UndrawnJudge(const BrowserPageTree& tree,
+                 const CaptureScale& scale,
+                 std::uint32_t imageWidth,
+                 std::uint32_t imageHeight);
     ~UndrawnJudge();
     UndrawnJudge(UndrawnJudge&&) noexcept;
     UndrawnJudge& operator=(UndrawnJudge&&) noexcept;
@@ -65,8 +69,8 @@ private:
     std::unique_ptr<Data> m_data;
 };
 
-// The first suspect part of the snapshot's image, judged against its page tree, or none. An image that cannot be
-// read gives none: decoding it for the screenshot refuses it. Any thread.
-std::optional<UndrawnPart> findUndrawnPart(const BrowserSnapshot& snapshot);
+// The first suspect part of the snapshot's image captured at that scale, judged against its page tree, or none. An
+// image that cannot be read gives none: decoding it for the screenshot refuses it. Any thread.
+std::optional<UndrawnPart> findUndrawnPart(const BrowserSnapshot& snapshot, const CaptureScale& scale);
 
 } // namespace tavlen

@@ -314,11 +314,64 @@ template <class Road> class PlainPartPagesOn : public Road
 protected:
     void everyPagePassesEveryCheck(const std::vector<double>& scales)
     {
+        std::vector<Viewport> viewports;
+        for (const double scale : scales) {
+            viewports.push_back({1280, scale});
+        }
+        everyPagePassesEveryCheckAt(viewports);
+    }
+
+    // A viewport's width (CSS px) and device scale.
+    struct Viewport
+    {
+        std::int64_t width;
+        double scale;
+    };
+
+    // Checks the late picture's page through the executor at the viewport: the picture is stored whole.
+    void expectTheLatePictureStoredWhole(const PlainPartPages& server, const Viewport& viewport)
+    {
+        const auto [width, scale] = viewport;
+        SCOPED_TRACE(std::to_string(width) + " px at scale " + std::to_string(scale));
+        const TavlenLog tavlenLog;
+        const int looksBefore = this->m_browser->times().lookCount;
+        this->useOpenPage(server.url("/late.html"), {width, 800, scale, false});
+        const StepsExecutionResult result = this->testOpenPage();
+        ASSERT_EQ(result.failure, std::nullopt) << result.failure->message() << "\n" << tavlenLog.text();
+        const auto shot = this->screenshot();
+        ASSERT_NE(shot, nullptr);
+        // The photograph has no plain row: a row of the page's white across it is a part of it not drawn.
+        const RgbaImage& image = shot->image();
+        const auto left = static_cast<std::uint32_t>(std::ceil(101 * scale));
+        const auto right = static_cast<std::uint32_t>(std::floor(501 * scale));
+        int whiteRows = 0;
+        for (auto y = static_cast<std::uint32_t>(std::ceil(151 * scale)); y < std::floor(451 * scale); ++y) {
+            bool white = true;
+            for (std::uint32_t x = left; x < right && white; ++x) {
+                const std::uint8_t* pixel = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+                white = pixel[0] == 0xFF && pixel[1] == 0xFF && pixel[2] == 0xFF;
+            }
+            whiteRows += white ? 1 : 0;
+        }
+        EXPECT_EQ(whiteRows, 0) << tavlenLog.text();
+        const bool caughtLate = tavlenLog.text().find("Capture: A picture was still loading (its bytes had not all "
+                                                      "arrived): " +
+                                                      server.lateURL()) != std::string::npos;
+        std::cout << "late picture at " << width << " px and scale " << scale << ": "
+                  << (caughtLate ? "captured before its bytes arrived" : "whole in the first capture") << ", "
+                  << (this->m_browser->times().lookCount - looksBefore) << " second looks\n"
+                  << tavlenLog.text();
+        this->expectIdleAgain();
+    }
+
+    void everyPagePassesEveryCheckAt(const std::vector<Viewport>& viewports)
+    {
         const PlainPartPages server;
+        const TavlenLog tavlenLog;
         const int checks = checksOfEach();
         int failed = 0;
         int run = 0;
-        for (const double scale : scales) {
+        for (const auto& [width, scale] : viewports) {
             for (const auto& [path, html] : pages()) {
                 const char* only = std::getenv("TAVLEN_PLAIN_PAGES");
                 if (only && path.find(only) == std::string::npos) {
@@ -329,9 +382,10 @@ protected:
                     continue;
                 }
                 const BrowserRect price{1000 * scale, 8 * scale, 200 * scale, 40 * scale};
-                this->saveSteps(server.url(path), {1280, 800, scale, false}, price);
+                this->saveSteps(server.url(path), {width, 800, scale, false}, price);
                 for (int check = 0; check < checks; ++check) {
-                    SCOPED_TRACE(path + " at scale " + std::to_string(scale) + ", check " + std::to_string(check + 1));
+                    SCOPED_TRACE(path + " at " + std::to_string(width) + " px and scale " + std::to_string(scale) +
+                                 ", check " + std::to_string(check + 1));
                     const int looksBefore = this->m_browser->times().lookCount;
                     const auto looksTimeBefore = this->m_browser->times().looks;
                     const auto started = std::chrono::steady_clock::now();
@@ -348,9 +402,9 @@ protected:
                     } else {
                         EXPECT_EQ(latest.readingCount, 1);
                     }
-                    std::cout << path << " at scale " << scale << ": check " << (check + 1) << " in "
-                              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, "
-                              << (this->m_browser->times().lookCount - looksBefore) << " second looks in "
+                    std::cout << path << " at " << width << " px and scale " << scale << ": check " << (check + 1)
+                              << " in " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                              << " ms, " << (this->m_browser->times().lookCount - looksBefore) << " second looks in "
                               << std::chrono::duration_cast<std::chrono::milliseconds>(this->m_browser->times().looks -
                                                                                        looksTimeBefore)
                                      .count()
@@ -366,6 +420,9 @@ protected:
              ++match) {
             std::cout << match->str() << "\n";
         }
+        // Every look lay on the capture's pixels: none was asked for that could not show what it was asked for.
+        const std::string said = tavlenLog.text();
+        EXPECT_EQ(said.find("on the capture's pixels"), std::string::npos) << said;
         std::cout << "Checks: " << run << ", failed: " << failed
                   << ", second looks: " << this->m_browser->times().lookCount << " in "
                   << std::chrono::duration_cast<std::chrono::milliseconds>(this->m_browser->times().looks).count()
@@ -416,37 +473,49 @@ TEST_F(PlainPartPagesTest, aPictureWhoseBytesArriveWhileALookWaits_isCapturedAga
 {
     const PlainPartPages server;
     for (const double scale : scalesOr({1.0, 2.0})) {
-        SCOPED_TRACE("scale " + std::to_string(scale));
-        const TavlenLog tavlenLog;
-        const int looksBefore = m_browser->times().lookCount;
-        useOpenPage(server.url("/late.html"), {1280, 800, scale, false});
-        const StepsExecutionResult result = testOpenPage();
-        ASSERT_EQ(result.failure, std::nullopt) << result.failure->message() << "\n" << tavlenLog.text();
-        const auto shot = screenshot();
-        ASSERT_NE(shot, nullptr);
-        // The photograph has no plain row: a row of the page's white across it is a part of it not drawn.
-        const RgbaImage& image = shot->image();
-        const auto left = static_cast<std::uint32_t>(std::ceil(101 * scale));
-        const auto right = static_cast<std::uint32_t>(std::floor(501 * scale));
-        int whiteRows = 0;
-        for (auto y = static_cast<std::uint32_t>(std::ceil(151 * scale)); y < std::floor(451 * scale); ++y) {
-            bool white = true;
-            for (std::uint32_t x = left; x < right && white; ++x) {
-                const std::uint8_t* pixel = &image.pixels[(std::size_t{y} * image.width + x) * 4];
-                white = pixel[0] == 0xFF && pixel[1] == 0xFF && pixel[2] == 0xFF;
-            }
-            whiteRows += white ? 1 : 0;
-        }
-        EXPECT_EQ(whiteRows, 0) << tavlenLog.text();
-        const bool caughtLate = tavlenLog.text().find("Capture: A picture was still loading (its bytes had not all "
-                                                      "arrived): " +
-                                                      server.lateURL()) != std::string::npos;
-        std::cout << "late picture at scale " << scale << ": "
-                  << (caughtLate ? "captured before its bytes arrived" : "whole in the first capture") << ", "
-                  << (m_browser->times().lookCount - looksBefore) << " second looks\n"
-                  << tavlenLog.text();
-        expectIdleAgain();
+        expectTheLatePictureStoredWhole(server, {1280, scale});
     }
+}
+
+TEST_F(PlainPartPagesTest, atViewportsWhoseDevicePixelsAreNotWhole_aLatePictureIsStoredWhole_andDrawnPagesPass)
+{
+    // 1366 px at 1.25 is 1707.5 device pixels across, and Chrome's image 1708.
+    const std::vector<Viewport> viewports{{1366, 1.25}, {1366, 1.75}, {1280, 1.33}};
+    const PlainPartPages server;
+    for (const Viewport& viewport : viewports) {
+        expectTheLatePictureStoredWhole(server, viewport);
+    }
+    everyPagePassesEveryCheckAt(viewports);
+}
+
+TEST_F(PlainPartPagesTest, aRegionDrawnExactlyRoundAPrice_hasThePricesTextInTheEvidence_at1280PxAndScale133)
+{
+    // The price's box starts at 1000 CSS px, on a whole device pixel at 1.33: the crop starts there exactly.
+    const PlainPartPages server;
+    const BrowserCaptureSettings viewport{1280, 800, 1.33, false};
+    useOpenPage(server.url("/sky.html"), viewport);
+    ASSERT_EQ(testOpenPage().failure, std::nullopt);
+    ASSERT_NE(screenshot(), nullptr);
+    std::optional<BrowserRect> price;
+    for (const BrowserPageTree::Node& node : screenshot()->pageTree().nodes) {
+        if (node.text && node.text->find("49.90") != std::string::npos && !node.fragments.empty()) {
+            price = node.fragments.front().bounds;
+        }
+    }
+    ASSERT_TRUE(price.has_value()) << "the price's text in the page tree";
+    const double scale = viewport.deviceScaleFactor;
+    saveSteps(server.url("/sky.html"),
+              viewport,
+              {price->x * scale, price->y * scale, price->width * scale, price->height * scale});
+    startThroughStore(StepsExecutionMode::manualCheck());
+    settle();
+    const std::vector<MonitorCheck> stored = storedChecks();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].failure, std::nullopt) << stored[0].failure->message();
+    const auto requests = m_model.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.back().evidence.dump().find("49.90"), std::string::npos) << requests.back().evidence.dump();
+    expectIdleAgain();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "BoundedWait.h"
 #include "BrowserClientHarness.h"
 #include "MainThread.h"
+#include "PreparedPageEvidence.h"
 #include "ScriptedStepsReader.h"
 #include "StepsCaptureService.h"
 #include "StepsDraft.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -27,19 +29,25 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t paper = 0xFFFFFFFF; // the page's colour
 constexpr std::uint32_t ink = 0x1A1A1AFF;
 
-// A page of 400x300 CSS px at a device scale (2 unless told), white, with pictures and lines of text painted on it
-// as Chrome draws them and the page tree that shows them. Boxes in CSS px.
+// A page of 400x300 CSS px (unless told) at a device scale (2 unless told), white, with pictures and lines of text
+// painted on it as Chrome draws them and the page tree that shows them. Boxes in CSS px. As in Chrome, the image is
+// the page's size times the scale, rounded: where that is not whole, its last column or row is partly off the page.
 class PaintedPage
 {
 public:
     using Plain = std::function<bool(double u, double v)>; // where in the box (0..1 each way) it is one colour
 
-    explicit PaintedPage(double deviceScale = 2)
+    explicit PaintedPage(double deviceScale = 2, std::int64_t cssWidth = 400, std::int64_t cssHeight = 300)
         : scale(deviceScale)
-        , m_image{pixels(400), pixels(300), PixelBuffer(std::size_t{pixels(400)} * pixels(300) * 4, 0xFF)}
+        , width(cssWidth)
+        , height(cssHeight)
+        , m_image{pixels(static_cast<double>(width)),
+                  pixels(static_cast<double>(height)),
+                  PixelBuffer(std::size_t{pixels(static_cast<double>(width))} * pixels(static_cast<double>(height)) * 4,
+                              0xFF)}
     {}
 
-    BrowserCaptureSettings viewport() const { return {400, 300, scale, false}; }
+    BrowserCaptureSettings viewport() const { return {width, height, scale, false}; }
 
     // A photograph over the box (a texture with no plain row or column), plain `colour` where plain() holds.
     PaintedPage& picture(const BrowserRect& box, const Plain& plain = {}, std::uint32_t colour = paper)
@@ -60,14 +68,16 @@ public:
     }
 
     // A line of text, its glyphs painted where glyph() holds and the rest left as it is.
-    PaintedPage& text(const BrowserRect& box, const Plain& glyph)
+    PaintedPage& text(const BrowserRect& box, const Plain& glyph, const std::string& words = "Text")
     {
         paintWhere(box, glyph, ink);
         BrowserPageTree::Node node = element(box, "");
         node.kind = "text";
         node.role.reset();
-        node.text = "Text";
-        node.fragments = {{0, 4, box}};
+        node.text = words;
+        // Fragments count UTF-16 units: one for each character here, none of them past the BMP.
+        const auto units = std::count_if(words.begin(), words.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        node.fragments = {{0, static_cast<std::int64_t>(units), box}};
         m_nodes.push_back(node);
         return *this;
     }
@@ -96,8 +106,8 @@ public:
     {
         BrowserSnapshot snapshot;
         snapshot.url = "https://shop.test/page";
-        snapshot.geometry = {400, 300, 0, 0, 0, 0, 1, 1};
-        snapshot.contentRect = {0, 0, 400, 300};
+        snapshot.geometry = {static_cast<double>(width), static_cast<double>(height), 0, 0, 0, 0, 1, 1};
+        snapshot.contentRect = {0, 0, static_cast<double>(width), static_cast<double>(height)};
         snapshot.imageWidth = m_image.width;
         snapshot.imageHeight = m_image.height;
         snapshot.imageBase64 = base64Encode(encodePng(m_image));
@@ -135,6 +145,8 @@ public:
     }
 
     double scale;
+    std::int64_t width;
+    std::int64_t height;
 
     static std::uint32_t photo(std::uint32_t x, std::uint32_t y)
     {
@@ -228,9 +240,11 @@ public:
     // is answered; what it gives fails the request instead.
     using Hook = std::function<std::optional<BrowserToolError>(const std::optional<BrowserRect>& clip)>;
 
+    // The Read step reads `region` (image pixels), or the whole image.
     CheckOfAPaintedPage(std::vector<PaintedPage> states,
                         StepsExecutionMode mode = StepsExecutionMode::manualCheck(),
-                        std::vector<PaintedPage> looks = {})
+                        std::vector<PaintedPage> looks = {},
+                        const std::optional<BrowserRect>& region = std::nullopt)
         : m_states(std::move(states))
         , m_looks(std::move(looks))
         , m_mode(mode)
@@ -248,10 +262,11 @@ public:
         auto settings = std::make_shared<StepsReadSettings>(Uuid::random());
         settings->setFields({{Uuid::random(), "Price", ReadingFieldType::number, ""}});
         const RgbaImage& image = m_states.front().image();
-        read = Step::create(Uuid::random(),
-                            StepContent::read(settings),
-                            openPage->id(),
-                            BrowserRect{0, 0, static_cast<double>(image.width), static_cast<double>(image.height)});
+        read = Step::create(
+            Uuid::random(),
+            StepContent::read(settings),
+            openPage->id(),
+            region.value_or(BrowserRect{0, 0, static_cast<double>(image.width), static_cast<double>(image.height)}));
     }
 
     ~CheckOfAPaintedPage() { flushDeferredDeletes(); }
@@ -611,6 +626,163 @@ TEST(SecondLookTest, nearTheBound_noLookStartsThatCannotFinish_andALookOutOfTime
         expectReadFrom(check, result);
         EXPECT_EQ(check.clips().size(), 1u);
         EXPECT_EQ(check.captures(), 2u) << "no look after the one that ran out";
+    }
+}
+
+// The viewports whose device pixels are not whole CSS px across: the image's last column is partly off the page.
+struct OddViewport
+{
+    std::int64_t width;
+    double scale;
+};
+
+const OddViewport oddViewports[] = {{1366, 1.1}, {1366, 1.25}, {1366, 1.75}, {1366, 2.625}, {1280, 1.33}, {375, 2.625}};
+
+std::string nameOf(const PaintedPage& page)
+{
+    return std::to_string(page.width) + "x" + std::to_string(page.height) + " at scale " + std::to_string(page.scale);
+}
+
+// Each look asked for starts on whole device pixels and ends on them or at the page's own edge.
+void expectLooksOnTheCapturesPixels(CheckOfAPaintedPage& check, const PaintedPage& page)
+{
+    for (const BrowserRect& clip : check.clips()) {
+        SCOPED_TRACE("a look at " + std::to_string(clip.x) + "," + std::to_string(clip.y) + " " +
+                     std::to_string(clip.width) + "x" + std::to_string(clip.height));
+        EXPECT_EQ(clip.x * page.scale, std::round(clip.x * page.scale));
+        EXPECT_EQ(clip.y * page.scale, std::round(clip.y * page.scale));
+        const double right = clip.x + clip.width;
+        const double bottom = clip.y + clip.height;
+        EXPECT_TRUE(right == static_cast<double>(page.width) || right * page.scale == std::round(right * page.scale))
+            << right;
+        EXPECT_TRUE(bottom == static_cast<double>(page.height) ||
+                    bottom * page.scale == std::round(bottom * page.scale))
+            << bottom;
+        EXPECT_LE(right, static_cast<double>(page.width));
+        EXPECT_LE(bottom, static_cast<double>(page.height));
+    }
+}
+
+// The pixel of the screenshot read at a point of the page (CSS px).
+std::uint32_t pixelReadAt(CheckOfAPaintedPage& check, const PaintedPage& page, double x, double y)
+{
+    return pixelRead(check,
+                     static_cast<std::uint32_t>(std::floor(x * page.scale)),
+                     static_cast<std::uint32_t>(std::floor(y * page.scale)));
+}
+
+TEST(SecondLookTest, atViewportsWhoseDevicePixelsAreNotWhole_aPartDrawnLaterIsCaught_andADrawnPageTakesOneLook)
+{
+    const auto above = [](double edge) { return [edge](double, double v) { return v < edge; }; };
+    for (const OddViewport& viewport : oddViewports) {
+        // A product shot near the page's right edge, where the image's rounded width is furthest off the page's.
+        const BrowserRect box{static_cast<double>(viewport.width) - 361, 41, 300, 199};
+        {
+            PaintedPage drawn(viewport.scale, viewport.width);
+            drawn.picture(box);
+            PaintedPage undrawn = drawn;
+            undrawn.leave({box.x, box.y, box.width, 60});
+            SCOPED_TRACE("the shot's top left white, then drawn, " + nameOf(drawn));
+            CheckOfAPaintedPage check({undrawn, drawn});
+            const StepsExecutionResult result = check.run();
+            expectReadFrom(check, result);
+            EXPECT_EQ(check.captures(), 4u) << "the capture, two looks that show it drawn alike, the page again";
+            expectLooksOnTheCapturesPixels(check, drawn);
+            const double x = box.x + 150;
+            const double y = box.y + 30;
+            ASSERT_EQ(check.reader.calls.size(), 1u);
+            EXPECT_EQ(pixelReadAt(check, drawn, x, y),
+                      PaintedPage::photo(static_cast<std::uint32_t>(std::floor(x * viewport.scale)),
+                                         static_cast<std::uint32_t>(std::floor(y * viewport.scale))))
+                << "the shot is read drawn";
+        }
+        {
+            PaintedPage page(viewport.scale, viewport.width);
+            page.picture(box, above(0.4));
+            SCOPED_TRACE("the shot's own white top, " + nameOf(page));
+            CheckOfAPaintedPage check({page});
+            const StepsExecutionResult result = check.run();
+            expectReadFrom(check, result);
+            EXPECT_EQ(check.captures(), 2u) << "the capture and one look, which settles the top";
+            expectLooksOnTheCapturesPixels(check, page);
+        }
+    }
+}
+
+TEST(SecondLookTest, aPartAtTheFootOfAPageWhoseHeightIsOffTheGrid_isLookedAtUpToTheFoot)
+{
+    // The page ends between two lines of the grid of whole device pixels; a picture reaches its foot.
+    const auto below = [](double edge) { return [edge](double, double v) { return v >= edge; }; };
+
+    struct Row
+    {
+        double scale;
+        std::int64_t width;
+        std::int64_t height;
+    };
+
+    const Row rows[] = {{1.5, 1280, 301}, {1.25, 1366, 1001}, {2.625, 1366, 803}, {1.33, 1280, 951}, {1.75, 375, 667}};
+    for (const Row& row : rows) {
+        const double w = static_cast<double>(row.width);
+        const double h = static_cast<double>(row.height);
+        const BrowserRect box{w - 351, h - 161, 300, 161};
+        {
+            PaintedPage drawn(row.scale, row.width, row.height);
+            drawn.picture(box);
+            PaintedPage undrawn = drawn;
+            undrawn.leave({box.x, h - 50, box.width, 50});
+            SCOPED_TRACE("the shot's foot left white, then drawn, " + nameOf(drawn));
+            CheckOfAPaintedPage check({undrawn, drawn});
+            const StepsExecutionResult result = check.run();
+            expectReadFrom(check, result);
+            EXPECT_EQ(check.captures(), 4u) << "the capture, two looks that show it drawn alike, the page again";
+            expectLooksOnTheCapturesPixels(check, drawn);
+            const double x = box.x + 150;
+            const double y = h - 20;
+            ASSERT_EQ(check.reader.calls.size(), 1u);
+            EXPECT_EQ(pixelReadAt(check, drawn, x, y),
+                      PaintedPage::photo(static_cast<std::uint32_t>(std::floor(x * row.scale)),
+                                         static_cast<std::uint32_t>(std::floor(y * row.scale))))
+                << "the shot's foot is read drawn";
+        }
+        {
+            PaintedPage page(row.scale, row.width, row.height);
+            page.picture(box, below(0.7));
+            SCOPED_TRACE("the shot's own white foot, " + nameOf(page));
+            CheckOfAPaintedPage check({page});
+            const StepsExecutionResult result = check.run();
+            expectReadFrom(check, result);
+            EXPECT_EQ(check.captures(), 2u) << "the capture and one look, which settles the foot";
+            expectLooksOnTheCapturesPixels(check, page);
+        }
+    }
+}
+
+TEST(SecondLookTest, aRegionDrawnExactlyRoundAPrice_hasThePricesTextInTheEvidence_atViewportsWhosePixelsAreNotWhole)
+{
+    const auto glyphs = [](double u, double v) { return v > 0.2 && v < 0.8 && std::fmod(u * 40, 1) < 0.6; };
+    for (const OddViewport& viewport : oddViewports) {
+        // Where a box's edge falls on a whole device pixel, the crop starts there exactly: a scale taken from the
+        // image's rounded width puts the page's edge inside the box.
+        const double onWholePixels = std::floor((static_cast<double>(viewport.width) - 121) / 100) * 100;
+        for (const double left : {1.0, 101.5, onWholePixels}) {
+            const BrowserRect price{left, 200, 120, 29};
+            PaintedPage page(viewport.scale, viewport.width);
+            page.text(price, glyphs, "€ 49.90");
+            SCOPED_TRACE("a price at " + std::to_string(left) + ", " + nameOf(page));
+            const BrowserRect region{price.x * viewport.scale,
+                                     price.y * viewport.scale,
+                                     price.width * viewport.scale,
+                                     price.height * viewport.scale};
+            CheckOfAPaintedPage check({page}, StepsExecutionMode::manualCheck(), {}, region);
+            const StepsExecutionResult result = check.run();
+            ASSERT_EQ(result.failure, std::nullopt) << result.failure->message();
+            expectReadFrom(check, result);
+            ASSERT_EQ(check.reader.calls.size(), 1u);
+            const ReadingRequest& call = check.reader.calls[0];
+            const PreparedPageEvidence evidence = PreparedPageEvidence::make(*call.screenshot, call.region);
+            EXPECT_NE(evidence.treeJSON.find("€ 49.90"), std::string::npos) << evidence.treeJSON;
+        }
     }
 }
 

@@ -106,7 +106,8 @@ TEST(UndrawnPartTest, aPlainPartCountsOnlyWhereItCoversAPictureOrTextTheTreeShow
         if (row.adjust) {
             row.adjust(snapshot.pageTree);
         }
-        const std::optional<UndrawnPart> part = findUndrawnPart(snapshot);
+        const std::optional<UndrawnPart> part =
+            findUndrawnPart(snapshot, CaptureScale(DrawnPage::viewport.deviceScaleFactor));
         EXPECT_EQ(part ? std::optional(part->covers) : std::nullopt, row.covers)
             << (part ? part->describe() : std::string("no undrawn part"));
     }
@@ -116,18 +117,24 @@ TEST(UndrawnPartTest, describe_namesTheColourSizePlaceAndWhatItCovers)
 {
     RgbaImage image = DrawnPage::image();
     DrawnPage::leaveUndrawn(image, {150, 0, 170, 55});
-    const std::optional<UndrawnPart> part = findUndrawnPart(DrawnPage::snapshot(image));
+    const std::optional<UndrawnPart> part =
+        findUndrawnPart(DrawnPage::snapshot(image), CaptureScale(DrawnPage::viewport.deviceScaleFactor));
     ASSERT_TRUE(part.has_value());
     EXPECT_EQ(part->describe(), "#FFFFFF 200x90 at 420,20 over the picture n3");
 }
 
-// A white page of 400x300 CSS px at a device scale with one product shot at odd CSS px (101,41, 199x199): a
-// photograph whose top `plainShare` is white, and where `leftWhite` (CSS px) says, the page's white over it.
-BrowserSnapshot productShot(double scale, double plainShare, const std::optional<BrowserRect>& leftWhite = {})
+// A white page (400x300 CSS px unless told) at a device scale with one product shot (at odd CSS px, 101,41, 199x199
+// unless told): a photograph whose top `plainShare` is white, and where `leftWhite` (CSS px) says, the page's white
+// over it. The image is the page's size at the scale, rounded as Chrome rounds it.
+BrowserSnapshot productShot(double scale,
+                            double plainShare,
+                            const std::optional<BrowserRect>& leftWhite = {},
+                            const BrowserRect& box = {101, 41, 199, 199},
+                            double pageWidth = 400,
+                            double pageHeight = 300)
 {
-    const BrowserRect box{101, 41, 199, 199};
-    const auto width = static_cast<std::uint32_t>(std::lround(400 * scale));
-    const auto height = static_cast<std::uint32_t>(std::lround(300 * scale));
+    const auto width = static_cast<std::uint32_t>(std::lround(pageWidth * scale));
+    const auto height = static_cast<std::uint32_t>(std::lround(pageHeight * scale));
     RgbaImage image{width, height, PixelBuffer(std::size_t{width} * height * 4, 0xFF)};
     const auto inside = [](const BrowserRect& rect, double x, double y) {
         return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
@@ -147,7 +154,7 @@ BrowserSnapshot productShot(double scale, double plainShare, const std::optional
         }
     }
     BrowserSnapshot snapshot = DrawnPage::snapshot(image);
-    snapshot.contentRect = {0, 0, 400, 300};
+    snapshot.contentRect = {0, 0, pageWidth, pageHeight};
     snapshot.pageTree.nodes = {snapshot.pageTree.nodes[0], snapshot.pageTree.nodes[3]};
     snapshot.pageTree.nodes[0].children = {"n3"};
     snapshot.pageTree.nodes[0].bounds = snapshot.contentRect;
@@ -160,10 +167,10 @@ TEST(UndrawnPartTest, aPictureAtOddCssPx_isJudgedOnTheWholePixelsInsideIt_atDevi
     const BrowserRect box{101, 41, 199, 199};
     for (const double scale : {1.25, 1.5, 1.75, 2.625}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
-        const std::optional<UndrawnPart> whole = findUndrawnPart(productShot(scale, 0));
+        const std::optional<UndrawnPart> whole = findUndrawnPart(productShot(scale, 0), CaptureScale(scale));
         EXPECT_EQ(whole, std::nullopt) << whole->describe();
 
-        const std::optional<UndrawnPart> plainTop = findUndrawnPart(productShot(scale, 0.4));
+        const std::optional<UndrawnPart> plainTop = findUndrawnPart(productShot(scale, 0.4), CaptureScale(scale));
         ASSERT_TRUE(plainTop.has_value()) << "a plain top is a suspect until a look settles it";
         const std::optional<PngRegion> inside =
             CaptureScale(scale).pixelsInside(box,
@@ -175,10 +182,59 @@ TEST(UndrawnPartTest, aPictureAtOddCssPx_isJudgedOnTheWholePixelsInsideIt_atDevi
         EXPECT_EQ(plainTop->width, inside->width);
         EXPECT_NEAR(plainTop->height, 0.4 * inside->height, scale + 1);
 
-        const std::optional<UndrawnPart> tile =
-            findUndrawnPart(productShot(scale, 0, BrowserRect{0, 0, 256 / scale * 2, 256 / scale}));
+        const std::optional<UndrawnPart> tile = findUndrawnPart(
+            productShot(scale, 0, BrowserRect{0, 0, 256 / scale * 2, 256 / scale}), CaptureScale(scale));
         ASSERT_TRUE(tile.has_value()) << "a tile of 256 device px left white over the shot's top left";
         EXPECT_EQ(tile->covers, "the picture n3");
+    }
+}
+
+TEST(UndrawnPartTest, aShotNearTheRightEdgeOrAtTheFoot_isJudgedOnItsWholePixels_whereThePagesPixelsAreNotWhole)
+{
+    struct Row
+    {
+        double pageWidth;
+        double pageHeight;
+        double scale;
+    };
+
+    // Chrome's image is the page's size at the scale rounded: 1366 px at 1.25 is 1707.5 device pixels, in 1708.
+    const Row rows[] = {{1366, 300, 1.1},
+                        {1366, 300, 1.25},
+                        {1366, 300, 1.75},
+                        {1366, 300, 2.625},
+                        {1280, 300, 1.33},
+                        {375, 300, 2.625},
+                        {1280, 301, 1.5},
+                        {1366, 1001, 1.25}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.pageWidth) + "x" + std::to_string(row.pageHeight) + " at scale " +
+                     std::to_string(row.scale));
+        for (const BrowserRect& box : {BrowserRect{row.pageWidth - 361, 41, 300, 199},
+                                       BrowserRect{row.pageWidth - 361, row.pageHeight - 199, 300, 199}}) {
+            SCOPED_TRACE("the shot at " + std::to_string(box.x) + "," + std::to_string(box.y));
+            const auto shot = [&](double plainShare, const std::optional<BrowserRect>& leftWhite = {}) {
+                return productShot(row.scale, plainShare, leftWhite, box, row.pageWidth, row.pageHeight);
+            };
+            const std::optional<UndrawnPart> whole = findUndrawnPart(shot(0), CaptureScale(row.scale));
+            EXPECT_EQ(whole, std::nullopt) << whole->describe();
+
+            const std::optional<UndrawnPart> plainTop = findUndrawnPart(shot(0.4), CaptureScale(row.scale));
+            ASSERT_TRUE(plainTop.has_value()) << "a plain top is a suspect until a look settles it";
+            const std::optional<PngRegion> inside = CaptureScale(row.scale).pixelsInside(
+                box,
+                static_cast<std::uint32_t>(std::lround(row.pageWidth * row.scale)),
+                static_cast<std::uint32_t>(std::lround(row.pageHeight * row.scale)));
+            ASSERT_TRUE(inside.has_value());
+            EXPECT_EQ(plainTop->box, *inside);
+            EXPECT_EQ(plainTop->y, inside->y);
+            EXPECT_EQ(plainTop->width, inside->width);
+
+            const std::optional<UndrawnPart> foot = findUndrawnPart(
+                shot(0, BrowserRect{box.x, box.y + box.height - 60, box.width, 60}), CaptureScale(row.scale));
+            ASSERT_TRUE(foot.has_value()) << "the shot's foot left white";
+            EXPECT_EQ(foot->y + foot->height, inside->y + inside->height) << foot->describe();
+        }
     }
 }
 
