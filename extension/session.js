@@ -688,17 +688,23 @@ export class BrowserSession {
     if (!(await this.step(showUntilCapture(this.target)))) {
       return 0;
     }
-    const deadline = started + HIDING_MS;
+    if (!(await this.untilHidden(started + HIDING_MS))) {
+      log(`the page still counted as shown ${HIDING_MS} ms after the focus emulation ended: it is captured as it is`);
+    }
+    return Date.now() - started;
+  }
+
+  // Whether the page counts as hidden before the deadline.
+  async untilHidden(deadline) {
     while (Date.now() < deadline) {
       const { result } = await this.step(this.command("Runtime.evaluate",
         { expression: "document.visibilityState", returnByValue: true }));
       if (result.value === "hidden") {
-        return Date.now() - started;
+        return true;
       }
       await this.step(delay(25));
     }
-    log(`the page still counted as shown ${HIDING_MS} ms after the focus emulation ended: it is captured as it is`);
-    return Date.now() - started;
+    return false;
   }
 
   // Minimises the capture window when the user left it shown behind their own window, and waits (bounded) until the
@@ -719,14 +725,8 @@ export class BrowserSession {
       return;
     }
     log("the capture window was shown behind another window: minimised it");
-    const deadline = Date.now() + HIDING_MS;
-    while (Date.now() < deadline) {
-      const { result } = await this.step(this.command("Runtime.evaluate",
-        { expression: "document.visibilityState", returnByValue: true }));
-      if (result.value === "hidden") {
-        return;
-      }
-      await this.step(delay(25));
+    if (await this.untilHidden(Date.now() + HIDING_MS)) {
+      return;
     }
     const { state } = await this.step(chrome.tabs.get(this.tabId).then((tab) => chrome.windows.get(tab.windowId)));
     log(`the capture window's page was still visible ${HIDING_MS} ms after it was minimised (the window is ` +
