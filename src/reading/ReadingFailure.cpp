@@ -53,4 +53,9 @@ ReadingFailure ReadingFailure::screenshotUnreadable()
     return ReadingFailure(steps_text::screenshotUnreadable);
 }
 
+ReadingFailure ReadingFailure::screenshotTooLarge()
+{
+    return ReadingFailure(steps_text::screenshotTooLarge);
+}
+
 } // namespace tavlen

@@ -36,6 +36,8 @@ public:
     static ReadingFailure missingAPIKey(ModelSelection::Provider provider);
     // A captured image that cannot be opened.
     static ReadingFailure screenshotUnreadable();
+    // A captured image with more pixels than a screenshot may hold: the page is too large at its device scale.
+    static ReadingFailure screenshotTooLarge();
 
     std::string message() const { return what(); }
 

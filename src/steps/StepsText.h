@@ -27,6 +27,10 @@ inline constexpr std::string_view documentFieldName = "Enter a name for every fi
 // A captured screenshot that cannot be used.
 inline constexpr std::string_view screenshotUnreadable =
     "Chrome returned an image that could not be opened. Test the Open page step again.";
+// A sound capture of a page whose image at the device scale factor has more pixels than a screenshot may hold.
+inline constexpr std::string_view screenshotTooLarge =
+    "This page is too large to capture at this device scale factor. Use a smaller device scale factor or a shorter "
+    "page.";
 
 } // namespace steps_text
 } // namespace tavlen

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavlen {
 namespace {
@@ -135,7 +137,8 @@ TEST_F(StepsScreenshotTest, refusesImagesThatCannotBeUsed)
 }
 
 // A PNG may declare any size in a few bytes; the limit is fixed, not the header's own size, so such a file is
-// refused before its bitmap is allocated, and the refusal is the screenshot's own failure.
+// refused before its bitmap is allocated, whether whole or only regions are decoded. A page too tall for its
+// device scale makes such an image too, sound as it is: the refusal says what helps.
 TEST_F(StepsScreenshotTest, aTinyPngThatDeclaresAHugeImageIsRefusedBeforeAnythingIsAllocated)
 {
     struct Row
@@ -150,19 +153,24 @@ TEST_F(StepsScreenshotTest, aTinyPngThatDeclaresAHugeImageIsRefusedBeforeAnythin
         {"100000 × 100000, beyond what can be allocated", 100000, 100000},
         {"one row beyond the limit", 16384, 8193},
         {"a single row of the widest size a PNG allows", 0x7FFFFFFF, 1},
+        {"a 16,257 CSS px page at 1280 px and scale 2.625", 3360, 42675},
     };
+    const std::optional<std::vector<BrowserRect>> wholeOrRegions[] = {std::nullopt,
+                                                                      std::vector<BrowserRect>{{0, 0, 100, 40}}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        ASSERT_GT(std::uint64_t{row.width} * row.height, StepsScreenshot::maximumPixels);
-        BrowserSnapshot snapshot = snapshotOf(solidImage(3, 2));
-        snapshot.imageWidth = row.width;
-        snapshot.imageHeight = row.height;
-        snapshot.imageBase64 = base64Encode(declaredPng(row.width, row.height));
-        try {
-            StepsScreenshot::make(snapshot);
-            ADD_FAILURE() << "accepted";
-        } catch (const ReadingFailure& error) {
-            EXPECT_EQ(error.message(), steps_text::screenshotUnreadable);
+        for (const auto& onlyRegions : wholeOrRegions) {
+            SCOPED_TRACE(std::string(row.name) + (onlyRegions ? ", regions only" : ", whole"));
+            ASSERT_GT(std::uint64_t{row.width} * row.height, StepsScreenshot::maximumPixels);
+            BrowserSnapshot snapshot = snapshotOf(solidImage(3, 2));
+            snapshot.imageWidth = row.width;
+            snapshot.imageHeight = row.height;
+            snapshot.imageBase64 = base64Encode(declaredPng(row.width, row.height));
+            try {
+                StepsScreenshot::make(snapshot, onlyRegions);
+                ADD_FAILURE() << "accepted";
+            } catch (const ReadingFailure& error) {
+                EXPECT_EQ(error.message(), steps_text::screenshotTooLarge);
+            }
         }
     }
 }
