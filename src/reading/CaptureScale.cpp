@@ -6,7 +6,8 @@
 namespace tavlen {
 namespace {
 
-// A grid step counts where it gives whole pixels within this (for each CSS px of it).
+// A grid step counts where it gives whole pixels within this: a rounding error, no more, lest the grid's far lines
+// drift off the pixels' edges.
 constexpr double gridTolerance = 1e-6;
 // A page coordinate falls on a pixel's edge within this part of a pixel. Computed edges land within a rounding error
 // of it; Chrome places a clip on whole CSS px of the grid exactly.
@@ -35,7 +36,7 @@ CaptureScale::CaptureScale(double factor)
 {
     for (int step = 1; step <= largestGridStep; ++step) {
         const double pixels = step * m_factor;
-        if (std::abs(pixels - std::round(pixels)) <= gridTolerance * step) {
+        if (std::abs(pixels - std::round(pixels)) <= gridTolerance) {
             m_gridStep = step;
             break;
         }

@@ -646,18 +646,18 @@ std::string nameOf(const PaintedPage& page)
 // Each look asked for starts on whole device pixels and ends on them or at the page's own edge.
 void expectLooksOnTheCapturesPixels(CheckOfAPaintedPage& check, const PaintedPage& page)
 {
+    const auto onWholePixels = [&](double css) {
+        return std::abs(css * page.scale - std::round(css * page.scale)) < 1e-6;
+    };
     for (const BrowserRect& clip : check.clips()) {
         SCOPED_TRACE("a look at " + std::to_string(clip.x) + "," + std::to_string(clip.y) + " " +
                      std::to_string(clip.width) + "x" + std::to_string(clip.height));
-        EXPECT_EQ(clip.x * page.scale, std::round(clip.x * page.scale));
-        EXPECT_EQ(clip.y * page.scale, std::round(clip.y * page.scale));
         const double right = clip.x + clip.width;
         const double bottom = clip.y + clip.height;
-        EXPECT_TRUE(right == static_cast<double>(page.width) || right * page.scale == std::round(right * page.scale))
-            << right;
-        EXPECT_TRUE(bottom == static_cast<double>(page.height) ||
-                    bottom * page.scale == std::round(bottom * page.scale))
-            << bottom;
+        EXPECT_TRUE(onWholePixels(clip.x)) << clip.x;
+        EXPECT_TRUE(onWholePixels(clip.y)) << clip.y;
+        EXPECT_TRUE(right == static_cast<double>(page.width) || onWholePixels(right)) << right;
+        EXPECT_TRUE(bottom == static_cast<double>(page.height) || onWholePixels(bottom)) << bottom;
         EXPECT_LE(right, static_cast<double>(page.width));
         EXPECT_LE(bottom, static_cast<double>(page.height));
     }
