@@ -22,6 +22,7 @@ std::shared_ptr<StepsDraft> StepsDraft::create(StepList steps)
     std::shared_ptr<StepsDraft> draft(new StepsDraft(std::move(steps)));
     for (const std::shared_ptr<Step>& step : draft->m_steps) {
         draft->installRelay(step);
+        draft->m_regionScaling.remember(*step);
     }
     return draft;
 }
@@ -62,8 +63,13 @@ void StepsDraft::installRelay(const std::shared_ptr<Step>& step)
 void StepsDraft::handleStepEdit(const Step* step)
 {
     auto it = std::find_if(m_steps.begin(), m_steps.end(), [step](const auto& s) { return s.get() == step; });
-    if (it == m_steps.end()) {
-        return; // a step that has left the draft changes nothing
+    if (it == m_steps.end() || m_followingScale) {
+        return; // a step that has left the draft changes nothing; a region following the scale is that edit's
+    }
+    if (step->content().openPageSettings()) {
+        m_followingScale = true;
+        m_regionScaling.follow(*step, stepsWithSourceID(step->id()));
+        m_followingScale = false;
     }
     markChanged(static_cast<std::size_t>(it - m_steps.begin()));
 }

@@ -6,6 +6,7 @@
 #include "BrowserRect.h"
 #include "Step.h"
 #include "StepsDocument.h"
+#include "StepsRegionScaling.h"
 #include "StepsValidationIssue.h"
 #include "Uuid.h"
 #endif
@@ -98,6 +99,9 @@ private:
     void markChanged(std::size_t position);
 
     StepList m_steps;
+    StepsRegionScaling m_regionScaling;
+    // While the regions follow a scale change, which is one edit of the Open page step.
+    bool m_followingScale = false;
     Uuid m_revision;
     std::function<void()> m_onEdit;
     std::optional<Uuid> m_selectedID;
