@@ -5,6 +5,7 @@
 #include "WireReading.h"
 #include "WireSnapshotParts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavlen {
@@ -14,6 +15,25 @@ namespace {
 constexpr double zoomTolerance = 0.0001;
 constexpr double scaleTolerance = 0.0001;
 constexpr double pixelTolerance = 1;
+
+// In Mobile mode the viewport is asked for in device pixels, and Chrome holds it in whole CSS px: it is given the
+// device pixels ÷ the scale, rounded to the nearest CSS px, so no whole width need lie within a device pixel of the
+// one asked for (1080 at 2.625 is 411 CSS px, 1078.875 device pixels). That CSS size is what must be kept. The
+// viewport is reported at the page's own scale (below 1 for a page laid out wider than the phone), which its pixel
+// scale carries. Within a device pixel, and less than half a CSS px, so that any other whole size is refused.
+double heldDevicePixels(std::int64_t requested, double deviceScale)
+{
+    return std::max(1.0, std::floor(static_cast<double>(requested) / deviceScale + 0.5)) * deviceScale;
+}
+
+bool phoneViewportKept(const BrowserGeometry& g, const BrowserCaptureSettings& requested)
+{
+    const double scale = requested.deviceScaleFactor;
+    const double tolerance = std::min(pixelTolerance, scale / 2);
+    // Written so that a NaN also fails.
+    return std::abs(g.width * g.scale - heldDevicePixels(requested.width, scale)) <= tolerance &&
+           std::abs(g.height * g.scale - heldDevicePixels(requested.height, scale)) <= tolerance;
+}
 
 bool geometryKeeps(const BrowserSnapshot& snapshot, const BrowserCaptureSettings& requested)
 {
@@ -32,9 +52,9 @@ bool geometryKeeps(const BrowserSnapshot& snapshot, const BrowserCaptureSettings
     if (!(g.width > 0 && g.height > 0 && g.scale > 0)) {
         return false;
     }
-    const double factor = requested.mobile ? g.scale : 1;
-    if (std::abs(g.width * factor - static_cast<double>(requested.width)) > pixelTolerance ||
-        std::abs(g.height * factor - static_cast<double>(requested.height)) > pixelTolerance) {
+    if (requested.mobile ? !phoneViewportKept(g, requested)
+                         : std::abs(g.width - static_cast<double>(requested.width)) > pixelTolerance ||
+                               std::abs(g.height - static_cast<double>(requested.height)) > pixelTolerance) {
         return false;
     }
     if (std::abs(g.zoom - 1) > zoomTolerance) {

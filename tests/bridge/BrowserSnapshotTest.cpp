@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -73,6 +74,22 @@ TEST(BrowserSnapshot, checkGeometryHoldsTheRequestedViewportAndScale)
         s.contentRect = {0, 0, 390, 2000};
         s.imageWidth = 1170, s.imageHeight = 6000;
     };
+    // A phone's viewport as Chrome holds it: whole CSS px at a page scale (below 1 where the page is laid out wider
+    // than the phone), over a 3,000 px page `contentWidth` CSS px wide. Numbers as Chromium reported them.
+    const auto phone =
+        [](double cssWidth, double cssHeight, double pageScale, double deviceScale, double contentWidth) {
+            return [=](BrowserSnapshot& s) {
+                s.geometry.width = cssWidth / pageScale, s.geometry.height = cssHeight / pageScale;
+                s.geometry.scale = pageScale * deviceScale;
+                s.contentRect = {0, 0, contentWidth, 3000};
+                s.imageWidth = static_cast<std::int64_t>(std::ceil(contentWidth * deviceScale - 0.5));
+                s.imageHeight = static_cast<std::int64_t>(std::ceil(3000 * deviceScale - 0.5));
+            };
+        };
+    const auto phone1080 = BrowserCaptureSettings{1080, 2400, 2.625, true};
+    const auto phone1440 = BrowserCaptureSettings{1440, 3120, 3.5, true};
+    const auto phone412 = BrowserCaptureSettings{412, 915, 2.625, true};
+    const auto phoneAtHalf = BrowserCaptureSettings{1000, 1000, 0.5, true};
     const std::vector<Row> rows = {
         {"the sample", requested, [](BrowserSnapshot&) {}, true},
         {"one pixel narrower", requested, [](BrowserSnapshot& s) { s.geometry.width = 319; }, true},
@@ -89,6 +106,34 @@ TEST(BrowserSnapshot, checkGeometryHoldsTheRequestedViewportAndScale)
         {"mobile image not at device scale",
          mobile,
          [&](BrowserSnapshot& s) { mobileSnapshot(s), s.imageHeight = 2000; },
+         false},
+        {"phone 1080 × 2400 at 2.625 as 411 × 914 CSS px", phone1080, phone(411, 914, 1, 2.625, 411), true},
+        {"phone 1080 × 2400 at 2.625, page laid out 980 px wide",
+         phone1080,
+         phone(411, 914, 0.4193877577781677, 2.625, 980),
+         true},
+        {"phone 1080 × 2400 at 2.625, page 1,200 px wide at scale 1", phone1080, phone(411, 914, 1, 2.625, 1200), true},
+        {"phone 1440 × 3120 at 3.5 as 411 × 891 CSS px", phone1440, phone(411, 891, 1, 3.5, 1200), true},
+        {"phone 1440 × 3120 at 3.5, page laid out 1,280 px wide",
+         phone1440,
+         phone(411, 891, 0.32109373807907104, 3.5, 1280),
+         true},
+        {"phone 412 × 915 at 2.625 as 157 × 349 CSS px", phone412, phone(157, 349, 1, 2.625, 157), true},
+        {"phone 412 × 915 at 2.625, page laid out 1,280 px wide", phone412, phone(157, 349, 0.25, 2.625, 1280), true},
+        {"phone at scale 0.5 as 2,000 CSS px", phoneAtHalf, phone(2000, 2000, 1, 0.5, 2000), true},
+        {"phone 1080 wide held at 412 CSS px", phone1080, phone(412, 914, 1, 2.625, 411), false},
+        {"phone 1080 wide held at 410 CSS px", phone1080, phone(410, 914, 1, 2.625, 411), false},
+        {"phone 2400 high held at 915 CSS px", phone1080, phone(411, 915, 1, 2.625, 411), false},
+        {"phone 915 high held at 348 CSS px", phone412, phone(157, 348, 1, 2.625, 157), false},
+        {"phone 1440 wide held at 412 CSS px", phone1440, phone(412, 891, 1, 3.5, 1200), false},
+        {"phone at scale 0.5 held at 2,001 CSS px", phoneAtHalf, phone(2001, 2000, 1, 0.5, 2000), false},
+        {"phone 1080 wide zoomed out by hand",
+         phone1080,
+         [&](BrowserSnapshot& s) { phone(411, 914, 0.4193877577781677, 2.625, 980)(s), s.geometry.zoom = 0.5; },
+         false},
+        {"phone image not at device scale",
+         phone1080,
+         [&](BrowserSnapshot& s) { phone(411, 914, 0.4193877577781677, 2.625, 980)(s), s.imageWidth = 2571; },
          false},
     };
     for (const auto& row : rows) {
