@@ -1,6 +1,7 @@
 #include "KitPopup.h"
 
 #include "KitColors.h"
+#include "PopoversInAccessibleTree.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@ KitPopup::KitPopup(Kind kind, QWidget* parent)
     : QFrame(parent, kind == Kind::interactive ? Qt::Popup : Qt::ToolTip)
     , m_kind(kind)
 {
+    includePopoversInAccessibleTree();
     setWindowFlag(Qt::FramelessWindowHint);
     if (kind == Kind::hover) {
         setAttribute(Qt::WA_ShowWithoutActivating);

@@ -5,6 +5,7 @@
 #include "StepsFieldWrapper.h"
 #include "TextStyles.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -59,6 +60,13 @@ QBoxLayout* makeFormRow(const std::shared_ptr<StepsFormLabel::Column>& labels,
     row->setSpacing(8);
     auto* title = new StepsFormLabel(label, labels, inputs, parent);
     title->setBuddy(field->control());
+    if (qobject_cast<QComboBox*>(field->control())) {
+        // Qt names a picker on this platform by its choice, and finds its label only among the widgets beside it: a
+        // label there, never shown, leads a screen reader from the picker to the row's label.
+        auto* spoken = new QLabel(label, field);
+        spoken->setBuddy(field->control());
+        spoken->hide();
+    }
     row->addWidget(title, 0, Qt::AlignTop);
     row->addLayout(content, 1);
     return row;

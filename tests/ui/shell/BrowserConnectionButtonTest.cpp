@@ -1,5 +1,6 @@
 #include "BrowserConnectionButton.h"
 
+#include "AccessibleFields.h"
 #include "BoundedWait.h"
 #include "BrowserClientHarness.h"
 #include "BrowserConnectionControls.h"
@@ -28,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tavlen::ui {
 namespace {
@@ -252,6 +255,38 @@ TEST(BrowserConnectionButtonTest, EachStateShowsOneInstructionAndOnlyTheButtonsI
         EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(), expectedTexts.join(QLatin1Char('|')).toStdString());
         EXPECT_EQ(buttons.join(QLatin1Char('|')).toStdString(), expectedButtons.join(QLatin1Char('|')).toStdString());
         EXPECT_EQ(view.text(title), row.texts.front());
+    }
+}
+
+// A screen reader walking the application's tree with the popover open finds every control of the popover, each with
+// its role and its name: Qt leaves a popup window out of the application's children.
+TEST(BrowserConnectionButtonTest, theOpenPopoversControlsAreReachedFromTheApplication)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<BrowserProfile> profiles;
+        QString control;
+    } rows[] = {
+        {"nothing connected", {}, QStringLiteral("Install Chrome extension")},
+        {"a profile to choose", {listedProfile("11111111-aaaa", "Work")}, QStringLiteral("Use this profile")},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::StandInBrowserConnection connection;
+        connection.clientState.setProfiles(row.profiles);
+        auto launcher = std::make_shared<test::StandInChromeLauncher>();
+        launcher->chrome = QStringLiteral("/usr/bin/chromium");
+        ButtonInWindow view(connection, launcher);
+        view.open();
+        const test::AccessibleFields found = test::accessibleFieldsOf(view.button->popup());
+        for (const std::string& fault : found.faults) {
+            ADD_FAILURE() << fault;
+        }
+        const std::vector<QString> names = found.names();
+        EXPECT_NE(std::find(names.begin(), names.end(), row.control), names.end())
+            << "no control named \"" << row.control.toStdString() << "\" is reached";
     }
 }
 
