@@ -112,6 +112,11 @@ CheckRow::CheckRow(MonitorCheck check, MonitorHistory& model, QWidget* parent)
     m_readingsTask.setKey(std::string(textOf(m_check.outcome())));
 }
 
+QWidget* CheckRow::expandControl() const
+{
+    return m_expand;
+}
+
 void CheckRow::paintEvent(QPaintEvent*)
 {
     if (isExpanded()) {

@@ -38,6 +38,9 @@ public:
 
     bool isExpanded() const { return m_expandedArea != nullptr; }
 
+    // The button that expands and collapses the row: its first control.
+    QWidget* expandControl() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

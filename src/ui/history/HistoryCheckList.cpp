@@ -10,10 +10,12 @@
 #include "ProgressSpinner.h"
 #include "ReadingPill.h"
 #include "RetireWidget.h"
+#include "ScrollIntoSight.h"
 #include "StartDetached.h"
 #include "TavlenButton.h"
 #include "UserFocusMoves.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -147,7 +149,7 @@ void HistoryCheckList::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool endKey = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
     if (endKey && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
-        scrollToEnd(event->key() == Qt::Key_End);
+        goToEnd(event->key() == Qt::Key_End);
         event->accept();
         return;
     }
@@ -234,20 +236,12 @@ void HistoryCheckList::reveal(QWidget* focused)
     while (row->parentWidget() != viewport()) {
         row = row->parentWidget();
     }
-    const QRect control(focused->mapTo(viewport(), QPoint(0, 0)), focused->size());
+    // The whole row where it fits; the control in any case, where the row is taller than the view.
     const QRect whole = row->geometry();
     QScrollBar* vertical = verticalScrollBar();
-    int value = vertical->value();
-    // The row's top and bottom where it fits; the control's wins where the row is taller than the view.
-    value = std::min(value + whole.top(), std::max(value, value + whole.bottom() + 1 - viewport()->height()));
-    value = std::max(value, vertical->value() + control.bottom() + 1 - viewport()->height());
-    value = std::min(value, vertical->value() + control.top());
-    vertical->setValue(value);
-    QScrollBar* horizontal = horizontalScrollBar();
-    int across = horizontal->value();
-    across = std::max(across, across + control.right() + 1 - viewport()->width());
-    across = std::min(across, horizontal->value() + control.left());
-    horizontal->setValue(across);
+    const int down = vertical->value();
+    vertical->setValue(valueShowing(down, viewport()->height(), down + whole.top(), down + whole.bottom() + 1));
+    scrollIntoSight(*this, QRect(focused->mapTo(viewport(), QPoint(0, 0)), focused->size()));
 }
 
 std::vector<int> HistoryCheckList::heightsOf(std::size_t first, std::size_t count) const
@@ -394,6 +388,25 @@ void HistoryCheckList::noteRowWidths()
     }
 }
 
+void HistoryCheckList::goToEnd(bool foot)
+{
+    // A row's control with the focus goes out of view with its row, and Qt would hand the focus on along the window's
+    // chain, out of the list: the list holds it meanwhile and gives it to the row brought into view.
+    QWidget* focused = QApplication::focusWidget();
+    const bool inRows = focused && viewport()->isAncestorOf(focused);
+    if (inRows) {
+        setFocus(Qt::OtherFocusReason);
+    }
+    scrollToEnd(foot);
+    if (!inRows || m_offsets.count() == 0) {
+        return;
+    }
+    if (CheckRow* row = rowFor(idAt(foot ? m_offsets.count() - 1 : 0))) {
+        row->expandControl()->setFocus(Qt::OtherFocusReason);
+        reveal(row->expandControl());
+    }
+}
+
 void HistoryCheckList::scrollToEnd(bool foot)
 {
     QScrollBar* vertical = verticalScrollBar();
@@ -456,14 +469,19 @@ void HistoryCheckList::placeRows(int width)
             row->show();
         }
     }
-    const int footer = footerHeight(width);
-    m_footer->setGeometry(x, static_cast<int>(m_offsets.total() - top), width, footer);
+    // The footer is as wide as the view, and in it wherever the list is scrolled sideways: centred in the rows'
+    // whole width, its button lay beyond the view's edge. Only a view narrower than the footer scrolls it, as far as
+    // it needs.
+    const int footerWide = footerWidth();
+    const int footerX = -std::min(horizontalScrollBar()->value(), footerWide - viewport()->width());
+    const int footer = footerHeight(footerWide);
+    m_footer->setGeometry(footerX, static_cast<int>(m_offsets.total() - top), footerWide, footer);
     m_footer->setVisible(footer > 0 && m_offsets.total() < bottom);
 }
 
 void HistoryCheckList::updateScrollBars(int width)
 {
-    const std::int64_t content = m_offsets.total() + footerHeight(width);
+    const std::int64_t content = m_offsets.total() + footerHeight(footerWidth());
     QScrollBar* vertical = verticalScrollBar();
     vertical->setRange(0, static_cast<int>(std::max<std::int64_t>(0, content - viewport()->height())));
     vertical->setPageStep(viewport()->height());
@@ -499,6 +517,12 @@ void HistoryCheckList::takeAnchorFromScroll()
     const Uuid& id = idAt(index);
     m_anchor = Anchor{id, top - m_offsets.top(index)};
     m_scrollID = id;
+}
+
+int HistoryCheckList::footerWidth() const
+{
+    const int least = m_footerKind == HistoryFooter::none ? 0 : m_footer->minimumSizeHint().width();
+    return std::max(viewport()->width(), least);
 }
 
 int HistoryCheckList::footerHeight(int width) const

@@ -30,7 +30,8 @@ class CheckRow;
 // top when rows above it come, go or change height. Narrower than the least width of the widest row it has made
 // (its fixed columns and its widest reading), the list keeps that width wherever it is scrolled and scrolls sideways
 // as far as that row reaches. A row's control the user moves the focus to (Tab, a shortcut, typing after a click)
-// brings the row into view. Home and End go to the list's top and foot.
+// brings the row into view. Home and End go to the list's top and foot, and a row's control with the focus hands it to
+// the row they bring into view. The footer lies in the view wherever the list is scrolled sideways.
 class HistoryCheckList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -76,6 +77,8 @@ private:
     void layoutRows();
     void layoutRowsAt(int width);
     void noteRowWidths();
+    // Home and End: the list's top or foot, and the focus, where a row had it, on the row brought into view.
+    void goToEnd(bool foot);
     // The list's top, or its foot as the rows measured on the way there place it.
     void scrollToEnd(bool foot);
     bool measureVisibleRows(int width);
@@ -83,6 +86,8 @@ private:
     void updateScrollBars(int width);
     void applyAnchor();
     void takeAnchorFromScroll();
+    // The view's width, or the footer's least where that is more.
+    int footerWidth() const;
     int footerHeight(int width) const;
     CheckRow* ensureRow(int index);
     // Hides a row that left the view and keeps it, dropping the one kept longest when too many are.

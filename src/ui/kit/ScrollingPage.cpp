@@ -1,5 +1,6 @@
 #include "ScrollingPage.h"
 
+#include "ScrollIntoSight.h"
 #include "UserFocusMoves.h"
 
 #include <QEvent>
@@ -152,14 +153,9 @@ void ScrollingPage::bringIntoSight(QWidget* focused, bool centred)
         return;
     }
     QScrollBar* bar = verticalScrollBar();
-    int value = bar->value();
-    if (centred) {
-        // As the panes inside centre a field they focus for the user.
-        value = part.center().y() - viewport()->height() / 2;
-    }
-    value = std::max(value, part.bottom() + 1 - viewport()->height());
-    value = std::min(value, part.top());
-    bar->setValue(value);
+    // Centred as the panes inside centre a field they focus for the user.
+    const int from = centred ? part.center().y() - viewport()->height() / 2 : bar->value();
+    bar->setValue(valueShowing(from, viewport()->height(), part.top(), part.bottom() + 1));
 }
 
 } // namespace tavlen::ui

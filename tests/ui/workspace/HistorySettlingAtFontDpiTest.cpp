@@ -1,9 +1,12 @@
+#include "CheckRow.h"
 #include "EventLoopSettling.h"
+#include "GeometryText.h"
 #include "HistoryCheckList.h"
 #include "SizeWalk.h"
 #include "WorkspaceWindowFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -28,7 +31,8 @@ class HistorySettlingAtFontDpiTest : public WorkspaceWindowFixture
 protected:
     static constexpr int checks = 60;
 
-    void fillHistory()
+    // The history shown with its first page of checks, and with them all where `allChecks` is true.
+    void fillHistory(bool allChecks = true)
     {
         fillWorkspace();
         const std::string titles[] = {
@@ -62,6 +66,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(showTab(m_monitor, MonitorDetailTab::history));
         m_list = m_window->findChild<HistoryCheckList*>();
         ASSERT_TRUE(m_list && m_list->isVisible());
+        if (!allChecks) {
+            ASSERT_TRUE(waitUntil([&] { return m_list->footerKind() == HistoryFooter::loadOlder; }));
+            settle();
+            return;
+        }
         // The checks past the first page, so that the list's foot holds the oldest. A refresh that comes meanwhile
         // (the tab shown, a check stored) supersedes the older page: Load older checks is pressed again then.
         int presses = 0;
@@ -144,6 +153,117 @@ TEST_P(HistorySettlingAtFontDpiTest, everySizeSettlesWhereverTheListIsScrolled)
             if (!faults.note(size, resized) || !faults.note(size, settleWithReadings())) {
                 break;
             }
+        }
+    }
+}
+
+// Where the footer's Load older checks lies in the list at its foot: empty where the button is whole in the view and
+// a click on its centre reaches it.
+std::string loadOlderFault(const HistoryCheckList& list)
+{
+    auto* older = list.findChild<QAbstractButton*>(QStringLiteral("history-load-older"));
+    if (!older || !older->isVisible()) {
+        return "Load older checks is not shown";
+    }
+    const QRect view = list.viewport()->rect();
+    const QRect button(older->mapTo(list.viewport(), QPoint(0, 0)), older->size());
+    if (!view.contains(button)) {
+        return "Load older checks lies at " + tavlen::test::describe(button) + " in a view of " +
+               tavlen::test::describe(view);
+    }
+    QWidget* hit = list.viewport()->childAt(button.center());
+    if (hit != older && !older->isAncestorOf(hit)) {
+        return "a click on Load older checks' centre reaches " +
+               (hit ? hit->metaObject()->className() + std::string(" ") + hit->objectName().toStdString()
+                    : std::string("nothing"));
+    }
+    return {};
+}
+
+// With the list at its foot, however far it is scrolled sideways and at every width, Load older checks lies whole in
+// the view, where a click on its centre loads the older checks. Centred in the rows' whole width, it lay past the
+// view's edge wherever the widest row was wider than the view.
+TEST_P(HistorySettlingAtFontDpiTest, loadOlderChecksLiesInTheViewAtEveryWidth)
+{
+    if (!isOnScreen()) {
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(fillHistory(false));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize least = m_window->minimumSize();
+    tavlen::test::WalkFaults faults("Load older checks at the list's foot");
+    for (const QSize& size :
+         tavlen::test::widthsThereAndBack(least.width(), area.width(), {area.height(), least.height()}, 7, 9)) {
+        m_window->resize(size);
+        std::string fault = settleWithReadings();
+        QScrollBar* sideways = m_list->horizontalScrollBar();
+        for (const auto& [across, name] : {std::pair{0, "at its left"},
+                                           std::pair{sideways->maximum() / 2, "in its middle"},
+                                           std::pair{sideways->maximum(), "at its right"}}) {
+            if (!fault.empty()) {
+                break;
+            }
+            scrollTo(Position::foot);
+            sideways->setValue(across);
+            fault = settleWithReadings();
+            if (fault.empty()) {
+                scrollTo(Position::foot);
+                fault = loadOlderFault(*m_list);
+            }
+            if (!fault.empty()) {
+                fault += std::string(", scrolled sideways ") + name;
+            }
+        }
+        if (!faults.note(size, fault)) {
+            break;
+        }
+    }
+
+    auto* older = m_list->findChild<QAbstractButton*>(QStringLiteral("history-load-older"));
+    ASSERT_TRUE(older);
+    const QPoint centre = older->mapTo(m_list->viewport(), older->rect().center());
+    QTest::mouseClick(
+        m_list->viewport()->childAt(centre), Qt::LeftButton, {}, older->mapFrom(m_list->viewport(), centre));
+    EXPECT_TRUE(waitUntil([this] { return m_list->footerKind() == HistoryFooter::none; }))
+        << "the older checks did not come after a click on Load older checks";
+}
+
+// Home and End, with or without Ctrl, from the expand button of a check at the list's foot take the list to its top
+// or foot and leave the focus in it, on the expand button of the row they bring into view: the row that had it left
+// the view, and Qt handed the focus on to the toolbar.
+TEST_P(HistorySettlingAtFontDpiTest, homeAndEndKeepTheFocusInTheList)
+{
+    if (!isOnScreen()) {
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(fillHistory());
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        SCOPED_TRACE(modifiers ? "with Ctrl" : "alone");
+        scrollTo(Position::foot);
+        settle();
+        ASSERT_FALSE(m_list->rows().empty());
+        QWidget* last = m_list->rows().back()->expandControl();
+        QTest::mouseClick(last, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), last);
+        for (const auto& [key, name] :
+             {std::pair{Qt::Key_Home, "Home"}, std::pair{Qt::Key_End, "End"}, std::pair{Qt::Key_Home, "Home"}}) {
+            SCOPED_TRACE(name);
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            settle();
+            const std::vector<CheckRow*> rows = m_list->rows();
+            ASSERT_FALSE(rows.empty());
+            if (key == Qt::Key_Home) {
+                EXPECT_EQ(m_list->verticalScrollBar()->value(), 0);
+            } else {
+                EXPECT_LE(rows.back()->geometry().bottom(), m_list->viewport()->rect().bottom())
+                    << "the last check's row is not wholly in view";
+            }
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused && m_list->isAncestorOf(focused))
+                << "the focus went to " << (focused ? focused->objectName().toStdString() : std::string("nothing"));
+            EXPECT_EQ(focused, (key == Qt::Key_Home ? rows.front() : rows.back())->expandControl());
         }
     }
 }
