@@ -32,8 +32,13 @@ run: setup
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	$(RELEASE_DIR)/Tavlen/bin/tavlen
 
+# The sanitizer build keeps line tables only (-g1): the sanitizers' stack traces name files and lines, and the build
+# compiles in less time and links smaller programs than with full debug information.
+TEST_CONFIGURE = cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	-DTAVLEN_SANITIZE=ON
+
 test: setup
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLEN_SANITIZE=ON
+	$(TEST_CONFIGURE)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
@@ -67,7 +72,7 @@ fuzz: setup
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) ./scripts/fuzz $(FUZZ_DIR) $(FUZZ_TARGETS)
 
 screenshots: setup
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLEN_SANITIZE=ON
+	$(TEST_CONFIGURE)
 	cmake --build $(TEST_DIR) -j $(JOBS) --target tavlen_screenshots
 	rm -rf $(SCREENSHOT_DIR)
 	for scale in 1 2; do \
