@@ -41,6 +41,10 @@ constexpr std::uint32_t fromPager = 2;
 constexpr auto answerBound = std::chrono::seconds(2);
 // How long the end waits for a clearing under way: the mark is cosmetic, and the end is the user's.
 constexpr auto endWait = std::chrono::seconds(1);
+// A clearing still under way this long after it connected waits for a greeting past every bound of its own.
+constexpr auto stuckAfter = answerBound + std::chrono::seconds(3);
+// Clearings left waiting for a greeting at once: a display that greets no one holds no more threads than these.
+constexpr int mostLeftBehind = 4;
 
 bool isCaptureWindowTitle(std::string_view title)
 {
@@ -173,46 +177,61 @@ void clearOn(xcb_connection_t* connection, const std::string& display, const std
 
 struct CaptureWindowAttention::Clearing
 {
-    // Clears, once more when clear() was called meanwhile, then says it is idle.
-    void run()
+    // One thread's clearing. Abandoned, it clears nothing more and logs nothing when it comes back.
+    struct Run
+    {
+        std::atomic<bool> abandoned = false;
+    };
+
+    // Clears, once more when clear() was called meanwhile, then says it is idle; a run left behind only ends.
+    void run(const std::shared_ptr<Run>& self)
     {
         std::unique_lock lock(mutex);
         do {
             const std::string on = display;
             again = false;
+            started = std::chrono::steady_clock::now();
             lock.unlock();
-            clearOnDisplay(on);
+            clearOnDisplay(on, self->abandoned);
             lock.lock();
-        } while (again && !abandoned);
-        running = false;
-        idle.notify_all();
+        } while (again && !self->abandoned);
+        if (current == self) {
+            current.reset();
+            idle.notify_all();
+        } else {
+            --leftBehind;
+        }
     }
 
-    void clearOnDisplay(const std::string& display) const
+    static void clearOnDisplay(const std::string& display, const std::atomic<bool>& quiet)
     {
         // Connecting waits for the server's greeting without a bound of libxcb's own: a server that never gives
-        // it holds this thread, which the end then leaves behind.
+        // it holds this thread until it hangs up, and a later clear() leaves it behind.
         const auto connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>(
             xcb_connect(display.c_str(), nullptr), &xcb_disconnect);
         if (xcb_connection_has_error(connection.get()) != 0) {
-            if (!abandoned) {
+            if (!quiet) {
                 qCDebug(
                     browserLog, "No X display to clear the capture window's attention mark on: %s", display.c_str());
             }
             return;
         }
-        clearOn(connection.get(), display, abandoned);
+        clearOn(connection.get(), display, quiet);
     }
+
+    // Whether the run under way is stuck: past every bound of its own, it waits for a greeting that may never come.
+    bool isStuck() const { return std::chrono::steady_clock::now() - started > stuckAfter; }
 
     std::mutex mutex;
     std::condition_variable idle;
-    bool running = false;
+    // The run under way; none while idle.
+    std::shared_ptr<Run> current;
+    std::chrono::steady_clock::time_point started;
     bool again = false;
+    // Runs left behind that have not come back yet.
+    int leftBehind = 0;
     // DISPLAY as the last clear() read it.
     std::string display;
-    // Set when the end left the clearing under way: nothing more is cleared, and nothing logged, as the process may
-    // be ending around it.
-    std::atomic<bool> abandoned = false;
 };
 
 CaptureWindowAttention::CaptureWindowAttention()
@@ -222,10 +241,11 @@ CaptureWindowAttention::CaptureWindowAttention()
 CaptureWindowAttention::~CaptureWindowAttention()
 {
     std::unique_lock lock(m_clearing->mutex);
-    if (m_clearing->idle.wait_for(lock, endWait, [this] { return !m_clearing->running; })) {
+    if (m_clearing->idle.wait_for(lock, endWait, [this] { return !m_clearing->current; })) {
         return;
     }
-    m_clearing->abandoned = true;
+    // Nothing more is cleared, and nothing logged, as the process may be ending around it.
+    m_clearing->current->abandoned = true;
     qCInfo(browserLog,
            "The X server of %s has not answered: the capture window's attention mark is left as it is, and its "
            "clearing is not waited for",
@@ -238,23 +258,35 @@ void CaptureWindowAttention::clear()
     if (display == nullptr || *display == '\0') {
         return;
     }
+    auto run = std::make_shared<Clearing::Run>();
     {
         const std::lock_guard lock(m_clearing->mutex);
         m_clearing->display = display;
-        if (m_clearing->running) {
-            m_clearing->again = true;
-            return;
+        if (m_clearing->current) {
+            if (!m_clearing->isStuck() || m_clearing->leftBehind >= mostLeftBehind) {
+                m_clearing->again = true;
+                return;
+            }
+            m_clearing->current->abandoned = true;
+            ++m_clearing->leftBehind;
+            qCInfo(browserLog,
+                   "The X server of %s has not greeted the capture window's clearing: a new clearing starts",
+                   display);
         }
-        m_clearing->running = true;
+        m_clearing->current = run;
+        m_clearing->again = false;
+        m_clearing->started = std::chrono::steady_clock::now();
     }
     try {
         // Detached, and holding only what it shares with this object: the end need not wait for a stuck server.
-        std::thread worker([clearing = m_clearing] { clearing->run(); });
+        std::thread worker([clearing = m_clearing, run] { clearing->run(run); });
         pthread_setname_np(worker.native_handle(), "capture-attn");
         worker.detach();
     } catch (const std::system_error& failure) {
         const std::lock_guard lock(m_clearing->mutex);
-        m_clearing->running = false;
+        if (m_clearing->current == run) {
+            m_clearing->current.reset();
+        }
         qCWarning(
             browserLog, "The capture window's attention mark was left: no thread to clear it (%s)", failure.what());
     }

@@ -22,7 +22,8 @@ public:
     CaptureWindowAttention& operator=(const CaptureWindowAttention&) = delete;
 
     // Clears the mark on every capture window that carries it. Returns at once; requests made while a clearing
-    // runs are covered by one more after it.
+    // runs are covered by one more after it. A clearing still waiting for the server's greeting seconds after it
+    // began is left behind, and a new one starts.
     void clear();
 
 private:

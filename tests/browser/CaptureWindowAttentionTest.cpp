@@ -70,6 +70,13 @@ public:
 
     int socket() const { return m_socket; }
 
+    // Whether a client has connected, within the bound; its connection is left waiting, never accepted.
+    bool waitForCaller(std::chrono::milliseconds bound) const
+    {
+        pollfd wait{m_socket, POLLIN, 0};
+        return poll(&wait, 1, static_cast<int>(bound.count())) == 1;
+    }
+
     // Closes the socket: a client that waits on a connection not yet accepted sees it reset.
     void hangUp()
     {
@@ -237,6 +244,36 @@ TEST(CaptureWindowAttentionTest, aServerThatNeverAnswers_isHungUpOnWithinSeconds
     EXPECT_TRUE(server.waitForHangUp(30s)) << "the clearing still waits for the server's answer";
     server.stop();
     attention.reset();
+}
+
+// A display that takes the connection and never greets holds its clearing in the connection for as long as it stays
+// silent. A clearing asked for later, on a display that answers, is not left behind it: it runs and hangs up.
+TEST(CaptureWindowAttentionTest, aDisplayThatNeverGreets_holdsUpNoLaterClearing)
+{
+    DisplayAddress silent;
+    ASSERT_FALSE(silent.name().empty()) << "no display address was free";
+    MuteServer answering;
+    ASSERT_FALSE(answering.name().empty()) << "no display address was free";
+    std::optional<CaptureWindowAttention> attention(std::in_place);
+    {
+        const test::ScopedEnvironment display("DISPLAY", silent.name().c_str());
+        attention->clear();
+        ASSERT_TRUE(silent.waitForCaller(30s)) << "the clearing never connected";
+    }
+    const test::ScopedEnvironment display("DISPLAY", answering.name().c_str());
+    // Each check asks again; the bound only ends a hang.
+    bool hungUp = false;
+    for (const auto giveUp = std::chrono::steady_clock::now() + 40s;
+         !hungUp && std::chrono::steady_clock::now() < giveUp;) {
+        attention->clear();
+        hungUp = answering.waitForHangUp(1s);
+    }
+
+    EXPECT_TRUE(hungUp) << "no clearing reached the display that answers";
+    answering.stop();
+    attention.reset();
+    // The clearing held by the silent display sees its connection reset and ends.
+    silent.hangUp();
 }
 
 // The browser client's part of a check (a session started, a capture, the session finished), then its end as
