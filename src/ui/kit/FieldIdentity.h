@@ -15,6 +15,10 @@ void setFieldIdentity(QWidget* input, const QString& identity);
 // empty where neither tells the input apart.
 QString fieldIdentity(const QWidget* input, const QWidget* within);
 
+// Whether the widget takes a value the user sets: a line or a text that is not read-only, a picker, a spin, time or
+// date field, a check box.
+bool isInput(const QWidget* widget);
+
 // The shown widget under `within` whose identity (as fieldIdentity gives it) is `identity`, or null.
 QWidget* findFieldByIdentity(const QWidget* within, const QString& identity);
 

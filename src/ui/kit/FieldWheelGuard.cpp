@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTabBar>
@@ -28,15 +29,25 @@ bool isWheelValueField(const QObject* object)
     return qobject_cast<const QAbstractSlider*>(object) && !qobject_cast<const QScrollBar*>(object);
 }
 
+class FieldWheelGuard;
+
+// The application's guard, once it is made.
+QPointer<FieldWheelGuard> theGuard;
+
 class FieldWheelGuard final : public QObject
 {
 public:
     explicit FieldWheelGuard(QObject* parent)
         : QObject(parent)
     {
+        theGuard = this;
         // Only a focus-in carries the reason; the application then tells what the focus left.
         connect(qApp, &QApplication::focusChanged, this, &FieldWheelGuard::handleFocusChanged);
     }
+
+    bool isChosen(const QWidget* field) const { return field && m_chosen == field; }
+
+    void setChosen(QWidget* field) { m_chosen = field; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -54,6 +65,11 @@ protected:
         case QEvent::MouseButtonDblClick:
             if (watched->isWidgetType()) {
                 noteClick(static_cast<QWidget*>(watched));
+            }
+            break;
+        case QEvent::KeyPress:
+            if (event->spontaneous() && watched->isWidgetType()) {
+                noteKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
             }
             break;
         case QEvent::FocusIn:
@@ -101,6 +117,15 @@ private:
         }
     }
 
+    // A key typed into the focused field is the user's choice of it as much as a click: a user who changed it with
+    // the keyboard after the focus came to it on its own goes on with the wheel. A modifier alone chooses nothing.
+    void noteKey(QWidget* receiver, const QKeyEvent* event)
+    {
+        if (isWheelValueField(receiver) && receiver->hasFocus() && typesIntoWidget(*event)) {
+            m_chosen = receiver;
+        }
+    }
+
     void handleFocusChanged(QWidget* old, QWidget* now)
     {
         if (!now || now != std::exchange(m_entered, nullptr)) {
@@ -134,7 +159,8 @@ private:
     // The widget the last focus-in went to and why, until the application tells what the focus moved from.
     QPointer<QWidget> m_entered;
     int m_reason = 0;
-    // The widget the user last gave the focus to with a click, Tab or a shortcut, or clicked while it held the focus.
+    // The widget the user last gave the focus to with a click, Tab or a shortcut, or clicked or typed into while it
+    // held the focus.
     QPointer<QWidget> m_chosen;
 };
 
@@ -143,6 +169,20 @@ private:
 void guardFieldsFromWheel()
 {
     installApplicationEventFilter<FieldWheelGuard>();
+}
+
+bool isChosenForWheel(const QWidget* field)
+{
+    return theGuard && theGuard->isChosen(field);
+}
+
+void giveFocusBack(QWidget* field, bool chosen)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    // After the focus-in, which counts as the program's own move.
+    if (theGuard && (chosen || theGuard->isChosen(field))) {
+        theGuard->setChosen(chosen ? field : nullptr);
+    }
 }
 
 } // namespace tavlen::ui

@@ -9,9 +9,11 @@
 
 namespace tavlen::ui {
 
-namespace {
+bool isUsersTab(const QWidget* left)
+{
+    return !left || (left->isVisible() && left->isEnabled());
+}
 
-// A key that goes into the focused widget: no modifier alone, and not Tab, which moves the focus on and is told so.
 bool typesIntoWidget(const QKeyEvent& key)
 {
     switch (key.key()) {
@@ -33,13 +35,6 @@ bool typesIntoWidget(const QKeyEvent& key)
     default:
         return true;
     }
-}
-
-} // namespace
-
-bool isUsersTab(const QWidget* left)
-{
-    return !left || (left->isVisible() && left->isEnabled());
 }
 
 UserFocusMoves::UserFocusMoves(std::function<void(QWidget*, Move)> moved, QObject* parent)

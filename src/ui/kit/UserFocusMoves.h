@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace tavlen::ui {
@@ -13,6 +14,9 @@ namespace tavlen::ui {
 // home with that reason when the focused widget is hidden (as the page of a tab another tab replaces) or disabled (as
 // a button busy with what it was pressed for).
 bool isUsersTab(const QWidget* left);
+
+// Whether the key goes into the focused widget: no modifier alone, and not Tab, which moves the focus on.
+bool typesIntoWidget(const QKeyEvent& key);
 
 // Tells of the focus moves the user makes, anywhere in the application: Tab and Shift+Tab, a shortcut, a click. A
 // click is told only once the user types into the widget it focused, as a web page brings a field into view: what

@@ -1,21 +1,17 @@
 #include "EditedFieldKeeper.h"
 
 #include "FieldIdentity.h"
+#include "FieldWheelGuard.h"
 #include "LayoutsAround.h"
 #include "MonitorWorkspace.h"
 
 #include <QAbstractScrollArea>
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextEdit>
 
 #include <algorithm>
 #include <utility>
@@ -37,14 +33,6 @@ bool isTabStop(const QWidget* widget, const QWidget* page)
            page->isAncestorOf(widget);
 }
 
-// A widget that holds a value the user sets: a line, a text, a picker, a spin or time field, a check box.
-bool isField(const QWidget* widget)
-{
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
-           qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
-           qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QCheckBox*>(widget);
-}
-
 // The identities of the page's other fields that Tab stops at, in the order of their distance from the field along the
 // Tab order: the next, the one before, the one after the next, and so on.
 QStringList neighboursOf(QWidget* field, const QWidget* page)
@@ -54,7 +42,7 @@ QStringList neighboursOf(QWidget* field, const QWidget* page)
     for (auto [list, step] :
          {std::pair{&after, &QWidget::nextInFocusChain}, std::pair{&before, &QWidget::previousInFocusChain}}) {
         for (QWidget* widget = (field->*step)(); widget && widget != field; widget = (widget->*step)()) {
-            if (isTabStop(widget, page) && isField(widget)) {
+            if (isTabStop(widget, page) && isInput(widget)) {
                 if (QString identity = fieldIdentity(widget, page); !identity.isEmpty()) {
                     list->append(identity);
                 }
@@ -78,7 +66,7 @@ QWidget* firstTabStop(QWidget* page)
     QWidget* first = nullptr;
     for (QWidget* widget = page->nextInFocusChain(); widget && widget != page; widget = widget->nextInFocusChain()) {
         if (isTabStop(widget, page) && widget->isEnabled()) {
-            if (isField(widget)) {
+            if (isInput(widget)) {
                 return widget;
             }
             first = first ? first : widget;
@@ -115,9 +103,35 @@ EditedFieldKeeper::EditedFieldKeeper(
 
 void EditedFieldKeeper::handleFocusChanged(QWidget* now)
 {
-    if (now && m_page && m_page->isAncestorOf(now)) {
+    if (now && m_page && m_page->isAncestorOf(now) && now != m_field) {
+        if (m_field) {
+            m_field->removeEventFilter(this);
+        }
         m_field = now;
+        m_left.reset();
+        now->installEventFilter(this);
     }
+    // A window activated only after the focus was given back (as a desktop may do once a confirmation has closed)
+    // brings the focus-in now; a time field then selects none of its parts, or its first.
+    if (m_givenBack && now == m_givenBack->field) {
+        std::exchange(m_givenBack, std::nullopt)->caret.restoreOn(now);
+    } else if (now) {
+        m_givenBack.reset();
+    }
+}
+
+bool EditedFieldKeeper::eventFilter(QObject* watched, QEvent* event)
+{
+    // Before the field answers: a line clears its selection as the focus leaves it for a button.
+    if (event->type() == QEvent::FocusOut && watched == m_field) {
+        m_left = leftAs(m_field);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+EditedFieldKeeper::Left EditedFieldKeeper::leftAs(const QWidget* field)
+{
+    return Left{FieldCaret::of(field), isChosenForWheel(field)};
 }
 
 void EditedFieldKeeper::hold()
@@ -137,9 +151,13 @@ void EditedFieldKeeper::hold()
               field->mapToGlobal(QPoint(0, 0)),
               m_tabs->mapToGlobal(QPoint(0, 0)),
               false,
-              focusRequestOf(m_workspace)};
+              focusRequestOf(m_workspace),
+              m_left.value_or(Left{})};
     // The window's focus, also while the confirmation of a discard has the keyboard.
     QWidget* focused = page->window()->focusWidget();
+    if (focused == field) {
+        held.left = leftAs(field);
+    }
     if (focused && (focused == field || (m_controls && m_controls->isAncestorOf(focused)))) {
         // On a widget no tab disables, where no pane scrolls to show it; cleared instead, it would go to the window's
         // first field when the window is activated again (as the confirmation of a discard closes).
@@ -208,7 +226,15 @@ void EditedFieldKeeper::restore()
     }
     layOutAround(field, m_top);
     if (focuses) {
-        field->setFocus(Qt::OtherFocusReason);
+        // As the user left it: a field standing in for one that is gone was never chosen, nor has it a caret of its
+        // own.
+        giveFocusBack(field, isHeld && held.left.chosen);
+        if (isHeld && held.left.caret) {
+            held.left.caret->restoreOn(field);
+            if (!field->hasFocus()) {
+                m_givenBack = GivenBack{field, *held.left.caret};
+            }
+        }
     }
     // The page first, so that the tabs are where they were: it may have given up part of its scroll while the work
     // ran (its body shorter for a moment as the tab's page was replaced).

@@ -2,6 +2,7 @@
 
 // moc cannot parse the C++20 standard headers these pull in; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "FieldCaret.h"
 #include "Uuid.h"
 #endif
 
@@ -21,12 +22,13 @@ class MonitorWorkspace;
 
 namespace tavlen::ui {
 
-// Keeps the field the user was last in, on the tab in front, at its place on the screen and with its focus while
-// Discard changes or Save runs. The workspace is busy meanwhile and the tabs disable their fields: Qt would hand the
-// focus of a disabled field on to the next one, a pane scrolling to show it, and leave it there; and a discard builds
-// the Steps column anew, at its top. The field is found again by what it edits (its FieldIdentity), never by its name,
-// which the inputs of every Read field share. Where it is gone or hidden, the nearest field along the Tab order that is
-// still there takes the focus. A save that fails names a field of its own, which then takes the focus instead.
+// Keeps the field the user was last in, on the tab in front, at its place on the screen and with its focus, its caret
+// and selection and its wheel while Discard changes or Save runs. The workspace is busy meanwhile and the tabs disable
+// their fields: Qt would hand the focus of a disabled field on to the next one, a pane scrolling to show it, and leave
+// it there; and a discard builds the Steps column anew, at its top. The field is found again by what it edits (its
+// FieldIdentity), never by its name, which the inputs of every Read field share. Where it is gone or hidden, the
+// nearest field along the Tab order that is still there takes the focus. A save that fails names a field of its own,
+// which then takes the focus instead.
 class EditedFieldKeeper final : public QObject
 {
 public:
@@ -40,7 +42,17 @@ public:
     // The save or the discard has ended.
     void release();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // How the user left a field: its caret, and whether they had chosen it for its wheel.
+    struct Left
+    {
+        std::optional<FieldCaret> caret;
+        bool chosen = false;
+    };
+
     struct Held
     {
         QPointer<QWidget> page;
@@ -53,7 +65,17 @@ private:
         QPoint tabs;
         bool focused = false;
         std::optional<Uuid> focusRequest;
+        Left left;
     };
+
+    // A field the focus was given back to while its window was inactive, and its caret, until the focus-in.
+    struct GivenBack
+    {
+        QPointer<QWidget> field;
+        FieldCaret caret;
+    };
+
+    static Left leftAs(const QWidget* field);
 
     void handleFocusChanged(QWidget* now);
     // The held field, else the nearest of its neighbours that takes keys, else the page's first field; null where the
@@ -68,7 +90,10 @@ private:
     QWidget* m_rest;
     MonitorWorkspace& m_workspace;
     QPointer<QWidget> m_field;
+    // As the user left the field, once the focus has left it.
+    std::optional<Left> m_left;
     std::optional<Held> m_held;
+    std::optional<GivenBack> m_givenBack;
 };
 
 } // namespace tavlen::ui

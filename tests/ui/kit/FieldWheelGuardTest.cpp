@@ -102,6 +102,15 @@ protected:
 
     int paneScroll() const { return pane->verticalScrollBar()->value(); }
 
+    // As a save does: the focus set aside from the field while the field is disabled, then given back.
+    void setAsideAndGiveBack()
+    {
+        field->setFocus();
+        const bool chosen = isChosenForWheel(field);
+        text->setFocus(Qt::OtherFocusReason);
+        giveFocusBack(field, chosen);
+    }
+
     std::unique_ptr<QScrollArea> pane;
     QLineEdit* text = nullptr;
     QWidget* field = nullptr;
@@ -141,6 +150,12 @@ TEST_P(FieldWheelGuardTest, theWheelOverAFieldTheFocusCameToOnItsOwn_scrollsTheP
         {"put there by the program", [this] { field->setFocus(); }},
         {"on from a field hidden", [this] { text->hide(); }},
         {"on from a field disabled", [this] { text->setEnabled(false); }},
+        {"given back where the program had put it", [this] { setAsideAndGiveBack(); }},
+        {"put there by the program, a modifier pressed",
+         [this] {
+             field->setFocus();
+             QTest::keyClick(field, Qt::Key_Shift);
+         }},
     };
     for (const auto& [move, focusField] : moves) {
         SCOPED_TRACE(move);
@@ -206,6 +221,43 @@ TEST_P(FieldWheelGuardTest, theWheelOverAFieldTheUserClicked_changesItsValueAndL
 
         EXPECT_NE(GetParam().value(field).toStdString(), value.toStdString());
         EXPECT_EQ(paneScroll(), scrolled);
+    }
+}
+
+// The user's choice of a field outlasts the focus the program sets aside while it saves and then gives back, and a key
+// the field takes is a choice as a click is, also where the focus came to the field on its own.
+TEST_P(FieldWheelGuardTest, theWheelOverAFieldTheUserChose_changesItsValueAfterwardsAndLeavesThePane)
+{
+    const std::pair<const char*, std::function<void()>> choices[] = {
+        {"reached with Tab, then set aside by a save and given back",
+         [this] {
+             QTest::keyClick(text, Qt::Key_Tab);
+             ASSERT_TRUE(field->hasFocus());
+             const bool chosen = isChosenForWheel(field);
+             text->setFocus(Qt::OtherFocusReason);
+             giveFocusBack(field, chosen);
+         }},
+        {"put there by the program, then typed into",
+         [this] {
+             field->setFocus();
+             const QString before = GetParam().value(field);
+             QTest::keyClick(field, Qt::Key_Up);
+             ASSERT_NE(GetParam().value(field).toStdString(), before.toStdString()) << "the key changed the value";
+         }},
+    };
+    for (const auto& [choice, choose] : choices) {
+        SCOPED_TRACE(choice);
+        text->setFocus(Qt::MouseFocusReason);
+        ASSERT_NO_FATAL_FAILURE(choose());
+        ASSERT_TRUE(field->hasFocus());
+        const QString before = GetParam().value(field);
+        const int scrolled = paneScroll();
+
+        tavlen::test::turnWheelOver(field, 1);
+
+        EXPECT_NE(GetParam().value(field).toStdString(), before.toStdString());
+        EXPECT_EQ(paneScroll(), scrolled);
+        pane->ensureWidgetVisible(field, 0, (pane->viewport()->height() - field->height()) / 2);
     }
 }
 

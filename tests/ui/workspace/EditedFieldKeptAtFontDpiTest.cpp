@@ -1,4 +1,5 @@
 #include "DetailInSight.h"
+#include "FieldIdentity.h"
 #include "InputsByTab.h"
 #include "ScheduleRule.h"
 #include "ScrollingPage.h"
@@ -6,11 +7,14 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +82,10 @@ protected:
         QTest::mouseClick(discard, Qt::LeftButton);
         QMessageBox* question = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (question = alert()) != nullptr; }));
+        // Answered as on a desktop, which gives the question the keyboard: the window behind it is inactive until
+        // the desktop activates it again, which may be only after the change has been applied.
+        question->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question; }));
         press(question, QStringLiteral("Discard changes"));
     }
 
@@ -355,6 +363,131 @@ TEST_P(EditedClockTimeKeptAtFontDpiTest, aDiscardOrSaveGivesEveryScheduleInputIt
         }
     }
 }
+
+// How the user leaves a field before Discard changes or Save: the caret or the selection somewhere in it, the text
+// changed there. One key typed once the change is discarded or saved lands where the caret was.
+struct CaretCase
+{
+    const char* name;
+    MonitorDetailTab tab;
+    // Whether the widget is the field: Tab reaches it first.
+    std::function<bool(const QWidget*)> isField;
+    // What the user types into the field once Tab has reached it.
+    std::function<void(QWidget*)> leave;
+    Qt::Key next;
+    std::function<QString(const QWidget*)> value;
+    // What the field shows once the next key is typed, after a discard and after a save.
+    QString discarded;
+    QString saved;
+};
+
+QString timeOf(const QWidget* field)
+{
+    return static_cast<const QTimeEdit*>(field)->time().toString(u"HH:mm"_qs);
+}
+
+void typeKeys(QWidget* field, Qt::Key key, int times, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (int typed = 0; typed < times; ++typed) {
+        QTest::keyClick(field, key, modifiers);
+    }
+}
+
+const CaretCase caretCases[] = {
+    {"an instruction, the caret in its middle",
+     MonitorDetailTab::steps,
+     [](const QWidget* widget) {
+         const auto* text = qobject_cast<const QPlainTextEdit*>(widget);
+         return text && text->toPlainText().startsWith(u"The price of a 250 g bag"_qs);
+     },
+     [](QWidget* field) {
+         QTest::keyClick(field, Qt::Key_Home, Qt::ControlModifier);
+         typeKeys(field, Qt::Key_Right, 24);
+         QTest::keyClick(field, Qt::Key_1);
+     },
+     Qt::Key_2,
+     valueOf,
+     u"The price of a 250 g bag2, in euros"_qs,
+     u"The price of a 250 g bag12, in euros"_qs},
+    {"a name, part of it selected",
+     MonitorDetailTab::steps,
+     [](const QWidget* widget) {
+         const auto* line = qobject_cast<const QLineEdit*>(widget);
+         return line && line->text().startsWith(u"Second"_qs);
+     },
+     [](QWidget* field) {
+         QTest::keyClick(field, Qt::Key_End);
+         QTest::keyClick(field, Qt::Key_1);
+         QTest::keyClick(field, Qt::Key_Home);
+         QTest::keyClick(field, Qt::Key_Right);
+         typeKeys(field, Qt::Key_Right, 3, Qt::ShiftModifier);
+     },
+     Qt::Key_2,
+     valueOf,
+     u"S2nd"_qs,
+     u"S2nd1"_qs},
+    {"a time of day, its minutes selected as the hour typed leaves them",
+     MonitorDetailTab::schedule,
+     [](const QWidget* widget) {
+         return qobject_cast<const QTimeEdit*>(widget) && widget->objectName().startsWith(u"schedule-time-"_qs);
+     },
+     [](QWidget* field) { typeKeys(field, Qt::Key_1, 2); },
+     Qt::Key_3,
+     timeOf,
+     u"08:03"_qs,
+     u"11:03"_qs},
+};
+
+// The same monitor, its fields left with their carets somewhere in them.
+class EditedCaretKeptAtFontDpiTest : public EditedClockTimeKeptAtFontDpiTest
+{
+protected:
+    void expectCaretKept(const CaretCase& row, Ending ending)
+    {
+        ASSERT_NO_FATAL_FAILURE(showTab(m_monitor, row.tab));
+        const std::vector<QWidget*> stops = tabStopsOfPage(tabs());
+        const auto found = std::find_if(stops.begin(), stops.end(), row.isField);
+        ASSERT_NE(found, stops.end()) << "Tab does not reach the field";
+        QWidget* field = tabStopsOfPage(tabs(), static_cast<int>(found - stops.begin())).back();
+        ASSERT_TRUE(field->hasFocus());
+        row.leave(field);
+        ASSERT_NO_FATAL_FAILURE(waitForSave());
+        settle();
+
+        if (ending == Ending::discard) {
+            ASSERT_NO_FATAL_FAILURE(discardConfirmed(scrollBackTo(button("monitor-discard-button"))));
+        } else {
+            QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        }
+        ASSERT_NO_FATAL_FAILURE(waitUntilApplied());
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && row.isField(focused)) << "the focus on " << describeInput(focused);
+        QTest::keyClick(focused, row.next);
+        EXPECT_EQ(row.value(focused).toStdString(),
+                  (ending == Ending::discard ? row.discarded : row.saved).toStdString());
+        // Nothing left unsaved for the next row.
+        finish(m_workspace.discardChanges(m_monitor));
+        settle();
+    }
+};
+
+TEST_P(EditedCaretKeptAtFontDpiTest, aDiscardOrSaveLeavesTheCaretAndSelectionWhereTheyWere)
+{
+    if (isOnScreen()) {
+        for (const Ending ending : {Ending::discard, Ending::save}) {
+            SCOPED_TRACE(ending == Ending::discard ? "discarded" : "saved");
+            for (const CaretCase& row : caretCases) {
+                SCOPED_TRACE(row.name);
+                ASSERT_NO_FATAL_FAILURE(expectCaretKept(row, ending));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
+                         EditedCaretKeptAtFontDpiTest,
+                         ::testing::Values(WindowAtFontDpi{96, false}, WindowAtFontDpi{216, false}),
+                         nameOfWindowAtFontDpi);
 
 INSTANTIATE_TEST_SUITE_P(LaptopWithTwoPanels,
                          EditedClockTimeKeptAtFontDpiTest,

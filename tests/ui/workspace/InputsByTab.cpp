@@ -47,21 +47,6 @@ std::vector<QWidget*> tabStopsOfPage(QTabWidget& tabs, int upTo)
     return stops;
 }
 
-bool isInput(const QWidget* widget)
-{
-    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
-        return !line->isReadOnly();
-    }
-    if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget)) {
-        return !text->isReadOnly();
-    }
-    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) {
-        return !text->isReadOnly();
-    }
-    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
-           qobject_cast<const QCheckBox*>(widget);
-}
-
 QString valueOf(const QWidget* input)
 {
     if (const auto* line = qobject_cast<const QLineEdit*>(input)) {

@@ -15,9 +15,6 @@ namespace tavlen::ui::test {
 // `upTo`, the walk stops at that stop, which then has the focus.
 std::vector<QWidget*> tabStopsOfPage(QTabWidget& tabs, int upTo = -1);
 
-// Whether the widget takes typed values: a line, a text editor, a picker, a spin or time field, a check box.
-bool isInput(const QWidget* widget);
-
 // What the input holds: its text, the index of a picker's choice, or whether a box is checked.
 QString valueOf(const QWidget* input);
 
