@@ -381,11 +381,6 @@ struct CaretCase
     QString saved;
 };
 
-QString timeOf(const QWidget* field)
-{
-    return static_cast<const QTimeEdit*>(field)->time().toString(u"HH:mm"_qs);
-}
-
 void typeKeys(QWidget* field, Qt::Key key, int times, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     for (int typed = 0; typed < times; ++typed) {
@@ -433,9 +428,9 @@ const CaretCase caretCases[] = {
      },
      [](QWidget* field) { typeKeys(field, Qt::Key_1, 2); },
      Qt::Key_3,
-     timeOf,
-     u"08:03"_qs,
-     u"11:03"_qs},
+     valueOf,
+     u"8:3 AM"_qs,
+     u"11:3 AM"_qs},
 };
 
 // The same monitor, its fields left with their carets somewhere in them.
