@@ -18,6 +18,7 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -297,15 +298,18 @@ QCoro::Task<StepsCaptureService::Looked> StepsCaptureService::lookAgain(std::sha
         auto comparing = runInBackground(std::move(compare), stop);
         const JudgedCapture::Look seen = co_await std::move(comparing);
         throwIfStopped(stop);
+        // Said only where the look missed a part.
+        const std::string unseen =
+            seen.unseen > 0 ? "; " + std::to_string(seen.unseen) + " parts not shown on the capture's pixels" : "";
         qCInfo(executionLog,
                "The look (%lld ms): %zu parts the same, %zu drawn since the capture, %zu standing as captured after "
-               "%d looks, %zu not shown on the capture's pixels%s",
+               "%d looks%s%s",
                static_cast<long long>(millisecondsSince(lookStarted)),
                seen.same,
                seen.drawn,
                seen.standing,
                JudgedCapture::looksAtAPart,
-               seen.unseen,
+               unseen.c_str(),
                seen.undrawn ? "; a part drawn alike on two looks: Chrome had not drawn the page" : "");
         if (seen.undrawn) {
             co_return Looked::undrawn;
