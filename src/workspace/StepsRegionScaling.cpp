@@ -57,18 +57,19 @@ void StepsRegionScaling::remember(const Step& openPage)
 void StepsRegionScaling::follow(const Step& openPage, const std::vector<std::shared_ptr<Step>>& readers)
 {
     const StepsOpenPageSettings* page = openPage.content().openPageSettings();
-    const std::optional<double> scale = page ? parsePositiveDecimal(page->deviceScaleFactorText()) : std::nullopt;
+    const std::optional<double> parsed = page ? parsePositiveDecimal(page->deviceScaleFactorText()) : std::nullopt;
     const auto known = m_scales.find(openPage.id());
-    if (!scale || known == m_scales.end()) {
+    if (!parsed || known == m_scales.end()) {
         // A text that is no scale yet leaves the last one standing, for the next valid text to follow from.
         remember(openPage);
         return;
     }
+    const double scale = *parsed;
     const double before = known->second;
-    if (*scale == before) {
+    if (scale == before) {
         return;
     }
-    known->second = *scale;
+    known->second = scale;
     const std::optional<BrowserRect> content = contentOf(page->screenshot());
     for (const std::shared_ptr<Step>& reader : readers) {
         const std::optional<BrowserRect>& region = reader->region();
@@ -85,9 +86,9 @@ void StepsRegionScaling::follow(const Step& openPage, const std::vector<std::sha
         }
         Anchor anchor = found != m_anchors.end() && found->second.placed == *region ? found->second
                                                                                     : Anchor{*region, before, *region};
-        const std::optional<BrowserRect> placed = *scale == anchor.drawnScale
+        const std::optional<BrowserRect> placed = scale == anchor.drawnScale
                                                       ? std::optional(anchor.drawn)
-                                                      : regionAtScale(anchor.drawn, anchor.drawnScale, *scale, content);
+                                                      : regionAtScale(anchor.drawn, anchor.drawnScale, scale, content);
         if (!placed) {
             continue;
         }
