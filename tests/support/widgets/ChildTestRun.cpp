@@ -13,7 +13,8 @@ void runInChildProcess(const QProcessEnvironment& environment, const QString& gt
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + gtestFilter});
-    ASSERT_TRUE(child.waitForFinished(240000));
+    // Within the folder tests' bound: a settling walk took up to 250 s on a machine loaded well past its cores.
+    ASSERT_TRUE(child.waitForFinished(840000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
 }
