@@ -164,7 +164,16 @@ void HistoryCheckList::scrollContentsBy(int dx, int dy)
     takeAnchorFromScroll();
     // The rows move with their pixels; the layout then finds them in place and adds the rows coming into view.
     viewport()->scroll(dx, dy);
+    const QScrollBar* vertical = verticalScrollBar();
+    const bool toFoot = dy != 0 && vertical->value() == vertical->maximum();
     layoutRows();
+    // The rows measured as they came into view moved the foot: a scroll to the foot, the bar dragged to its end, ends
+    // there, where Load older checks is.
+    if (toFoot && !m_goingToFoot) {
+        m_goingToFoot = true;
+        scrollToEnd(true);
+        m_goingToFoot = false;
+    }
 }
 
 bool HistoryCheckList::viewportEvent(QEvent* event)
@@ -402,8 +411,11 @@ void HistoryCheckList::goToEnd(bool foot)
         return;
     }
     if (CheckRow* row = rowFor(idAt(foot ? m_offsets.count() - 1 : 0))) {
-        row->expandControl()->setFocus(Qt::OtherFocusReason);
-        reveal(row->expandControl());
+        // Only the control is brought into sight: a row taller than the view would otherwise pull the list back from
+        // its foot to the row's top.
+        QWidget* control = row->expandControl();
+        control->setFocus(Qt::OtherFocusReason);
+        scrollIntoSight(*this, QRect(control->mapTo(viewport(), QPoint(0, 0)), control->size()));
     }
 }
 

@@ -123,6 +123,7 @@ private:
     HistoryFooter m_footerKind = HistoryFooter::none;
     bool m_layingOut = false;
     bool m_layoutPending = false;
+    bool m_goingToFoot = false;
 };
 
 } // namespace tavlen::ui

@@ -2,6 +2,7 @@
 #include "EventLoopSettling.h"
 #include "GeometryText.h"
 #include "HistoryCheckList.h"
+#include "MonitorHistory.h"
 #include "SizeWalk.h"
 #include "WorkspaceWindowFixture.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -118,7 +120,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (true) {
             const std::string fault = tavlen::test::faultOf(tavlen::test::settleApplication());
-            if (!fault.empty() || isSettled(false)) {
+            if (!fault.empty() || (isSettled(false) && rowsHaveTheirReadings())) {
                 return fault;
             }
             if (std::chrono::steady_clock::now() > deadline) {
@@ -127,6 +129,22 @@ protected:
             // The readings come from the database's thread.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+
+    // Every row in view of a check that read values shows them: a row grows as its readings come, and the rows below
+    // it move down.
+    bool rowsHaveTheirReadings() const
+    {
+        const auto* history = m_window->findChild<MonitorHistory*>();
+        if (!history) {
+            return false;
+        }
+        const std::vector<CheckRow*> rows = m_list->rows();
+        return std::all_of(rows.begin(), rows.end(), [history](const CheckRow* row) {
+            const MonitorCheck& check = row->check();
+            return check.failure || check.readingCount == 0 || history->readings().contains(check.id) ||
+                   history->readingErrors().contains(check.id);
+        });
     }
 
     HistoryCheckList* m_list = nullptr;
@@ -163,7 +181,13 @@ std::string loadOlderFault(const HistoryCheckList& list)
 {
     auto* older = list.findChild<QAbstractButton*>(QStringLiteral("history-load-older"));
     if (!older || !older->isVisible()) {
-        return "Load older checks is not shown";
+        const QScrollBar* vertical = list.verticalScrollBar();
+        const auto* footer = list.viewport()->findChild<QWidget*>(QStringLiteral("history-footer"));
+        return "Load older checks is not shown: the footer is of kind " +
+               std::to_string(static_cast<int>(list.footerKind())) + ", " +
+               (footer && footer->isVisible() ? "shown" : "hidden") + " at " +
+               (footer ? tavlen::test::describe(footer->geometry()) : std::string("nowhere")) + " with the list at " +
+               std::to_string(vertical->value()) + " of " + std::to_string(vertical->maximum());
     }
     const QRect view = list.viewport()->rect();
     const QRect button(older->mapTo(list.viewport(), QPoint(0, 0)), older->size());
@@ -228,6 +252,22 @@ TEST_P(HistorySettlingAtFontDpiTest, loadOlderChecksLiesInTheViewAtEveryWidth)
         << "the older checks did not come after a click on Load older checks";
 }
 
+// The bar dragged from the list's top to its end ends at the foot, with Load older checks in view: the rows that came
+// into view were measured taller than estimated, and the foot moved on below the view.
+TEST_P(HistorySettlingAtFontDpiTest, theBarDraggedToItsEndShowsLoadOlderChecks)
+{
+    if (!isOnScreen()) {
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(fillHistory(false));
+    QScrollBar* bar = m_list->verticalScrollBar();
+    bar->setValue(0);
+    ASSERT_EQ(settleWithReadings(), "");
+    bar->setSliderPosition(bar->maximum());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(loadOlderFault(*m_list), "");
+}
+
 // Home and End, with or without Ctrl, from the expand button of a check at the list's foot take the list to its top
 // or foot and leave the focus in it, on the expand button of the row they bring into view: the row that had it left
 // the view, and Qt handed the focus on to the toolbar.
@@ -254,16 +294,17 @@ TEST_P(HistorySettlingAtFontDpiTest, homeAndEndKeepTheFocusInTheList)
             settle();
             const std::vector<CheckRow*> rows = m_list->rows();
             ASSERT_FALSE(rows.empty());
-            if (key == Qt::Key_Home) {
-                EXPECT_EQ(m_list->verticalScrollBar()->value(), 0);
-            } else {
-                EXPECT_LE(rows.back()->geometry().bottom(), m_list->viewport()->rect().bottom())
-                    << "the last check's row is not wholly in view";
-            }
+            // At the foot even where the last row is taller than the view, as it is at the least size at 216 dpi.
+            const QScrollBar* vertical = m_list->verticalScrollBar();
+            EXPECT_EQ(vertical->value(), key == Qt::Key_Home ? 0 : vertical->maximum());
             QWidget* focused = QApplication::focusWidget();
             ASSERT_TRUE(focused && m_list->isAncestorOf(focused))
                 << "the focus went to " << (focused ? focused->objectName().toStdString() : std::string("nothing"));
             EXPECT_EQ(focused, (key == Qt::Key_Home ? rows.front() : rows.back())->expandControl());
+            const QRect control(focused->mapTo(m_list->viewport(), QPoint(0, 0)), focused->size());
+            EXPECT_TRUE(m_list->viewport()->rect().contains(control))
+                << "the focused control lies at " << tavlen::test::describe(control) << " in a view of "
+                << tavlen::test::describe(m_list->viewport()->rect());
         }
     }
 }
