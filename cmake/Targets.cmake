@@ -9,6 +9,13 @@ target_compile_definitions(tavlen_qt_defines INTERFACE
     QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
     QT_NO_CAST_FROM_BYTEARRAY QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_FOREACH)
 
+# lld, where it is installed, links the large test programs in a third of GNU ld's time (the application's tests,
+# sanitized: 6.6 s against 21 s on one core).
+find_program(TAVLEN_LLD ld.lld)
+if(TAVLEN_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 if(TAVLEN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
