@@ -37,11 +37,22 @@ run: setup
 TEST_CONFIGURE = cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	-DTAVLEN_SANITIZE=ON
 
+# Tests that start Chromium take a "chromium" slot (tests/CMakeLists.txt): one for every two processors, so that on two
+# cores a Chromium runs beside an ordinary test, never beside another Chromium.
+CHROMIUM_SLOTS = $(shell n=$$(( $(JOBS) / 2 )); echo $$(( n > 0 ? n : 1 )))
+define write_ctest_resources
+	mkdir -p $(1)
+	printf '{"version": {"major": 1, "minor": 0}, "local": [{"chromium": [{"id": "0", "slots": %s}]}]}\n' \
+		$(CHROMIUM_SLOTS) > $(1)/ctest-resources.json
+endef
+
 test: setup
 	$(TEST_CONFIGURE)
 	cmake --build $(TEST_DIR) -j $(JOBS)
+	$(call write_ctest_resources,$(TEST_DIR))
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+		ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) \
+		--resource-spec-file $(TEST_DIR)/ctest-resources.json
 
 # An optimised build (-O2) of the program, the host and every benchmark, warnings as errors, and the
 # whole-application scenario run in it, which prints its longest main-thread gap at full speed. The other tests run
@@ -52,8 +63,9 @@ test-optimised: setup
 	cmake -S . -B $(OPTIMISED_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
 		-DTAVLEN_BENCH=ON
 	cmake --build $(OPTIMISED_DIR) -j $(JOBS) --target $(OPTIMISED_TARGETS)
+	$(call write_ctest_resources,$(OPTIMISED_DIR))
 	if [ "$(OPTIMISED_TARGETS)" = all ]; then QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) \
-		--output-on-failure -j $(JOBS) -LE "e2e|scenario"; fi
+		--output-on-failure -j $(JOBS) -LE "e2e|scenario" --resource-spec-file $(OPTIMISED_DIR)/ctest-resources.json; fi
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) --output-on-failure -L scenario
 
 bench: setup
