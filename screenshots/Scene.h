@@ -15,6 +15,9 @@ namespace tavlen::screenshots {
 // run gives the same pictures.
 inline constexpr std::int64_t sceneNowMilliseconds = 1'765'000'000'000;
 
+// A minute in the milliseconds scene times count in.
+inline constexpr std::int64_t minute = 60'000;
+
 // One picture for reviewers: a top-level widget built with fixture data. The program shows it at its size
 // (or its size hint), waits until it is ready (SceneSettling.h) and saves it as <name>-<light|dark>@<scale>x.png.
 struct Scene

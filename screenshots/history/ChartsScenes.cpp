@@ -20,7 +20,6 @@
 namespace tavlen::screenshots {
 namespace {
 
-constexpr std::int64_t minute = 60'000;
 // The tab's now, fixed so that every picture shows the same day whenever it is taken.
 constexpr std::int64_t sceneNow = sceneNowMilliseconds + 20'000;
 
@@ -31,10 +30,10 @@ enum class Answer
 };
 
 // Answers every load with its snapshot, fails with a storage error when it has none, or never answers.
-class FixtureSource final : public ChartsDataSource
+class ChartsFixtureSource final : public ChartsDataSource
 {
 public:
-    FixtureSource(std::optional<ChartSnapshot> snapshot, Answer answer)
+    ChartsFixtureSource(std::optional<ChartSnapshot> snapshot, Answer answer)
         : m_snapshot(std::move(snapshot))
         , m_answer(answer)
     {}
@@ -109,7 +108,7 @@ private:
     Answer m_answer;
     bool m_hovers = false;
     test::VirtualTime m_time;
-    FixtureSource m_source;
+    ChartsFixtureSource m_source;
     MonitorCharts m_charts{Uuid::random(), m_source, ChartPreset::all};
     ui::MonitorChartsView* m_view = nullptr;
 };

@@ -17,7 +17,6 @@ namespace tavlen::screenshots {
 namespace {
 
 constexpr std::int64_t newest = 1'700'000'000'000;
-constexpr std::int64_t minute = 60'000;
 const QSize tabSize(900, 640);
 
 StepsModelUsage modelUsage(std::string model, ModelSelection::Provider provider, std::int64_t requests)
@@ -86,10 +85,10 @@ std::vector<Reading> readingsFor(std::size_t index)
 }
 
 // Answers at once from its checks; with none given, never answers the first page.
-class FixtureSource final : public HistoryDataSource
+class HistoryFixtureSource final : public HistoryDataSource
 {
 public:
-    explicit FixtureSource(std::optional<std::vector<MonitorCheck>> checks)
+    explicit HistoryFixtureSource(std::optional<std::vector<MonitorCheck>> checks)
         : m_checks(std::move(checks))
     {}
 
@@ -153,15 +152,15 @@ public:
 
 private:
     bool m_answers;
-    FixtureSource m_source;
+    HistoryFixtureSource m_source;
     MonitorHistory m_history{Uuid::random(), m_source};
     ui::MonitorHistoryView* m_view = nullptr;
 };
 
-const SceneRegistrar loading{
+const SceneRegistrar historyLoading{
     u"history-loading"_qs, [] { return std::make_unique<HistoryTabScene>(std::nullopt); }, tabSize};
 
-const SceneRegistrar empty{
+const SceneRegistrar historyEmpty{
     u"history-empty"_qs, [] { return std::make_unique<HistoryTabScene>(std::vector<MonitorCheck>{}); }, tabSize};
 
 const SceneRegistrar checks{

@@ -45,27 +45,30 @@ private:
     ui::ExtensionsAddressCopy m_addressCopy{m_connection};
 };
 
-template <class... Arguments> std::function<std::unique_ptr<QWidget>()> scene(Arguments... arguments)
+template <class... Arguments> std::function<std::unique_ptr<QWidget>()> connectionScene(Arguments... arguments)
 {
     return [=] { return std::make_unique<ConnectionScene>(arguments...); };
 }
 
-const SceneRegistrar disconnected{QStringLiteral("shell-connection-disconnected"), scene([](auto&) {})};
-const SceneRegistrar noChrome{QStringLiteral("shell-connection-disconnected-no-chrome"), scene([](auto&) {}, false)};
-const SceneRegistrar addressCopied{QStringLiteral("shell-connection-address-copied"), scene([](auto&) {}, true, true)};
-const SceneRegistrar connecting{QStringLiteral("shell-connection-connecting"),
-                                scene([](test::StandInBrowserConnection& c) { c.clientState.setSettingUp(true); })};
+const SceneRegistrar disconnected{QStringLiteral("shell-connection-disconnected"), connectionScene([](auto&) {})};
+const SceneRegistrar noChrome{QStringLiteral("shell-connection-disconnected-no-chrome"),
+                              connectionScene([](auto&) {}, false)};
+const SceneRegistrar addressCopied{QStringLiteral("shell-connection-address-copied"),
+                                   connectionScene([](auto&) {}, true, true)};
+const SceneRegistrar connecting{
+    QStringLiteral("shell-connection-connecting"),
+    connectionScene([](test::StandInBrowserConnection& c) { c.clientState.setSettingUp(true); })};
 const SceneRegistrar profileNeeded{
-    QStringLiteral("shell-connection-profile-needed"), scene([](test::StandInBrowserConnection& c) {
+    QStringLiteral("shell-connection-profile-needed"), connectionScene([](test::StandInBrowserConnection& c) {
         c.clientState.setProfiles({listedProfile("a81f2c4e-profile", "Personal"), listedProfile("b7", "Work")});
     })};
 const SceneRegistrar connected{
-    QStringLiteral("shell-connection-connected"), scene([](test::StandInBrowserConnection& c) {
+    QStringLiteral("shell-connection-connected"), connectionScene([](test::StandInBrowserConnection& c) {
         c.clientState.setSelectedProfileID(std::string("b7"));
         c.clientState.setProfiles({listedProfile("a81f2c4e-profile", "Personal"), listedProfile("b7", "Work", true)});
     })};
 const SceneRegistrar failing{
-    QStringLiteral("shell-connection-errors"), scene([](test::StandInBrowserConnection& c) {
+    QStringLiteral("shell-connection-errors"), connectionScene([](test::StandInBrowserConnection& c) {
         c.canSelect = false;
         c.clientState.setProfiles({listedProfile("a81f2c4e-profile", "Personal")});
         c.clientState.setSelectingProfile(true);

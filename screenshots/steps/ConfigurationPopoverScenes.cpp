@@ -27,7 +27,7 @@ constexpr int hintRoom = 60;
 constexpr int screenMargin = 200;
 const QSize popoverSceneSize(800 + popoverRoom, 640);
 
-enum class Setup
+enum class PopoverSetup
 {
     openPage,        // the Open page step's settings
     openPageInvalid, // …with a delay and a viewport out of range, after a refused save
@@ -67,28 +67,29 @@ private:
 class ConfigurationPopoverScene final : public QWidget, public ReadyScene
 {
 public:
-    explicit ConfigurationPopoverScene(Setup setup)
+    explicit ConfigurationPopoverScene(PopoverSetup setup)
         : m_setup(setup)
     {
         m_world.store(m_world.document({{test::numberField("Price")}}));
         m_session = m_world.load();
         const auto& steps = m_session->draft()->steps();
-        if (setup == Setup::openPageInvalid) {
+        if (setup == PopoverSetup::openPageInvalid) {
             m_world.pageSettings(m_session).setScreenshotDelayText("90");
             m_world.pageSettings(m_session).setViewportWidthText("0");
             m_session->setShowsValidation(true);
         }
-        if (setup == Setup::readInvalid) {
+        if (setup == PopoverSetup::readInvalid) {
             m_world.readSettings(m_session).setModelID(std::nullopt);
             m_world.readSettings(m_session).setTimeoutText("soon");
             m_session->setShowsValidation(true);
         }
-        m_stepID = (setup == Setup::read || setup == Setup::readInvalid) ? steps.at(1)->id() : steps.front()->id();
+        m_stepID = (setup == PopoverSetup::read || setup == PopoverSetup::readInvalid) ? steps.at(1)->id()
+                                                                                       : steps.front()->id();
         auto* layout = new QVBoxLayout(this);
         // A popover is centred on its card's settings button near the editor's right edge and hangs past the
         // window, as on a display; the scene keeps room for it beside the editor. The add-step hint, centred on a
         // button near the left edge, hangs past that edge.
-        if (setup == Setup::addStepHint) {
+        if (setup == PopoverSetup::addStepHint) {
             layout->setContentsMargins(hintRoom, 0, 0, 0);
         } else {
             layout->setContentsMargins(0, 0, popoverRoom, 0);
@@ -149,7 +150,7 @@ private:
         if (!shown) {
             return;
         }
-        if (m_setup == Setup::addStepHint) {
+        if (m_setup == PopoverSetup::addStepHint) {
             ui::TavlenButton* button = shown->openPageCard()->addStepButton();
             QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), button->mapToGlobal(QPointF(4, 4)));
             QApplication::sendEvent(button, &enter);
@@ -164,13 +165,13 @@ private:
         if (!shown) {
             return {};
         }
-        if (m_setup == Setup::addStepHint) {
+        if (m_setup == PopoverSetup::addStepHint) {
             return {&shown->openPageCard()->addStepHint().popup()};
         }
         return {&shown->configuration().popup()};
     }
 
-    Setup m_setup;
+    PopoverSetup m_setup;
     World m_world;
     // The world's one configured model, so the Read step's picker shows it.
     ModelSettings m_models{nullptr, nullptr, ModelRegistry{m_world.m_configured, m_world.m_modelID}};
@@ -180,17 +181,18 @@ private:
     FloatingPopups* m_popups = nullptr;
 };
 
-std::function<std::unique_ptr<QWidget>()> scene(Setup setup)
+std::function<std::unique_ptr<QWidget>()> scene(PopoverSetup setup)
 {
     return [setup] { return std::make_unique<ConfigurationPopoverScene>(setup); };
 }
 
-const SceneRegistrar openPage{u"steps-popover-open-page"_qs, scene(Setup::openPage), popoverSceneSize};
+const SceneRegistrar openPage{u"steps-popover-open-page"_qs, scene(PopoverSetup::openPage), popoverSceneSize};
 const SceneRegistrar openPageInvalid{
-    u"steps-popover-open-page-invalid"_qs, scene(Setup::openPageInvalid), popoverSceneSize};
-const SceneRegistrar read{u"steps-popover-read"_qs, scene(Setup::read), popoverSceneSize};
-const SceneRegistrar readInvalid{u"steps-popover-read-invalid"_qs, scene(Setup::readInvalid), popoverSceneSize};
-const SceneRegistrar addStepHint{u"steps-add-step-hint"_qs, scene(Setup::addStepHint), QSize(800 + hintRoom, 480)};
+    u"steps-popover-open-page-invalid"_qs, scene(PopoverSetup::openPageInvalid), popoverSceneSize};
+const SceneRegistrar read{u"steps-popover-read"_qs, scene(PopoverSetup::read), popoverSceneSize};
+const SceneRegistrar readInvalid{u"steps-popover-read-invalid"_qs, scene(PopoverSetup::readInvalid), popoverSceneSize};
+const SceneRegistrar addStepHint{
+    u"steps-add-step-hint"_qs, scene(PopoverSetup::addStepHint), QSize(800 + hintRoom, 480)};
 
 } // namespace
 } // namespace tavlen::screenshots

@@ -9,7 +9,7 @@
 namespace tavlen::screenshots {
 namespace {
 
-enum class Setup
+enum class EditorSetup
 {
     loading,     // the first load still reading
     unavailable, // the monitor is gone, so the load failed
@@ -21,17 +21,17 @@ enum class Setup
 class StepsEditorScene final : public QWidget, public ReadyScene
 {
 public:
-    explicit StepsEditorScene(Setup setup)
+    explicit StepsEditorScene(EditorSetup setup)
         : m_setup(setup)
     {
-        if (setup == Setup::unavailable) {
+        if (setup == EditorSetup::unavailable) {
             m_world.execute("DELETE FROM monitors");
         }
-        if (setup == Setup::loading) {
+        if (setup == EditorSetup::loading) {
             m_world.m_repository.readDelay =
                 std::chrono::seconds(30); // virtual time: the read waits until the scene ends
         }
-        if (setup == Setup::threeReads) {
+        if (setup == EditorSetup::threeReads) {
             StepsDocument document = m_world.document(
                 {{test::numberField("Price")}, {test::textField("Headline")}, {test::numberField("Rating")}});
             // Apart on the 320 × 200 capture, so each region shows with its number.
@@ -41,9 +41,9 @@ public:
             }
             m_world.store(document);
         }
-        if (setup != Setup::loading) {
+        if (setup != EditorSetup::loading) {
             const auto session = m_world.load();
-            if (setup == Setup::threeReads) {
+            if (setup == EditorSetup::threeReads) {
                 capture(session);
             }
         }
@@ -56,7 +56,7 @@ public:
     ~StepsEditorScene() override { delete m_view; }
 
     // The session loaded and shown; the first load's scene shows it still reading.
-    bool isReady() const override { return m_setup == Setup::loading || nothingSpins(*this); }
+    bool isReady() const override { return m_setup == EditorSetup::loading || nothingSpins(*this); }
 
 private:
     struct World final : test::StepsStoreWorld
@@ -83,20 +83,21 @@ private:
         session->setShowsValidation(true);
     }
 
-    Setup m_setup;
+    EditorSetup m_setup;
     World m_world;
     ui::StepsEditorView* m_view = nullptr;
 };
 
-const SceneRegistrar loading{
-    u"steps-tab-loading"_qs, [] { return std::make_unique<StepsEditorScene>(Setup::loading); }, QSize(700, 400)};
-const SceneRegistrar unavailable{u"steps-tab-unavailable"_qs,
-                                 [] { return std::make_unique<StepsEditorScene>(Setup::unavailable); },
-                                 QSize(700, 400)};
-const SceneRegistrar openPage{
-    u"steps-tab-open-page"_qs, [] { return std::make_unique<StepsEditorScene>(Setup::openPage); }, QSize(700, 560)};
+const SceneRegistrar stepsLoading{
+    u"steps-tab-loading"_qs, [] { return std::make_unique<StepsEditorScene>(EditorSetup::loading); }, QSize(700, 400)};
+const SceneRegistrar stepsUnavailable{u"steps-tab-unavailable"_qs,
+                                      [] { return std::make_unique<StepsEditorScene>(EditorSetup::unavailable); },
+                                      QSize(700, 400)};
+const SceneRegistrar stepsOpenPage{u"steps-tab-open-page"_qs,
+                                   [] { return std::make_unique<StepsEditorScene>(EditorSetup::openPage); },
+                                   QSize(700, 560)};
 const SceneRegistrar threeReads{u"steps-tab-three-reads"_qs,
-                                [] { return std::make_unique<StepsEditorScene>(Setup::threeReads); },
+                                [] { return std::make_unique<StepsEditorScene>(EditorSetup::threeReads); },
                                 QSize(760, 1800)};
 
 } // namespace

@@ -143,7 +143,7 @@ std::unique_ptr<QWidget> controlStates()
     return table;
 }
 
-const SceneRegistrar controls{QStringLiteral("workspace-monitor-controls"), controlStates};
+const SceneRegistrar monitorControls{QStringLiteral("workspace-monitor-controls"), controlStates};
 const SceneRegistrar statuses{QStringLiteral("workspace-monitor-status"), statusTable};
 const SceneRegistrar eyes{QStringLiteral("workspace-schedule-indicator"), scheduleIndicators};
 const SceneRegistrar editorEmpty{QStringLiteral("workspace-new-monitor-empty"),

@@ -16,7 +16,7 @@ struct SchedulePage final : QWidget
 };
 
 // Within the Schedule pane's margins, which the form leaves to the pane.
-std::unique_ptr<QWidget> editor(ScheduleDraft draft, bool showsErrors)
+std::unique_ptr<QWidget> scheduleEditor(ScheduleDraft draft, bool showsErrors)
 {
     auto page = std::make_unique<SchedulePage>();
     auto* layout = new QVBoxLayout(page.get());
@@ -54,12 +54,14 @@ ScheduleDraft invalidCustom()
     return draft;
 }
 
-const SceneRegistrar every{
-    QStringLiteral("workspace-schedule-every"), [] { return editor(everyWithLimits(), false); }, QSize(560, 640)};
+const SceneRegistrar every{QStringLiteral("workspace-schedule-every"),
+                           [] { return scheduleEditor(everyWithLimits(), false); },
+                           QSize(560, 640)};
 const SceneRegistrar at{
-    QStringLiteral("workspace-schedule-at"), [] { return editor(atTimes(), false); }, QSize(560, 600)};
-const SceneRegistrar invalid{
-    QStringLiteral("workspace-schedule-invalid"), [] { return editor(invalidCustom(), true); }, QSize(560, 520)};
+    QStringLiteral("workspace-schedule-at"), [] { return scheduleEditor(atTimes(), false); }, QSize(560, 600)};
+const SceneRegistrar invalid{QStringLiteral("workspace-schedule-invalid"),
+                             [] { return scheduleEditor(invalidCustom(), true); },
+                             QSize(560, 520)};
 
 } // namespace
 } // namespace tavlen::screenshots

@@ -24,7 +24,7 @@
 namespace tavlen::screenshots {
 namespace {
 
-enum class Setup
+enum class WindowSetup
 {
     empty,      // no monitors
     unselected, // monitors, none selected
@@ -38,10 +38,10 @@ const QString dragPreviewName = QStringLiteral("scene-drag-preview");
 class WorkspaceScene final : public QWidget, public ReadyScene
 {
 public:
-    explicit WorkspaceScene(Setup setup, MonitorDetailTab tab = MonitorDetailTab::steps)
+    explicit WorkspaceScene(WindowSetup setup, MonitorDetailTab tab = MonitorDetailTab::steps)
     {
         m_navigation.setWorkspace(&m_workspace);
-        if (setup == Setup::empty) {
+        if (setup == WindowSetup::empty) {
             m_world.execute("DELETE FROM monitors");
         } else {
             fill();
@@ -51,8 +51,8 @@ public:
             throw test::TimedOut();
         }
         m_workspace.select(std::nullopt);
-        m_dragging = setup == Setup::dragging;
-        m_selected = setup == Setup::selected || m_dragging;
+        m_dragging = setup == WindowSetup::dragging;
+        m_selected = setup == WindowSetup::selected || m_dragging;
         if (m_selected) {
             m_workspace.focusMonitor(m_world.m_monitor, tab);
         }
@@ -211,34 +211,35 @@ std::unique_ptr<QWidget> unsavedChangesAlert()
 
 constexpr QSize windowSize{960, 600};
 
-const SceneRegistrar empty{QStringLiteral("workspace-window-empty"),
-                           [] { return std::make_unique<WorkspaceScene>(Setup::empty); },
-                           windowSize};
-const SceneRegistrar unselected{QStringLiteral("workspace-window-select-a-monitor"),
-                                [] { return std::make_unique<WorkspaceScene>(Setup::unselected); },
-                                windowSize};
+const SceneRegistrar windowEmpty{QStringLiteral("workspace-window-empty"),
+                                 [] { return std::make_unique<WorkspaceScene>(WindowSetup::empty); },
+                                 windowSize};
+const SceneRegistrar windowUnselected{QStringLiteral("workspace-window-select-a-monitor"),
+                                      [] { return std::make_unique<WorkspaceScene>(WindowSetup::unselected); },
+                                      windowSize};
 const SceneRegistrar steps{QStringLiteral("workspace-window-steps"),
-                           [] { return std::make_unique<WorkspaceScene>(Setup::selected); },
+                           [] { return std::make_unique<WorkspaceScene>(WindowSetup::selected); },
                            windowSize};
 const SceneRegistrar schedule{
     QStringLiteral("workspace-window-schedule"),
-    [] { return std::make_unique<WorkspaceScene>(Setup::selected, MonitorDetailTab::schedule); },
+    [] { return std::make_unique<WorkspaceScene>(WindowSetup::selected, MonitorDetailTab::schedule); },
     windowSize};
 const SceneRegistrar history{
     QStringLiteral("workspace-window-history"),
-    [] { return std::make_unique<WorkspaceScene>(Setup::selected, MonitorDetailTab::history); },
+    [] { return std::make_unique<WorkspaceScene>(WindowSetup::selected, MonitorDetailTab::history); },
     windowSize};
-const SceneRegistrar charts{QStringLiteral("workspace-window-charts"),
-                            [] { return std::make_unique<WorkspaceScene>(Setup::selected, MonitorDetailTab::charts); },
-                            windowSize};
+const SceneRegistrar charts{
+    QStringLiteral("workspace-window-charts"),
+    [] { return std::make_unique<WorkspaceScene>(WindowSetup::selected, MonitorDetailTab::charts); },
+    windowSize};
 const SceneRegistrar details{
     QStringLiteral("workspace-window-details"),
-    [] { return std::make_unique<WorkspaceScene>(Setup::selected, MonitorDetailTab::details); },
+    [] { return std::make_unique<WorkspaceScene>(WindowSetup::selected, MonitorDetailTab::details); },
     windowSize};
 const SceneRegistrar dragging{QStringLiteral("workspace-window-drag"),
-                              [] { return std::make_unique<WorkspaceScene>(Setup::dragging); },
+                              [] { return std::make_unique<WorkspaceScene>(WindowSetup::dragging); },
                               windowSize};
-const SceneRegistrar alert{QStringLiteral("workspace-unsaved-changes-alert"), unsavedChangesAlert};
+const SceneRegistrar unsavedAlert{QStringLiteral("workspace-unsaved-changes-alert"), unsavedChangesAlert};
 
 } // namespace
 } // namespace tavlen::screenshots

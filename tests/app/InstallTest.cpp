@@ -29,7 +29,7 @@ constexpr int pngSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 const std::string mainCategoryNames =
     ";AudioVideo;Audio;Video;Development;Education;Game;Graphics;Network;Office;Science;Settings;System;Utility;";
 
-std::string contentsOf(const std::filesystem::path& path)
+std::string bytesOf(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string{std::istreambuf_iterator<char>(file), {}};
@@ -106,7 +106,7 @@ TEST(InstallTest, installsTheIconThatTheDesktopFileAndTheLoginItemName)
         SCOPED_TRACE(folder);
         const auto file = hicolor / folder / "apps" / (iconName + ".png");
         ASSERT_TRUE(std::filesystem::is_regular_file(file));
-        EXPECT_TRUE(contentsOf(file).starts_with("\x89PNG\r\n\x1a\n")) << "not a PNG";
+        EXPECT_TRUE(bytesOf(file).starts_with("\x89PNG\r\n\x1a\n")) << "not a PNG";
         const QImage image(QString::fromStdString(file.string()));
         ASSERT_EQ(image.size(), QSize(size, size));
         EXPECT_LE(largestChannelDifference(image, ui::appIconPixmap(size).toImage()), 2)
@@ -123,9 +123,9 @@ TEST(InstallTest, installsTheIconThatTheDesktopFileAndTheLoginItemName)
 
     const auto desktopFile = prefix / "share" / "applications" / (iconName + ".desktop");
     ASSERT_TRUE(std::filesystem::is_regular_file(desktopFile));
-    EXPECT_EQ(entryValue(contentsOf(desktopFile), "Icon"), iconName);
+    EXPECT_EQ(entryValue(bytesOf(desktopFile), "Icon"), iconName);
     // Each main category is a menu of its own in the applications menu: with two, Tavlen is listed twice.
-    const auto categories = entryValue(contentsOf(desktopFile), "Categories");
+    const auto categories = entryValue(bytesOf(desktopFile), "Categories");
     ASSERT_TRUE(categories);
     std::vector<std::string> mainCategories;
     std::istringstream listed(*categories);

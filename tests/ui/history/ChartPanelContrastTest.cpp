@@ -17,7 +17,7 @@ namespace {
 using tavlen::test::WidgetTestAppearance;
 
 // A text field, in stock over the whole window.
-ChartSeries stockSeries()
+ChartSeries inStockSeries()
 {
     ChartSeries series = test::stockWindowSeries();
     series.hasTextLane = true;
@@ -37,7 +37,7 @@ protected:
 // (4.5:1), as the title beside it does on the card.
 TEST_P(ChartPanelContrastTest, theNoLongerTrackedBadgeReadsOnItsCapsule)
 {
-    ChartSeries series = stockSeries();
+    ChartSeries series = inStockSeries();
     series.field.isNoLongerTracked = true;
     ChartPanel panel(std::make_shared<const ChartSeries>(series));
     panel.resize(600, panel.sizeHint().height());
@@ -59,7 +59,7 @@ TEST_P(ChartPanelContrastTest, theNoLongerTrackedBadgeReadsOnItsCapsule)
 // either state, as thin as its stroke is drawn.
 TEST_P(ChartPanelContrastTest, theMissingReadingsChevronStandsOutFromTheCard)
 {
-    ChartSeries series = stockSeries();
+    ChartSeries series = inStockSeries();
     series.issues = {ChartIssue{Uuid::random(), 60'000, "The page did not load."}};
     ChartPanel panel(std::make_shared<const ChartSeries>(series));
     panel.resize(600, panel.sizeHint().height());

@@ -8,11 +8,12 @@ namespace tavlen::ui {
 namespace {
 
 // 2023-11-14 22:13:20 UTC, 5:13:20 PM in New York.
-constexpr std::int64_t start = 1'700'000'000'000;
+constexpr std::int64_t checkStart = 1'700'000'000'000;
 
 MonitorCheck checkWith(std::optional<MonitorCheckFailure> failure, std::optional<MonitorCheckUsage> usage = {})
 {
-    return MonitorCheck{Uuid::random(), Uuid::random(), start, start + 1500, std::move(failure), 0, std::move(usage)};
+    return MonitorCheck{
+        Uuid::random(), Uuid::random(), checkStart, checkStart + 1500, std::move(failure), 0, std::move(usage)};
 }
 
 std::vector<Reading> readings(int count)
@@ -55,13 +56,13 @@ TEST(CheckRowPresentationTest, theOutcomeFollowsTheFailureCode)
 
 TEST(CheckRowPresentationTest, theExpandControlNamesItsActionAndTheCheck)
 {
-    const ExpandControlTexts collapsed = expandControlTexts(false, start);
+    const ExpandControlTexts collapsed = expandControlTexts(false, checkStart);
     EXPECT_EQ(collapsed.symbolName, QStringLiteral("chevron.right"));
     EXPECT_EQ(collapsed.label, QStringLiteral("Expand check from Nov 14, 2023, 5:13:20\u202fPM"));
     EXPECT_EQ(collapsed.value, QStringLiteral("Collapsed"));
     EXPECT_EQ(collapsed.help, QStringLiteral("Expand usage and check details"));
 
-    const ExpandControlTexts expanded = expandControlTexts(true, start);
+    const ExpandControlTexts expanded = expandControlTexts(true, checkStart);
     EXPECT_EQ(expanded.symbolName, QStringLiteral("chevron.down"));
     EXPECT_EQ(expanded.label, QStringLiteral("Collapse check from Nov 14, 2023, 5:13:20\u202fPM"));
     EXPECT_EQ(expanded.value, QStringLiteral("Expanded"));

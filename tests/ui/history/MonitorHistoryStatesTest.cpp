@@ -70,7 +70,7 @@ protected:
 
     bool bannerShown() const { return m_view->findChild<QWidget*>(QStringLiteral("history-error"))->isVisible(); }
 
-    test::ScriptedHistorySource m_source;
+    tavlen::test::ScriptedHistorySource m_source;
     MonitorHistory m_model{Uuid::random(), m_source};
     std::unique_ptr<MonitorHistoryView> m_view;
 };

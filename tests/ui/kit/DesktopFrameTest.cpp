@@ -160,7 +160,7 @@ private:
     xcb_window_t m_check = XCB_WINDOW_NONE;
 };
 
-std::string describe(const std::optional<QMargins>& frame)
+std::string describeFrame(const std::optional<QMargins>& frame)
 {
     return frame ? test::describe(*frame) : std::string("none");
 }
@@ -190,18 +190,18 @@ TEST(DesktopFrameTest, aFrameTheDesktopIsStillBuildingIsNoneUntilItPublishesIt)
     desktop.startFraming(handle, test::nativeGeometry(handle).size() + QSize(2, 25));
     ASSERT_TRUE(test::waitUntil([&] { return test::nativeFrameMargins(handle) == halfBuilt; }))
         << "Qt reads " << test::describe(test::nativeFrameMargins(handle));
-    EXPECT_EQ(deviceFrameOf(window), std::nullopt) << describe(deviceFrameOf(window));
+    EXPECT_EQ(deviceFrameOf(window), std::nullopt) << describeFrame(deviceFrameOf(window));
     EXPECT_EQ(keeperOf(window)->frame(1.0), expected) << test::describe(keeperOf(window)->frame(1.0));
 
     desktop.publishFrame(handle, built);
-    EXPECT_EQ(deviceFrameOf(window), built) << describe(deviceFrameOf(window));
+    EXPECT_EQ(deviceFrameOf(window), built) << describeFrame(deviceFrameOf(window));
     EXPECT_EQ(keeperOf(window)->frame(1.0), built) << test::describe(keeperOf(window)->frame(1.0));
 
     // A desktop that publishes no frames (another manager, started in its place): Qt's reading is all there is.
     desktop.withdrawFrame(handle);
     desktop.supports({});
     desktop.announce();
-    EXPECT_EQ(deviceFrameOf(window), halfBuilt) << describe(deviceFrameOf(window));
+    EXPECT_EQ(deviceFrameOf(window), halfBuilt) << describeFrame(deviceFrameOf(window));
 }
 
 // Where no frame is drawn, the frame is one of nothing, which the keeper places a window with: a manager that publishes
@@ -248,7 +248,7 @@ TEST(DesktopFrameTest, aWindowNoFrameIsDrawnAroundHasAFrameOfNothing)
         if (row.exited) {
             desktop.exitLeavingItsHints();
         }
-        EXPECT_EQ(deviceFrameOf(window), QMargins()) << describe(deviceFrameOf(window));
+        EXPECT_EQ(deviceFrameOf(window), QMargins()) << describeFrame(deviceFrameOf(window));
         EXPECT_EQ(keeperOf(window)->frame(1.0), QMargins()) << test::describe(keeperOf(window)->frame(1.0));
         const auto screenTall = [&] {
             const QRect now = test::nativeGeometry(handle);

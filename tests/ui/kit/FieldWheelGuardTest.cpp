@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace tavlen::ui::test {
+namespace tavlen::ui {
 namespace {
 
 struct FieldCase
@@ -304,4 +304,4 @@ INSTANTIATE_TEST_SUITE_P(Fields,
                          [](const testing::TestParamInfo<FieldCase>& row) { return row.param.name; });
 
 } // namespace
-} // namespace tavlen::ui::test
+} // namespace tavlen::ui

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tavlen::ui::test {
+namespace tavlen::ui {
 namespace {
 
 using Move = UserFocusMoves::Move;
@@ -138,4 +138,4 @@ TEST_F(UserFocusMovesTest, theProgramsFocusIsToldOnlyAsItsAnswerUntilTheUserActs
 }
 
 } // namespace
-} // namespace tavlen::ui::test
+} // namespace tavlen::ui
