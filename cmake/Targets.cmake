@@ -55,7 +55,9 @@ set(TAVLEN_UNITY_ALONE
     tests/e2e/ManualCheckTest.cpp tests/providers/HttpExchangeTest.cpp tests/providers/OllamaClientTest.cpp
     tests/providers/StatusMappingTest.cpp tests/steps/StepsModelTest.cpp tests/storage/ReadOnlyWorkspaceTest.cpp
     tests/ui/steps/StepsEditorStateTest.cpp tests/ui/steps/StepsValidationFocusTest.cpp tests/runtime/TimeoutTest.cpp
-    tests/e2e/PlainPartPagesTest.cpp tests/e2e/StillPagesMeasurement.cpp)
+    tests/e2e/PlainPartPagesTest.cpp tests/e2e/StillPagesMeasurement.cpp
+    # The steps editor's texts, which it includes, and the workspace view's declare the same names in one namespace.
+    tests/ui/workspace/ConfigurationPopoverSettlingAtFontDpiTest.cpp)
 list(TRANSFORM TAVLEN_UNITY_ALONE PREPEND "${PROJECT_SOURCE_DIR}/")
 
 # tavlen_unity(<target> [BATCH <files>]): sixteen files a unit unless told. A test program's files share their

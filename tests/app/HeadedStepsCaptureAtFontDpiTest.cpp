@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -268,7 +270,10 @@ protected:
         return static_cast<int>(std::lround(pageWidth * (tallAtWhole + tallLessBar) / 2));
     }
 
-    const std::string m_identifier = "org.tavlen.TavlenHeaded" + std::to_string(GetParam());
+    // The process in it too: the same test of another build run on this machine at the same time would own the
+    // connection directory of an identifier named after the font dpi alone.
+    const std::string m_identifier =
+        "org.tavlen.TavlenHeaded" + std::to_string(GetParam()) + "." + std::to_string(::getpid());
     const std::filesystem::path m_bundle = m_home / "Tavlen";
     const Uuid m_price = Uuid::random();
     std::atomic<int> m_pageHeight{4000};
