@@ -52,7 +52,7 @@ test: setup
 	$(call write_ctest_resources,$(TEST_DIR))
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) \
-		--resource-spec-file $(TEST_DIR)/ctest-resources.json
+		--resource-spec-file $(abspath $(TEST_DIR))/ctest-resources.json
 
 # An optimised build (-O2) of the program, the host and every benchmark, warnings as errors, and the
 # whole-application scenario run in it, which prints its longest main-thread gap at full speed. The other tests run
@@ -65,7 +65,7 @@ test-optimised: setup
 	cmake --build $(OPTIMISED_DIR) -j $(JOBS) --target $(OPTIMISED_TARGETS)
 	$(call write_ctest_resources,$(OPTIMISED_DIR))
 	if [ "$(OPTIMISED_TARGETS)" = all ]; then QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) \
-		--output-on-failure -j $(JOBS) -LE "e2e|scenario" --resource-spec-file $(OPTIMISED_DIR)/ctest-resources.json; fi
+		--output-on-failure -j $(JOBS) -LE "e2e|scenario" --resource-spec-file $(abspath $(OPTIMISED_DIR))/ctest-resources.json; fi
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) --output-on-failure -L scenario
 
 bench: setup
