@@ -65,7 +65,8 @@ test-optimised: setup
 	cmake --build $(OPTIMISED_DIR) -j $(JOBS) --target $(OPTIMISED_TARGETS)
 	$(call write_ctest_resources,$(OPTIMISED_DIR))
 	if [ "$(OPTIMISED_TARGETS)" = all ]; then QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) \
-		--output-on-failure -j $(JOBS) -LE "e2e|scenario" --resource-spec-file $(abspath $(OPTIMISED_DIR))/ctest-resources.json; fi
+		--output-on-failure -j $(JOBS) -LE "e2e|scenario" \
+		--resource-spec-file $(abspath $(OPTIMISED_DIR))/ctest-resources.json; fi
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(OPTIMISED_DIR) --output-on-failure -L scenario
 
 bench: setup
