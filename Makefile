@@ -1,5 +1,5 @@
 # make run: set up, build the release bundle and start Tavlen.
-# make test: set up, build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test.
+# make test: set up, build with clang 16, AddressSanitizer and UndefinedBehaviorSanitizer, run every test.
 # make test-optimised: set up, build the program, the host and the benchmarks optimised (-O2, no debug
 #   information; warnings the optimiser finds are errors too) and run the whole-application scenario in that
 #   build. The benchmarks are built, not run. OPTIMISED_TARGETS=all builds every test and runs them all.
@@ -33,9 +33,11 @@ run: setup
 	$(RELEASE_DIR)/Tavlen/bin/tavlen
 
 # The sanitizer build keeps line tables only (-g1): the sanitizers' stack traces name files and lines, and the build
-# compiles in less time and links smaller programs than with full debug information.
+# compiles in less time and links smaller programs than with full debug information. It is clang 16's: with the
+# sanitizers it compiles a unit in less than half of GCC's time (the execution library's first batch 22 s against
+# 54 s). GCC still compiles the program in make test-optimised, where its optimiser's warnings are errors.
 TEST_CONFIGURE = cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-	-DTAVLEN_SANITIZE=ON
+	-DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DTAVLEN_SANITIZE=ON
 
 # Tests that start Chromium take a "chromium" slot (tests/CMakeLists.txt): one for every two processors, so that on two
 # cores a Chromium runs beside an ordinary test, never beside another Chromium.

@@ -259,6 +259,10 @@ TEST_F(PageEvidenceTest, coordinatesThatCannotBePlacedOnTheCropFailWithASentence
 {
     const nlohmann::json link = {
         {"id", "link"}, {"role", "link"}, {"bounds", {{"x", 5}, {"y", 5}, {"width", 10}, {"height", 10}}}};
+    const nlohmann::json wide = {
+        {"id", "wide"}, {"role", "link"}, {"bounds", {{"x", 0}, {"y", 0}, {"width", 1e308}, {"height", 5}}}};
+    const nlohmann::json far = {
+        {"id", "far"}, {"role", "link"}, {"bounds", {{"x", -1e308}, {"y", 0}, {"width", 1.5e308}, {"height", 5}}}};
     const std::string notPrepared(provider_text::regionNotPrepared);
 
     struct Row
@@ -268,17 +272,15 @@ TEST_F(PageEvidenceTest, coordinatesThatCannotBePlacedOnTheCropFailWithASentence
         nlohmann::json nodes;
     };
 
+    // The node lists are made arrays by name: a braced list of one json is that json itself to one compiler and an
+    // array of it to another.
     const Row rows[] = {
-        {"a content rectangle without width", {0, 0, 0, 30}, {link}},
+        {"a content rectangle without width", {0, 0, 0, 30}, nlohmann::json::array({link})},
         {"a content rectangle without height", {0, 0, 40, 0}, nlohmann::json::array()},
-        {"a content rectangle of negative width", {0, 0, -40, 30}, {link}},
-        {"a content rectangle too small to scale", {0, 0, 1e-320, 30}, {link}},
-        {"a box too wide to scale",
-         {0, 0, 20, 15},
-         {{{"id", "wide"}, {"role", "link"}, {"bounds", {{"x", 0}, {"y", 0}, {"width", 1e308}, {"height", 5}}}}}},
-        {"a box too far to round",
-         {0, 0, 40, 30},
-         {{{"id", "far"}, {"role", "link"}, {"bounds", {{"x", -1e308}, {"y", 0}, {"width", 1.5e308}, {"height", 5}}}}}},
+        {"a content rectangle of negative width", {0, 0, -40, 30}, nlohmann::json::array({link})},
+        {"a content rectangle too small to scale", {0, 0, 1e-320, 30}, nlohmann::json::array({link})},
+        {"a box too wide to scale", {0, 0, 20, 15}, nlohmann::json::array({wide})},
+        {"a box too far to round", {0, 0, 40, 30}, nlohmann::json::array({far})},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

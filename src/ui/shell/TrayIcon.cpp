@@ -23,6 +23,11 @@ TrayIcon::TrayIcon(ShellCommands& commands, QObject* parent)
     });
 }
 
-TrayIcon::~TrayIcon() = default;
+// The menu's items on the desktop's tray (the platform's) are freed only as its actions are removed: going with the
+// menu and the icon, they were left behind.
+TrayIcon::~TrayIcon()
+{
+    m_menu.clear();
+}
 
 } // namespace tavlen::ui
