@@ -1,9 +1,11 @@
 # Run by ctest before the tests (see tavlen_discover_test_suites in cmake/TestSuites.cmake): lists a test program's
-# GoogleTest cases and writes one ctest test for each plain suite, which runs all of its cases in one process, and one
-# for each case of a parameterized or typed suite, named as gtest_discover_tests names it.
+# GoogleTest cases and writes one ctest test for each plain suite, which runs all of its cases in one process, one for
+# each test of a parameterized suite, which runs it with all of its parameters in one process ("Prefix/Suite.test"),
+# and one for each case of a typed suite, named as gtest_discover_tests names it. With TEST_EACH_CASE, every case of a
+# parameterized suite is a test of its own too.
 #
-# In: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_FILTER (a gtest filter, or empty), TEST_PROPERTIES (a list of property
-# and value), CTEST_FILE, TEST_DISCOVERY_TIMEOUT.
+# In: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_FILTER (a gtest filter, or empty), TEST_EACH_CASE, TEST_PROPERTIES (a
+# list of property and value), CTEST_FILE, TEST_DISCOVERY_TIMEOUT.
 
 set(filter_args)
 set(negative "")
@@ -55,6 +57,7 @@ endmacro()
 string(REPLACE "\n" ";" lines "${output}")
 set(suite "")
 set(suite_listed FALSE)
+set(methods_listed "")
 foreach(line IN LISTS lines)
     if(line MATCHES "^([^ #]+)\\.( .*)?$")
         set(suite "${CMAKE_MATCH_1}")
@@ -64,7 +67,19 @@ foreach(line IN LISTS lines)
         if(suite MATCHES "^DISABLED_" OR test MATCHES "^DISABLED_")
             continue()
         endif()
-        if(suite MATCHES "/")
+        if(suite MATCHES "/" AND test MATCHES "^([^/]+)/" AND NOT TEST_EACH_CASE)
+            # A parameterized test's cases, one process for all of its parameters.
+            set(method "${suite}.${CMAKE_MATCH_1}")
+            list(FIND methods_listed "${method}" listed_at)
+            if(listed_at EQUAL -1)
+                list(APPEND methods_listed "${method}")
+                if(negative)
+                    add_one("${method}" "${method}/*:-${negative}")
+                else()
+                    add_one("${method}" "${method}/*")
+                endif()
+            endif()
+        elseif(suite MATCHES "/")
             add_one("${suite}.${test}" "${suite}.${test}")
         elseif(NOT suite_listed)
             set(suite_listed TRUE)
