@@ -18,6 +18,12 @@ endif()
 
 if(TAVLEN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # Clang readies every function's frame for a check of stack frames used after their function returned, which
+    # the suite never turns on (nor did GCC's build have it): that alone took a third of a test of our own code's
+    # time (the chart's readings, 13.3 s of processor time against 10.1 s).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        add_compile_options(-fsanitize-address-use-after-return=never)
+    endif()
     # Programs linked at a fixed address: a test program starts 40 % sooner without the millions of relocations its
     # loader applies first (the view tests: 0.6 s against 1.05 s), and the suite starts one for every test.
     add_link_options(-fsanitize=address,undefined -no-pie)
