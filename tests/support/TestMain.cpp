@@ -1,3 +1,4 @@
+#include "LeakCheck.h"
 #include "OpenSSLSetup.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,10 @@ int main(int argc, char** argv)
     ::setenv("TAVLEN_TESTING", "1", 1);
     std::setlocale(LC_ALL, "C");
     testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = [&] {
+        QCoreApplication app(argc, argv);
+        return RUN_ALL_TESTS();
+    }();
+    tavlen::checkForLeaksNow();
+    return status;
 }

@@ -1,4 +1,5 @@
 #include "FieldWheelGuard.h"
+#include "LeakCheck.h"
 #include "OpenSSLSetup.h"
 #include "WidgetTestEnvironment.h"
 
@@ -26,8 +27,12 @@ int main(int argc, char** argv)
     tavlen::test::pinWidgetTestLocaleAndZone();
     std::setlocale(LC_ALL, "C");
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    tavlen::test::applyWidgetTestLook(tavlen::test::WidgetTestAppearance::light);
-    tavlen::ui::guardFieldsFromWheel();
-    return RUN_ALL_TESTS();
+    const int status = [&] {
+        QApplication app(argc, argv);
+        tavlen::test::applyWidgetTestLook(tavlen::test::WidgetTestAppearance::light);
+        tavlen::ui::guardFieldsFromWheel();
+        return RUN_ALL_TESTS();
+    }();
+    tavlen::checkForLeaksNow();
+    return status;
 }
