@@ -376,6 +376,36 @@ undrawnSide(const Lines& lines,
     return std::nullopt;
 }
 
+// A picture drawn nowhere: its whole box one colour that goes on past it on every side the image has there, so that
+// nothing at all shows where the page tree has a picture. Chrome leaves a picture so when it paints only the part of
+// the page its window shows; a picture of the page's own plain colour looks the same, which a look settles.
+std::optional<Colour> blankPicture(const Lines& rows, const Lines& columns)
+{
+    const std::optional<Colour> colour = rows.plainColour(0);
+    if (!colour) {
+        return std::nullopt;
+    }
+    for (std::uint32_t line = 1; line < rows.count(); ++line) {
+        if (rows.plainColour(line) != colour) {
+            return std::nullopt;
+        }
+    }
+    bool surrounded = false;
+    for (const Lines* lines : {&rows, &columns}) {
+        for (std::uint32_t line = 0; line < lines->count(); ++line) {
+            for (int side = 0; side < 2; ++side) {
+                if (const std::optional<Colour> beyond = lines->outside(line, side)) {
+                    if (*beyond != *colour) {
+                        return std::nullopt;
+                    }
+                    surrounded = true;
+                }
+            }
+        }
+    }
+    return surrounded ? colour : std::nullopt;
+}
+
 std::optional<UndrawnPart>
 undrawnPartIn(const Drawn& drawn, const CapturePixels::Plane& plane, const TreeEdges& edges, const CaptureScale& scale)
 {
@@ -385,6 +415,13 @@ undrawnPartIn(const Drawn& drawn, const CapturePixels::Plane& plane, const TreeE
     const auto share = [](std::uint32_t length, std::uint32_t parts) { return (length + parts - 1) / parts; };
     std::optional<UndrawnPart> part = [&]() -> std::optional<UndrawnPart> {
         const std::string covers = (drawn.text ? "the text " : "the picture ") + drawn.id;
+        if (!drawn.text) {
+            const Lines rows(pixels, plane.region, box, true);
+            const Lines columns(pixels, plane.region, box, false);
+            if (const std::optional<Colour> colour = blankPicture(rows, columns)) {
+                return UndrawnPart{box.x, box.y, box.width, box.height, *colour, covers};
+            }
+        }
         {
             const Lines rows(pixels, plane.region, box, true);
             const std::uint32_t minimum =

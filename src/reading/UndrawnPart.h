@@ -40,6 +40,8 @@ struct UndrawnPart
 // - it reaches past the box at a side (or the image's edge there), as a tile left blank does, unlike a stripe of the
 //   picture itself;
 // - it is not one of two like bands at opposite sides, the way a picture fitted into its box is padded.
+// Or it is a whole picture of one colour that goes on past it on every side, so that nothing shows where the page
+// tree has a picture: where Chrome painted only the part of the page its window showed.
 // Or it is a block at a picture's side, as far in on each line, that goes on past the picture and is otherwise rare
 // in it, and ends inside it along a straight line that is no box's edge: where Chrome drew the tiles of a large
 // picture's corner before it had decoded the picture.
