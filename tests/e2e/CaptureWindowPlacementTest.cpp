@@ -48,9 +48,9 @@ protected:
             [&] {
                 marked.clear();
                 for (const auto& window : m_desktop.otherWindows()) {
-                    const std::string states = m_desktop.output({"xprop", "-id", window.id, "_NET_WM_STATE"});
+                    const std::string states = m_desktop.output({"xprop", "-id", window, "_NET_WM_STATE"});
                     if (states.find("_NET_WM_STATE_DEMANDS_ATTENTION") != std::string::npos) {
-                        marked += window.id + " " + states;
+                        marked += window + " " + states;
                     }
                 }
                 return marked.empty();

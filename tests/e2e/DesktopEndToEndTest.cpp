@@ -83,14 +83,10 @@ void DesktopEndToEndTest::expectNothingCameOverTheUsersWindow()
 std::string DesktopEndToEndTest::captureWindow()
 {
     std::string found;
-    EXPECT_TRUE(m_desktop.waitFor(
-        [&](const auto& stack, const auto&) {
-            found.clear();
-            for (const auto& window : stack) {
-                if (window.id != m_desktop.userWindow()) {
-                    found = window.id;
-                }
-            }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::vector<std::string> others = m_desktop.otherWindows();
+            found = others.empty() ? std::string() : others.back();
             return !found.empty();
         },
         connectBound))

@@ -229,12 +229,25 @@ std::vector<HeadedDesktop::Window> HeadedDesktop::stack() const
     return m_stack;
 }
 
-std::vector<HeadedDesktop::Window> HeadedDesktop::otherWindows() const
+std::vector<std::string> HeadedDesktop::otherWindows() const
 {
-    std::vector<Window> others;
-    for (const auto& window : stack()) {
-        if (window.id != m_userWindow) {
-            others.push_back(window);
+    // xfwm4 sets the stacking list only once it has two windows; the client list is set from the first.
+    std::string listed = output({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+    if (listed.find("# ") == std::string::npos) {
+        listed = output({"xprop", "-root", "_NET_CLIENT_LIST"});
+    }
+    std::vector<std::string> others;
+    const auto ids = listed.find("# ");
+    if (ids == std::string::npos) {
+        return others;
+    }
+    std::istringstream words(listed.substr(ids + 2));
+    for (std::string id; words >> id;) {
+        if (id.back() == ',') {
+            id.pop_back();
+        }
+        if (id != m_userWindow) {
+            others.push_back(id);
         }
     }
     return others;

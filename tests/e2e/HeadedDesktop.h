@@ -40,8 +40,10 @@ public:
 
     // The stack as last seen, bottom to top.
     std::vector<Window> stack() const;
-    // The windows other than the user's, as last seen.
-    std::vector<Window> otherWindows() const;
+    // The windows other than the user's that the window manager lists now, bottom to top. The stack as last seen
+    // can be seconds old on a busy machine, and a list read before a window went can be seen after one read since:
+    // a window to act on is taken from here.
+    std::vector<std::string> otherWindows() const;
 
     // Waits (bounded) until the recorded stack or active window satisfies the condition.
     bool waitFor(const std::function<bool(const std::vector<Window>& stack, const std::string& active)>& condition,
