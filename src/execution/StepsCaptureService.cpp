@@ -204,7 +204,8 @@ QCoro::Task<JudgedCapture> StepsCaptureService::captureDrawn(BrowserCaptureSetti
     Tally tally;
     std::shared_ptr<JudgedCapture> judged;
     // Looks that show a part drawn since the capture prove it was taken before Chrome had drawn the page, and how
-    // much it had left undrawn is not known: a part no rule suspects (a plain band's background) may be blank too.
+    // much it had left undrawn is not known: a part no rule suspects (a strip of a box's background narrower than a
+    // tile) may be blank too.
     // The page is then captured whole again and judged the same way, as it is where no look could show a part.
     for (;;) {
         const auto captureStarted = std::chrono::steady_clock::now();

@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <new>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,7 +23,8 @@ namespace {
 
 using Colour = std::uint32_t;
 
-// What is judged at all: pictures from 12 CSS px, lines of text from 6 CSS px high and twice as long.
+// What is judged at all: pictures from 12 CSS px, lines of text from 6 CSS px high and twice as long, other boxes
+// as large as their blank part must be (below).
 constexpr double smallestPictureCss = 12;
 constexpr double smallestLineCss = 6;
 constexpr double lineLengthsPerHeight = 2;
@@ -28,6 +32,9 @@ constexpr double lineLengthsPerHeight = 2;
 // or, down it, two of its heights along it.
 constexpr std::uint32_t pictureShare = 8;
 constexpr double smallestPartCss = 8;
+// A blank part of another box is at least 48 CSS px each way: Chrome leaves tiles of 256 device px undrawn, and a
+// box's narrower plain parts (a thick border, a label drawn by its style) would be looked at on every check.
+constexpr double smallestBlankCss = 48;
 constexpr std::uint32_t lineHeightShare = 2;
 constexpr std::uint32_t lineHeightsAlong = 2;
 // Past a straight edge at most a quarter of a line is the band's colour, on one of the three lines there.
@@ -35,16 +42,26 @@ constexpr std::uint64_t pastEdgeShare = 4;
 constexpr std::uint32_t linesPastEdge = 3;
 // A part whose colour fills half of the rest of its box or more is the box's own plain colour.
 constexpr std::uint64_t restShare = 2;
+// A box's blank part is of a colour that fills less than a quarter of the rest of the box: where Chrome left much
+// of a box blank, its own colour is rare in it too.
+constexpr std::uint64_t blockRestShare = 4;
 // Two bands at opposite sides whose lengths differ by this many lines at most are a picture fitted into its box.
 constexpr std::int64_t paddingTolerance = 2;
 
-// Where the page tree says something must show: a visible picture or line of text, as the whole image pixels
-// inside its box, and the pixels around them that the image has.
+enum class Shown
+{
+    picture,
+    text,
+    block, // any other element's box: its background, where it has one
+};
+
+// Where the page tree says something must show: a visible picture, line of text or other box, as the whole image
+// pixels inside its box, and the pixels around them that the image has.
 struct Drawn
 {
     PngRegion box;
     PngRegion around;
-    bool text = false;
+    Shown shown = Shown::picture;
     std::string id;
 };
 
@@ -83,6 +100,18 @@ std::optional<BrowserRect> intersection(const BrowserRect& a, const BrowserRect&
     return BrowserRect{left, top, right - left, bottom - top};
 }
 
+std::optional<PngRegion> overlap(const PngRegion& a, const PngRegion& b)
+{
+    const std::uint32_t left = std::max(a.x, b.x);
+    const std::uint32_t top = std::max(a.y, b.y);
+    const std::uint64_t right = std::min(std::uint64_t{a.x} + a.width, std::uint64_t{b.x} + b.width);
+    const std::uint64_t bottom = std::min(std::uint64_t{a.y} + a.height, std::uint64_t{b.y} + b.height);
+    if (right <= left || bottom <= top) {
+        return std::nullopt;
+    }
+    return PngRegion{left, top, static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top)};
+}
+
 PngRegion widened(const PngRegion& box, std::uint32_t imageWidth, std::uint32_t imageHeight)
 {
     const std::uint32_t left = box.x > 0 ? box.x - 1 : 0;
@@ -92,22 +121,39 @@ PngRegion widened(const PngRegion& box, std::uint32_t imageWidth, std::uint32_t 
     return {left, top, right - left, bottom - top};
 }
 
-std::vector<Drawn>
-drawnBoxes(const BrowserPageTree& tree, const CaptureScale& scale, std::uint32_t imageWidth, std::uint32_t imageHeight)
+// The visible pictures and lines of text, and apart from them the other elements' boxes.
+struct DrawnBoxes
 {
     std::vector<Drawn> drawn;
-    const auto add = [&](const BrowserRect& rect, const BrowserPageTree::Node& node, bool text) {
-        std::optional<BrowserRect> shown = rect;
+    std::vector<Drawn> blocks;
+};
+
+DrawnBoxes
+drawnBoxes(const BrowserPageTree& tree, const CaptureScale& scale, std::uint32_t imageWidth, std::uint32_t imageHeight)
+{
+    DrawnBoxes boxes;
+    std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>> blockBoxes;
+    const auto add = [&](const BrowserRect& rect, const BrowserPageTree::Node& node, Shown shown) {
+        std::optional<BrowserRect> visible = rect;
         if (node.visibility.clip) {
-            shown = intersection(rect, *node.visibility.clip);
+            visible = intersection(rect, *node.visibility.clip);
         }
-        if (!shown) {
+        if (!visible) {
             return;
         }
-        const double minimumHeight = scale.toImage(text ? smallestLineCss : smallestPictureCss);
-        const double minimumWidth = text ? lineLengthsPerHeight * minimumHeight : minimumHeight;
-        if (const auto box = scale.pixelsInside(*shown, imageWidth, imageHeight, minimumWidth, minimumHeight)) {
-            drawn.push_back({*box, widened(*box, imageWidth, imageHeight), text, node.id});
+        const double minimumHeight = scale.toImage(shown == Shown::text    ? smallestLineCss
+                                                   : shown == Shown::block ? smallestBlankCss
+                                                                           : smallestPictureCss);
+        const double minimumWidth = shown == Shown::text ? lineLengthsPerHeight * minimumHeight : minimumHeight;
+        const auto box = scale.pixelsInside(*visible, imageWidth, imageHeight, minimumWidth, minimumHeight);
+        if (!box) {
+            return;
+        }
+        if (shown != Shown::block) {
+            boxes.drawn.push_back({*box, widened(*box, imageWidth, imageHeight), shown, node.id});
+        } else if (blockBoxes.insert({box->x, box->y, box->width, box->height}).second) {
+            // A box that only wraps another of the same size is judged once.
+            boxes.blocks.push_back({*box, *box, shown, node.id});
         }
     };
     for (const BrowserPageTree::Node& node : tree.nodes) {
@@ -117,14 +163,16 @@ drawnBoxes(const BrowserPageTree& tree, const CaptureScale& scale, std::uint32_t
         const bool picture = node.kind == "element" && node.children.empty() && node.bounds &&
                              (node.role == "img" || node.role == "presentation");
         if (picture) {
-            add(*node.bounds, node, false);
+            add(*node.bounds, node, Shown::picture);
         } else if (node.kind == "text") {
             for (const BrowserPageTree::Fragment& fragment : node.fragments) {
-                add(fragment.bounds, node, true);
+                add(fragment.bounds, node, Shown::text);
             }
+        } else if (node.kind == "element" && node.bounds) {
+            add(*node.bounds, node, Shown::block);
         }
     }
-    return drawn;
+    return boxes;
 }
 
 TreeEdges edgesOf(const BrowserPageTree& tree, const CaptureScale& scale)
@@ -188,6 +236,13 @@ public:
         const std::int64_t y = side == 0 ? std::int64_t{m_box.y} - 1 : std::int64_t{m_box.y} + m_box.height;
         return has(m_box.x + line, y) ? std::optional(pixel(m_box.x + line, static_cast<std::uint32_t>(y)))
                                       : std::nullopt;
+    }
+
+    // Where a row's pixels start (rows only).
+    const std::uint8_t* rowStart(std::uint32_t line) const
+    {
+        return &m_pixels
+                    .pixels[(std::size_t{m_box.y + line - m_around.y} * m_around.width + (m_box.x - m_around.x)) * 4];
     }
 
     std::optional<Colour> plainColour(std::uint32_t line) const
@@ -406,6 +461,146 @@ std::optional<Colour> blankPicture(const Lines& rows, const Lines& columns)
     return surrounded ? colour : std::nullopt;
 }
 
+// A rectangle of one colour inside a box that the page tree does not account for: its lines are all one run of that
+// colour, from and to the same places, at least an eighth of the box and 48 CSS px each way; at least one of its sides
+// lies inside the box along a straight line that is no box's edge, with other pixels past it; and the colour is
+// otherwise rare in the box. Chrome leaves a block's background so where it has not drawn a tile: unlike a
+// picture's, a box's background is plain, so no band need cross it whole, and a drawn box beside the tile (a child's)
+// may hold it in. A box's own plain rectangle (a background image's, a pseudo-element's) looks the same; a look
+// settles it.
+std::optional<UndrawnPart>
+blankInBlock(const Drawn& block, const CapturePixels::Plane& plane, const TreeEdges& edges, const CaptureScale& scale)
+{
+    const PngRegion& box = block.box;
+    const Lines rows(plane.pixels, plane.region, box, true);
+    const auto smallest = static_cast<std::uint32_t>(std::ceil(scale.toImage(smallestBlankCss)));
+    const auto share = [](std::uint32_t length, std::uint32_t parts) { return (length + parts - 1) / parts; };
+    const std::uint32_t minimumWidth = std::max(smallest, share(box.width, pictureShare));
+    const std::uint32_t minimumHeight = std::max(smallest, share(box.height, pictureShare));
+
+    struct Rectangle
+    {
+        Run run; // along the rows
+        std::uint32_t from = 0;
+        std::uint32_t to = 0;
+    };
+
+    // The rows past an edge across the rectangle hold mostly other pixels, on one of the three lines there.
+    const auto otherPast = [&](const Rectangle& r, bool above) {
+        for (std::uint32_t step = 0; step < linesPastEdge; ++step) {
+            if (above ? r.from < step + 1 : r.to + step >= box.height) {
+                break;
+            }
+            const std::uint32_t line = above ? r.from - step - 1 : r.to + step;
+            std::uint32_t same = 0;
+            for (std::uint32_t k = r.run.from; k < r.run.to; ++k) {
+                same += rows.at(line, k) == r.run.colour ? 1 : 0;
+            }
+            if (std::uint64_t{same} * pastEdgeShare <= r.run.to - r.run.from) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto unexplained = [&](const Rectangle& r) {
+        const double tolerance = edges.tolerance;
+        const bool top =
+            r.from > 0 && otherPast(r, true) &&
+            !TreeEdges::along(edges.horizontal, box.y + r.from, box.x + r.run.from, box.x + r.run.to, tolerance);
+        const bool bottom =
+            r.to < box.height && otherPast(r, false) &&
+            !TreeEdges::along(edges.horizontal, box.y + r.to, box.x + r.run.from, box.x + r.run.to, tolerance);
+        // A run ends where another colour starts, on every line.
+        const bool left =
+            r.run.from > 0 &&
+            !TreeEdges::along(edges.vertical, box.x + r.run.from, box.y + r.from, box.y + r.to, tolerance);
+        const bool right = r.run.to < box.width &&
+                           !TreeEdges::along(edges.vertical, box.x + r.run.to, box.y + r.from, box.y + r.to, tolerance);
+        return top || bottom || left || right;
+    };
+    // Where a tile was left blank the box's own colour can turn rare too: of the rectangles that may be blank, the
+    // one in the rarest colour is the suspect.
+    std::vector<Rectangle> candidates;
+    std::vector<Rectangle> open;
+    std::vector<Run> runs;
+    for (std::uint32_t line = 0; line <= box.height; ++line) {
+        runs.clear();
+        if (line < box.height) {
+            // Every pixel of every box is read here: compared as raw words, not as colours.
+            const std::uint8_t* row = rows.rowStart(line);
+            const auto word = [row](std::uint32_t k) {
+                std::uint32_t value;
+                std::memcpy(&value, row + std::size_t{k} * 4, 4);
+                return value;
+            };
+            for (std::uint32_t k = 0; k < box.width;) {
+                const std::uint32_t first = word(k);
+                std::uint32_t end = k + 1;
+                while (end < box.width && word(end) == first) {
+                    ++end;
+                }
+                if (end - k >= minimumWidth) {
+                    runs.push_back({k, end, rows.at(line, k)});
+                }
+                k = end;
+            }
+        }
+        // A rectangle goes on while its run does, from and to the same places; one that ends is a candidate.
+        std::vector<Rectangle> next;
+        for (const Rectangle& r : open) {
+            const auto same = std::find_if(runs.begin(), runs.end(), [&](const Run& run) {
+                return run.from == r.run.from && run.to == r.run.to && run.colour == r.run.colour;
+            });
+            if (same != runs.end()) {
+                next.push_back({r.run, r.from, line + 1});
+                runs.erase(same);
+                continue;
+            }
+            const bool wholeBox = r.from == 0 && r.to == box.height && r.run.from == 0 && r.run.to == box.width;
+            if (r.to - r.from >= minimumHeight && !wholeBox && unexplained(r)) {
+                candidates.push_back(r);
+            }
+        }
+        for (const Run& run : runs) {
+            next.push_back({run, line, line + 1});
+        }
+        open = std::move(next);
+    }
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::pair<Colour, std::uint64_t>> counts;
+    for (const Rectangle& r : candidates) {
+        if (std::none_of(
+                counts.begin(), counts.end(), [&](const auto& count) { return count.first == r.run.colour; })) {
+            std::uint64_t same = 0;
+            for (std::uint32_t line = 0; line < box.height; ++line) {
+                same += rows.countOf(line, r.run.colour);
+            }
+            counts.emplace_back(r.run.colour, same);
+        }
+    }
+    const auto countOf = [&](Colour colour) {
+        return std::find_if(counts.begin(), counts.end(), [&](const auto& count) { return count.first == colour; })
+            ->second;
+    };
+    const Rectangle& r = *std::min_element(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
+        return countOf(a.run.colour) < countOf(b.run.colour);
+    });
+    // The colour is otherwise rare in the box.
+    const std::uint64_t area = std::uint64_t{r.run.to - r.run.from} * (r.to - r.from);
+    if ((countOf(r.run.colour) - area) * blockRestShare >= std::uint64_t{box.width} * box.height - area) {
+        return std::nullopt;
+    }
+    return UndrawnPart{box.x + r.run.from,
+                       box.y + r.from,
+                       r.run.to - r.run.from,
+                       r.to - r.from,
+                       r.run.colour,
+                       "the box " + block.id,
+                       box};
+}
+
 std::optional<UndrawnPart>
 undrawnPartIn(const Drawn& drawn, const CapturePixels::Plane& plane, const TreeEdges& edges, const CaptureScale& scale)
 {
@@ -413,9 +608,10 @@ undrawnPartIn(const Drawn& drawn, const CapturePixels::Plane& plane, const TreeE
     const RgbaImage& pixels = plane.pixels;
     const auto smallest = static_cast<std::uint32_t>(std::ceil(scale.toImage(smallestPartCss)));
     const auto share = [](std::uint32_t length, std::uint32_t parts) { return (length + parts - 1) / parts; };
+    const bool text = drawn.shown == Shown::text;
     std::optional<UndrawnPart> part = [&]() -> std::optional<UndrawnPart> {
-        const std::string covers = (drawn.text ? "the text " : "the picture ") + drawn.id;
-        if (!drawn.text) {
+        const std::string covers = (text ? "the text " : "the picture ") + drawn.id;
+        if (!text) {
             const Lines rows(pixels, plane.region, box, true);
             const Lines columns(pixels, plane.region, box, false);
             if (const std::optional<Colour> colour = blankPicture(rows, columns)) {
@@ -425,7 +621,7 @@ undrawnPartIn(const Drawn& drawn, const CapturePixels::Plane& plane, const TreeE
         {
             const Lines rows(pixels, plane.region, box, true);
             const std::uint32_t minimum =
-                drawn.text ? share(box.height, lineHeightShare) : std::max(smallest, share(box.height, pictureShare));
+                text ? share(box.height, lineHeightShare) : std::max(smallest, share(box.height, pictureShare));
             const auto edgeAt = [&](std::uint32_t line) {
                 return TreeEdges::along(edges.horizontal, box.y + line, box.x, box.x + box.width, edges.tolerance);
             };
@@ -435,7 +631,7 @@ undrawnPartIn(const Drawn& drawn, const CapturePixels::Plane& plane, const TreeE
         }
         const Lines columns(pixels, plane.region, box, false);
         const std::uint32_t minimum =
-            drawn.text ? box.height * lineHeightsAlong : std::max(smallest, share(box.width, pictureShare));
+            text ? box.height * lineHeightsAlong : std::max(smallest, share(box.width, pictureShare));
         const auto edgeAt = [&](std::uint32_t line) {
             return TreeEdges::along(edges.vertical, box.x + line, box.y, box.y + box.height, edges.tolerance);
         };
@@ -444,7 +640,7 @@ undrawnPartIn(const Drawn& drawn, const CapturePixels::Plane& plane, const TreeE
         }
         // A line of text ends in its background after its last letter, and a letter's straight stroke would pass for
         // such a block's edge: only pictures are looked at so.
-        if (drawn.text) {
+        if (text) {
             return std::nullopt;
         }
         const Lines rows(pixels, plane.region, box, true);
@@ -495,6 +691,7 @@ std::string UndrawnPart::describe() const
 struct UndrawnJudge::Data
 {
     std::vector<Drawn> drawn;
+    std::vector<Drawn> blocks;
     TreeEdges edges;
     CaptureScale scale{1};
 
@@ -502,6 +699,34 @@ struct UndrawnJudge::Data
     {
         const CapturePixels::Plane* plane = pixels.holding(drawn[index].around, index);
         return plane ? undrawnPartIn(drawn[index], *plane, edges, scale) : std::nullopt;
+    }
+
+    // Boxes are judged on the pixels decoded for their own sake, not on the pictures and lines decoded for judging:
+    // the whole image, or where only some regions were, each box's part in each of them (the planes after those of
+    // regions(), as StepsScreenshot::decode lays them out).
+    void judgeBlocks(const CapturePixels& pixels, std::vector<UndrawnPart>& found, std::stop_token stop) const
+    {
+        const std::vector<CapturePixels::Plane>& planes = pixels.planes();
+        const bool whole = planes.size() == 1 && planes.front().region.width == pixels.imageWidth() &&
+                           planes.front().region.height == pixels.imageHeight();
+        const auto smallest = static_cast<std::uint32_t>(std::ceil(scale.toImage(smallestBlankCss)));
+        for (std::size_t p = whole ? 0 : drawn.size(); p < planes.size(); ++p) {
+            const CapturePixels::Plane& plane = planes[p];
+            for (const Drawn& block : blocks) {
+                if (stop.stop_requested()) {
+                    throw CancelledError();
+                }
+                const std::optional<PngRegion> box = overlap(block.box, plane.region);
+                if (!box || box->width < smallest || box->height < smallest) {
+                    continue;
+                }
+                Drawn part = block;
+                part.box = *box;
+                if (auto undrawn = blankInBlock(part, plane, edges, scale)) {
+                    found.push_back(std::move(*undrawn));
+                }
+            }
+        }
     }
 };
 
@@ -511,7 +736,9 @@ UndrawnJudge::UndrawnJudge(const BrowserPageTree& tree,
                            std::uint32_t imageHeight)
     : m_data(std::make_unique<Data>())
 {
-    m_data->drawn = drawnBoxes(tree, scale, imageWidth, imageHeight);
+    DrawnBoxes boxes = drawnBoxes(tree, scale, imageWidth, imageHeight);
+    m_data->drawn = std::move(boxes.drawn);
+    m_data->blocks = std::move(boxes.blocks);
     m_data->edges = edgesOf(tree, scale);
     m_data->scale = scale;
 }
@@ -541,6 +768,7 @@ std::vector<UndrawnPart> UndrawnJudge::suspects(const CapturePixels& pixels, std
             found.push_back(std::move(*part));
         }
     }
+    m_data->judgeBlocks(pixels, found, stop);
     return found;
 }
 

@@ -13,9 +13,9 @@
 
 namespace tavlen {
 
-// A part of a capture that may be one Chrome had not drawn yet: a band of one colour across a picture or a line of
-// text that the page tree shows as visible, in image pixels. One capture cannot tell it from a plain part of the
-// picture in the page's own colour; a second look at `box` can.
+// A part of a capture that may be one Chrome had not drawn yet: a band of one colour across a picture, a line of text
+// or another box that the page tree shows as visible, in image pixels. One capture cannot tell it from a plain part of
+// the picture in the page's own colour; a second look at `box` can.
 struct UndrawnPart
 {
     std::uint32_t x = 0;
@@ -23,8 +23,8 @@ struct UndrawnPart
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t colour = 0; // 0xRRGGBBAA
-    std::string covers;       // "the picture n12", "the text n40"
-    PngRegion box{};          // the whole picture or line it lies in, in image pixels
+    std::string covers;       // "the picture n12", "the text n40", "the box n6"
+    PngRegion box{};          // the whole picture, line or box it lies in (within the pixels judged), in image pixels
 
     // For the log: "#FFFFFF 400x195 at 100,2600 over the picture n12".
     std::string describe() const;
@@ -45,6 +45,9 @@ struct UndrawnPart
 // Or it is a block at a picture's side, as far in on each line, that goes on past the picture and is otherwise rare
 // in it, and ends inside it along a straight line that is no box's edge: where Chrome drew the tiles of a large
 // picture's corner before it had decoded the picture.
+// Or, in any other element's box, it is a rectangle of one colour as large as a tile (an eighth of the box and 48 CSS
+// px each way) that is otherwise rare in the box, with a side inside the box that is no box's edge: where Chrome left
+// a tile of a block's background undrawn, beside the drawn ones and the boxes drawn over it.
 // Such a part is only a suspect: a picture's plain part in the page's own colour looks the same. Any thread.
 class UndrawnJudge
 {
@@ -63,7 +66,9 @@ public:
     std::vector<PngRegion> regions() const;
 
     // The suspect part of each picture and line of text that has one, in the page tree's order; a box whose pixels
-    // no plane holds is passed over. Throws CancelledError once stop is requested.
+    // no plane holds is passed over. Then those of the other boxes, judged on the whole image, or where only some
+    // regions were decoded, on their parts in each region past the ones regions() asked for. Throws CancelledError
+    // once stop is requested.
     std::vector<UndrawnPart> suspects(const CapturePixels& pixels, std::stop_token stop = {}) const;
 
 private:

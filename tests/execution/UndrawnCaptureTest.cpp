@@ -109,8 +109,8 @@ RgbaImage drawn(const std::vector<BrowserRect>& leftWhite = {}, std::uint32_t co
     return image;
 }
 
-// Tiles of 256 device px that Chrome left white: over the plain block, where nothing shows; across the card's
-// text; across the top of the picture.
+// Tiles of 256 device px that Chrome left white: over the plain block's background; across the card's text; across
+// the top of the picture.
 const BrowserRect overThePlainBlock{22, 100, 128, 90};
 const BrowserRect overTheText{90, 0, 128, 128};
 const BrowserRect overThePicture{192, 0, 128, 55};
@@ -129,9 +129,13 @@ TEST(UndrawnCaptureTest, aCaptureWithPartOfThePageUndrawn_isLookedAtAgain_andTak
     const std::string notDrawn = "Chrome had not finished drawing the page. Try the check again.";
     const std::vector<Row> rows{
         {"drawn whole", {drawn()}, 1, std::nullopt},
-        {"a tile left white where the plain block holds nothing visible",
+        {"a tile left white over the plain block, the same on the look: it is the page's",
          {drawn({overThePlainBlock})},
-         1,
+         2,
+         std::nullopt},
+        {"a tile left white over the plain block, then drawn whole",
+         {drawn({overThePlainBlock}), drawn()},
+         4,
          std::nullopt},
         // Two looks that show the part drawn alike have the page captured whole again: the capture, the looks, the
         // capture.

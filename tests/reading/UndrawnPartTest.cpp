@@ -1,10 +1,12 @@
 #include "UndrawnPart.h"
 
+#include "CapturePixels.h"
 #include "CaptureScale.h"
 #include "DrawnPage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -38,7 +40,7 @@ BrowserPageTree::Node headerNode()
     return node;
 }
 
-TEST(UndrawnPartTest, aPlainPartCountsOnlyWhereItCoversAPictureOrTextTheTreeShows)
+TEST(UndrawnPartTest, aPlainPartCountsOnlyWhereItCoversAPictureTextOrBoxTheTreeShows)
 {
     struct Row
     {
@@ -50,10 +52,7 @@ TEST(UndrawnPartTest, aPlainPartCountsOnlyWhereItCoversAPictureOrTextTheTreeShow
 
     const std::vector<Row> rows{
         {"the capture as Chromium drew it, its text coloured like its own block included", {}, {}, std::nullopt},
-        {"a tile left white over the plain block, where the tree shows nothing",
-         {{{22, 100, 128, 90}}},
-         {},
-         std::nullopt},
+        {"a tile left white over the plain block's background", {{{22, 100, 128, 90}}}, {}, "the box n4"},
         {"a tile left white across the right of the card's text", {{{90, 0, 128, 128}}}, {}, "the text n2"},
         {"a tile left white across the top of the picture and beside it", {{{150, 0, 170, 55}}}, {}, "the picture n3"},
         {"the bottom of the picture left in the page's colour",
@@ -101,7 +100,7 @@ TEST(UndrawnPartTest, aPlainPartCountsOnlyWhereItCoversAPictureOrTextTheTreeShow
          {},
          std::nullopt},
         {"the picture hidden",
-         {{{150, 0, 170, 55}}},
+         {{{200, 0, 120, 55}}},
          [](BrowserPageTree& tree) { tree.nodes[3].visibility.cssVisible = false; },
          std::nullopt},
     };
@@ -245,6 +244,154 @@ TEST(UndrawnPartTest, aShotNearTheRightEdgeOrAtTheFoot_isJudgedOnItsWholePixels_
             EXPECT_EQ(foot->y + foot->height, inside->y + inside->height) << foot->describe();
         }
     }
+}
+
+// Three bands of 320x200 CSS px down the page, each a section of its own colour with a strip of the edge colour
+// (a box of its own) along its right side, drawn at a device scale, with `leftWhite` (CSS px) blank white and the
+// `extra` boxes painted in their colours and added to the tree. Chrome leaves the tiles it has not drawn so, across
+// a block's background, which no picture or text is there to show.
+struct Bands
+{
+    static constexpr double width = 320;
+    static constexpr double bandHeight = 200;
+    static constexpr std::uint32_t colours[3] = {0x2E7D32FF, 0xC62828FF, 0x1565C0FF};
+    static constexpr std::uint32_t edgeColour = 0xFFD600FF;
+
+    double scale = 1;
+    std::vector<BrowserRect> leftWhite;
+    std::vector<std::pair<BrowserRect, std::uint32_t>> extra;
+
+    std::uint32_t imageWidth() const { return static_cast<std::uint32_t>(std::lround(width * scale)); }
+
+    std::uint32_t imageHeight() const { return static_cast<std::uint32_t>(std::lround(3 * bandHeight * scale)); }
+
+    RgbaImage image() const
+    {
+        RgbaImage image{imageWidth(), imageHeight(), PixelBuffer(std::size_t{imageWidth()} * imageHeight() * 4, 0xFF)};
+        const auto paint = [&](const BrowserRect& rect, std::uint32_t colour) {
+            const auto at = [&](double css, std::uint32_t limit) {
+                return static_cast<std::uint32_t>(std::clamp(std::lround(css * scale), 0L, static_cast<long>(limit)));
+            };
+            for (std::uint32_t y = at(rect.y, image.height); y < at(rect.y + rect.height, image.height); ++y) {
+                for (std::uint32_t x = at(rect.x, image.width); x < at(rect.x + rect.width, image.width); ++x) {
+                    std::uint8_t* pixel = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+                    for (int channel = 0; channel < 4; ++channel) {
+                        pixel[channel] = static_cast<std::uint8_t>(colour >> (24 - 8 * channel));
+                    }
+                }
+            }
+        };
+        for (int band = 0; band < 3; ++band) {
+            paint({0, band * bandHeight, width, bandHeight}, colours[band]);
+            paint({width - 16, band * bandHeight, 16, bandHeight}, edgeColour);
+        }
+        for (const auto& [rect, colour] : extra) {
+            paint(rect, colour);
+        }
+        for (const BrowserRect& rect : leftWhite) {
+            paint(rect, 0xFFFFFFFF);
+        }
+        return image;
+    }
+
+    BrowserPageTree tree() const
+    {
+        BrowserPageTree tree = DrawnPage::snapshot(DrawnPage::image()).pageTree;
+        BrowserPageTree::Node document = tree.nodes[0];
+        document.bounds = BrowserRect{0, 0, width, 3 * bandHeight};
+        document.children.clear();
+        BrowserPageTree::Node element = tree.nodes[1];
+        element.children.clear();
+        tree.nodes = {document};
+        const auto add = [&](const std::string& id, const BrowserRect& box, std::vector<std::string> children) {
+            BrowserPageTree::Node node = element;
+            node.id = id;
+            node.bounds = box;
+            node.children = std::move(children);
+            tree.nodes.push_back(node);
+        };
+        for (int band = 0; band < 3; ++band) {
+            const std::string id = "s" + std::to_string(band + 1);
+            tree.nodes[0].children.push_back(id);
+            add(id, {0, band * bandHeight, width, bandHeight}, {id + "e"});
+            add(id + "e", {width - 16, band * bandHeight, 16, bandHeight}, {});
+        }
+        for (std::size_t i = 0; i < extra.size(); ++i) {
+            const std::string id = "x" + std::to_string(i + 1);
+            tree.nodes[0].children.push_back(id);
+            add(id, extra[i].first, {});
+        }
+        return tree;
+    }
+};
+
+TEST(UndrawnPartTest, aBlockLeftBlankAcrossItsBackground_isASuspect_atEveryDeviceScale)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<BrowserRect> leftWhite;
+        std::vector<std::pair<BrowserRect, std::uint32_t>> extra;
+        std::optional<std::string> covers; // none: no alarm
+    };
+
+    const std::vector<Row> rows{
+        {"every band drawn", {}, {}, std::nullopt},
+        {"rows left white across the middle of the second band", {{0, 270, 320, 60}}, {}, "the box s2"},
+        {"rows left white across the top of the third band", {{0, 400, 320, 70}}, {}, "the box s3"},
+        {"a white box of its own across the second band", {}, {{{0, 270, 320, 60}, 0xFFFFFFFF}}, std::nullopt},
+        {"a tile left white inside the second band", {{20, 270, 280, 60}}, {}, "the box s2"},
+        {"a tile left white beside the second band's edge strip", {{200, 220, 104, 120}}, {}, "the box s2"},
+        {"the second band's right half left white up to its edge strip, as rare in it as the band's own colour",
+         {{160, 200, 144, 200}},
+         {},
+         "the box s2"},
+    };
+    for (const double scale : {1.0, 1.25, 2.0, 2.625}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + " at scale " + std::to_string(scale));
+            const Bands page{scale, row.leftWhite, row.extra};
+            const RgbaImage image = page.image();
+            const UndrawnJudge judge(page.tree(), CaptureScale(scale), page.imageWidth(), page.imageHeight());
+            const CapturePixels pixels(
+                page.imageWidth(), page.imageHeight(), {{PngRegion{0, 0, image.width, image.height}, image}});
+            const std::vector<UndrawnPart> found = judge.suspects(pixels);
+            EXPECT_EQ(found.empty() ? std::nullopt : std::optional(found.front().covers), row.covers)
+                << (found.empty() ? std::string("no undrawn part") : found.front().describe());
+            if (!found.empty()) {
+                EXPECT_EQ(found.front().colour, 0xFFFFFFFFu) << "the part left white is the suspect, not the band's "
+                                                                "own colour: "
+                                                             << found.front().describe();
+            }
+        }
+    }
+}
+
+// A scheduled check decodes only the regions its Read steps read, beside the pictures and text judging reads: a
+// block is judged where a region shows it.
+TEST(UndrawnPartTest, aBlockLeftBlank_isJudgedWithinTheRegionsDecoded_whereOnlySomeAre)
+{
+    const double scale = 1.25;
+    const Bands page{scale, {{0, 270, 320, 60}}, {}};
+    const RgbaImage image = page.image();
+    const UndrawnJudge judge(page.tree(), CaptureScale(scale), page.imageWidth(), page.imageHeight());
+    const auto decoded = [&](const BrowserRect& read) {
+        std::vector<CapturePixels::Plane> planes;
+        for (const PngRegion& region : judge.regions()) {
+            planes.push_back({region, cropImage(image, region.x, region.y, region.width, region.height)});
+        }
+        const PngRegion region = *CaptureScale(scale).pixelsCovering(read, image.width, image.height);
+        planes.push_back({region, cropImage(image, region.x, region.y, region.width, region.height)});
+        return CapturePixels(image.width, image.height, std::move(planes));
+    };
+
+    const std::vector<UndrawnPart> inRead = judge.suspects(decoded({100, 220, 200, 160}));
+    ASSERT_EQ(inRead.size(), 1u);
+    EXPECT_EQ(inRead.front().covers, "the box s2");
+    EXPECT_EQ(inRead.front().box, *CaptureScale(scale).pixelsInside({100, 220, 200, 160}, image.width, image.height));
+
+    const std::vector<UndrawnPart> elsewhere = judge.suspects(decoded({100, 20, 200, 160}));
+    EXPECT_TRUE(elsewhere.empty()) << elsewhere.front().describe();
 }
 
 } // namespace
