@@ -461,6 +461,64 @@ std::optional<Colour> blankPicture(const Lines& rows, const Lines& columns)
     return surrounded ? colour : std::nullopt;
 }
 
+// The runs of one colour along each row of a plane at least `shortest` pixels long, in image pixels: found once for
+// every box judged on the plane, since boxes nest and so cover most pixels several times.
+class RowRuns
+{
+public:
+    RowRuns(const CapturePixels::Plane& plane, std::uint32_t shortest)
+        : m_top(plane.region.y)
+    {
+        const RgbaImage& pixels = plane.pixels;
+        m_rowStarts.reserve(std::size_t{pixels.height} + 1);
+        for (std::uint32_t y = 0; y < pixels.height; ++y) {
+            m_rowStarts.push_back(m_runs.size());
+            const std::uint8_t* row = &pixels.pixels[std::size_t{y} * pixels.width * 4];
+            // Every pixel of the plane is read here: compared as raw words, not as colours.
+            const auto word = [row](std::uint32_t k) {
+                std::uint32_t value;
+                std::memcpy(&value, row + std::size_t{k} * 4, 4);
+                return value;
+            };
+            for (std::uint32_t k = 0; k < pixels.width;) {
+                const std::uint32_t first = word(k);
+                std::uint32_t end = k + 1;
+                while (end < pixels.width && word(end) == first) {
+                    ++end;
+                }
+                if (end - k >= shortest) {
+                    const std::uint8_t* p = row + std::size_t{k} * 4;
+                    const Colour colour = (Colour{p[0]} << 24) | (Colour{p[1]} << 16) | (Colour{p[2]} << 8) | p[3];
+                    m_runs.push_back({plane.region.x + k, plane.region.x + end, colour});
+                }
+                k = end;
+            }
+        }
+        m_rowStarts.push_back(m_runs.size());
+    }
+
+    // The runs of image row y, cut to the pixels from `left` to `right`, that are still `shortest` long, relative to
+    // `left`.
+    void
+    cut(std::uint32_t y, std::uint32_t left, std::uint32_t right, std::uint32_t shortest, std::vector<Run>& runs) const
+    {
+        runs.clear();
+        const std::size_t row = y - m_top;
+        for (std::size_t i = m_rowStarts[row]; i < m_rowStarts[row + 1]; ++i) {
+            const std::uint32_t from = std::max(m_runs[i].from, left);
+            const std::uint32_t to = std::min(m_runs[i].to, right);
+            if (to > from && to - from >= shortest) {
+                runs.push_back({from - left, to - left, m_runs[i].colour});
+            }
+        }
+    }
+
+private:
+    std::uint32_t m_top = 0;
+    std::vector<Run> m_runs;
+    std::vector<std::size_t> m_rowStarts;
+};
+
 // A rectangle of one colour inside a box that the page tree does not account for: its lines are all one run of that
 // colour, from and to the same places, at least an eighth of the box and 48 CSS px each way; at least one of its sides
 // lies inside the box along a straight line that is no box's edge, with other pixels past it; and the colour is
@@ -468,8 +526,11 @@ std::optional<Colour> blankPicture(const Lines& rows, const Lines& columns)
 // picture's, a box's background is plain, so no band need cross it whole, and a drawn box beside the tile (a child's)
 // may hold it in. A box's own plain rectangle (a background image's, a pseudo-element's) looks the same; a look
 // settles it.
-std::optional<UndrawnPart>
-blankInBlock(const Drawn& block, const CapturePixels::Plane& plane, const TreeEdges& edges, const CaptureScale& scale)
+std::optional<UndrawnPart> blankInBlock(const Drawn& block,
+                                        const CapturePixels::Plane& plane,
+                                        const RowRuns& rowRuns,
+                                        const TreeEdges& edges,
+                                        const CaptureScale& scale)
 {
     const PngRegion& box = block.box;
     const Lines rows(plane.pixels, plane.region, box, true);
@@ -524,26 +585,10 @@ blankInBlock(const Drawn& block, const CapturePixels::Plane& plane, const TreeEd
     std::vector<Rectangle> open;
     std::vector<Run> runs;
     for (std::uint32_t line = 0; line <= box.height; ++line) {
-        runs.clear();
         if (line < box.height) {
-            // Every pixel of every box is read here: compared as raw words, not as colours.
-            const std::uint8_t* row = rows.rowStart(line);
-            const auto word = [row](std::uint32_t k) {
-                std::uint32_t value;
-                std::memcpy(&value, row + std::size_t{k} * 4, 4);
-                return value;
-            };
-            for (std::uint32_t k = 0; k < box.width;) {
-                const std::uint32_t first = word(k);
-                std::uint32_t end = k + 1;
-                while (end < box.width && word(end) == first) {
-                    ++end;
-                }
-                if (end - k >= minimumWidth) {
-                    runs.push_back({k, end, rows.at(line, k)});
-                }
-                k = end;
-            }
+            rowRuns.cut(box.y + line, box.x, box.x + box.width, minimumWidth, runs);
+        } else {
+            runs.clear();
         }
         // A rectangle goes on while its run does, from and to the same places; one that ends is a candidate.
         std::vector<Rectangle> next;
@@ -712,6 +757,10 @@ struct UndrawnJudge::Data
         const auto smallest = static_cast<std::uint32_t>(std::ceil(scale.toImage(smallestBlankCss)));
         for (std::size_t p = whole ? 0 : drawn.size(); p < planes.size(); ++p) {
             const CapturePixels::Plane& plane = planes[p];
+            if (blocks.empty() || plane.region.width < smallest || plane.region.height < smallest) {
+                continue;
+            }
+            const RowRuns rowRuns(plane, smallest);
             for (const Drawn& block : blocks) {
                 if (stop.stop_requested()) {
                     throw CancelledError();
@@ -722,7 +771,7 @@ struct UndrawnJudge::Data
                 }
                 Drawn part = block;
                 part.box = *box;
-                if (auto undrawn = blankInBlock(part, plane, edges, scale)) {
+                if (auto undrawn = blankInBlock(part, plane, rowRuns, edges, scale)) {
                     found.push_back(std::move(*undrawn));
                 }
             }
