@@ -121,11 +121,21 @@ PngRegion widened(const PngRegion& box, std::uint32_t imageWidth, std::uint32_t 
     return {left, top, right - left, bottom - top};
 }
 
+// Whether an element draws what shows in its box itself, with no boxes of the page tree inside it: a canvas's chart,
+// a frame's page. Its plain parts are its own, and would be looked at again on every check; a tile left blank over
+// one is seen only where it reaches past it.
+bool drawsItsOwn(const BrowserPageTree::Node& node)
+{
+    static const std::set<std::string> roles{"canvas", "svg", "video", "iframe"};
+    return node.role && roles.contains(*node.role);
+}
+
 // The visible pictures and lines of text, and apart from them the other elements' boxes.
 struct DrawnBoxes
 {
     std::vector<Drawn> drawn;
     std::vector<Drawn> blocks;
+    std::vector<PngRegion> ownDrawing; // the boxes that draw their own (drawsItsOwn), each pixel they touch
 };
 
 DrawnBoxes
@@ -167,6 +177,10 @@ drawnBoxes(const BrowserPageTree& tree, const CaptureScale& scale, std::uint32_t
         } else if (node.kind == "text") {
             for (const BrowserPageTree::Fragment& fragment : node.fragments) {
                 add(fragment.bounds, node, Shown::text);
+            }
+        } else if (node.kind == "element" && node.bounds && drawsItsOwn(node)) {
+            if (const auto box = scale.pixelsCovering(*node.bounds, imageWidth, imageHeight)) {
+                boxes.ownDrawing.push_back(*box);
             }
         } else if (node.kind == "element" && node.bounds) {
             add(*node.bounds, node, Shown::block);
@@ -530,6 +544,7 @@ std::optional<UndrawnPart> blankInBlock(const Drawn& block,
                                         const CapturePixels::Plane& plane,
                                         const RowRuns& rowRuns,
                                         const TreeEdges& edges,
+                                        const std::vector<PngRegion>& ownDrawing,
                                         const CaptureScale& scale)
 {
     const PngRegion& box = block.box;
@@ -579,6 +594,16 @@ std::optional<UndrawnPart> blankInBlock(const Drawn& block,
                            !TreeEdges::along(edges.vertical, box.x + r.run.to, box.y + r.from, box.y + r.to, tolerance);
         return top || bottom || left || right;
     };
+    // A plain part of a chart or a frame's page, wholly inside it, is its own.
+    const auto drawnByItsOwn = [&](const Rectangle& r) {
+        const std::uint32_t left = box.x + r.run.from;
+        const std::uint32_t top = box.y + r.from;
+        return std::any_of(ownDrawing.begin(), ownDrawing.end(), [&](const PngRegion& own) {
+            return left >= own.x && top >= own.y &&
+                   std::uint64_t{left} + (r.run.to - r.run.from) <= std::uint64_t{own.x} + own.width &&
+                   std::uint64_t{top} + (r.to - r.from) <= std::uint64_t{own.y} + own.height;
+        });
+    };
     // Where a tile was left blank the box's own colour can turn rare too: of the rectangles that may be blank, the
     // one in the rarest colour is the suspect.
     std::vector<Rectangle> candidates;
@@ -602,7 +627,7 @@ std::optional<UndrawnPart> blankInBlock(const Drawn& block,
                 continue;
             }
             const bool wholeBox = r.from == 0 && r.to == box.height && r.run.from == 0 && r.run.to == box.width;
-            if (r.to - r.from >= minimumHeight && !wholeBox && unexplained(r)) {
+            if (r.to - r.from >= minimumHeight && !wholeBox && !drawnByItsOwn(r) && unexplained(r)) {
                 candidates.push_back(r);
             }
         }
@@ -737,6 +762,7 @@ struct UndrawnJudge::Data
 {
     std::vector<Drawn> drawn;
     std::vector<Drawn> blocks;
+    std::vector<PngRegion> ownDrawing;
     TreeEdges edges;
     CaptureScale scale{1};
 
@@ -771,7 +797,7 @@ struct UndrawnJudge::Data
                 }
                 Drawn part = block;
                 part.box = *box;
-                if (auto undrawn = blankInBlock(part, plane, rowRuns, edges, scale)) {
+                if (auto undrawn = blankInBlock(part, plane, rowRuns, edges, ownDrawing, scale)) {
                     found.push_back(std::move(*undrawn));
                 }
             }
@@ -788,6 +814,7 @@ UndrawnJudge::UndrawnJudge(const BrowserPageTree& tree,
     DrawnBoxes boxes = drawnBoxes(tree, scale, imageWidth, imageHeight);
     m_data->drawn = std::move(boxes.drawn);
     m_data->blocks = std::move(boxes.blocks);
+    m_data->ownDrawing = std::move(boxes.ownDrawing);
     m_data->edges = edgesOf(tree, scale);
     m_data->scale = scale;
 }

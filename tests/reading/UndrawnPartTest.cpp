@@ -260,6 +260,7 @@ struct Bands
     double scale = 1;
     std::vector<BrowserRect> leftWhite;
     std::vector<std::pair<BrowserRect, std::uint32_t>> extra;
+    std::string extraRole = "generic";
 
     std::uint32_t imageWidth() const { return static_cast<std::uint32_t>(std::lround(width * scale)); }
 
@@ -320,6 +321,7 @@ struct Bands
             const std::string id = "x" + std::to_string(i + 1);
             tree.nodes[0].children.push_back(id);
             add(id, extra[i].first, {});
+            tree.nodes.back().role = extraRole;
         }
         return tree;
     }
@@ -363,6 +365,46 @@ TEST(UndrawnPartTest, aBlockLeftBlankAcrossItsBackground_isASuspect_atEveryDevic
                                                                 "own colour: "
                                                              << found.front().describe();
             }
+        }
+    }
+}
+
+// A chart drawn in a canvas over the second band: white with the band's red bar in it, no box of the tree between
+// them. Its plain parts are its own; a tile left blank reaching past it is still seen.
+TEST(UndrawnPartTest, aPlainPartOfAChartOrFramesPage_isItsOwn_butATileReachingPastItIsNot)
+{
+    struct Row
+    {
+        const char* name;
+        std::string role;
+        std::vector<BrowserRect> leftWhite;
+        std::optional<std::string> covers;
+    };
+
+    const BrowserRect chart{20, 220, 280, 160};
+    const BrowserRect chartsWhite{20, 220, 140, 160};
+    const std::vector<Row> rows{
+        {"the same drawn in a plain box", "generic", {chartsWhite}, "the box s2"},
+        {"a chart in a canvas", "canvas", {chartsWhite}, std::nullopt},
+        {"a chart in a picture of its own", "svg", {chartsWhite}, std::nullopt},
+        {"a frame's page", "iframe", {chartsWhite}, std::nullopt},
+        {"a chart in a canvas, a tile left white across it and the band below",
+         "canvas",
+         {chartsWhite, {0, 340, 320, 60}},
+         "the box s2"},
+    };
+    for (const double scale : {1.0, 2.625}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + " at scale " + std::to_string(scale));
+            Bands page{scale, row.leftWhite, {{chart, Bands::colours[1]}}};
+            page.extraRole = row.role;
+            const RgbaImage image = page.image();
+            const UndrawnJudge judge(page.tree(), CaptureScale(scale), page.imageWidth(), page.imageHeight());
+            const CapturePixels pixels(
+                page.imageWidth(), page.imageHeight(), {{PngRegion{0, 0, image.width, image.height}, image}});
+            const std::vector<UndrawnPart> found = judge.suspects(pixels);
+            EXPECT_EQ(found.empty() ? std::nullopt : std::optional(found.front().covers), row.covers)
+                << (found.empty() ? std::string("no undrawn part") : found.front().describe());
         }
     }
 }
