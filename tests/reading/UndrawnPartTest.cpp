@@ -295,6 +295,15 @@ struct Bands
         return image;
     }
 
+    // What the judge suspects on the whole image.
+    std::vector<UndrawnPart> suspects() const
+    {
+        RgbaImage pixels = image();
+        const UndrawnJudge judge(tree(), CaptureScale(scale), imageWidth(), imageHeight());
+        return judge.suspects(CapturePixels(
+            imageWidth(), imageHeight(), {{PngRegion{0, 0, imageWidth(), imageHeight()}, std::move(pixels)}}));
+    }
+
     BrowserPageTree tree() const
     {
         BrowserPageTree tree = DrawnPage::snapshot(DrawnPage::image()).pageTree;
@@ -353,11 +362,7 @@ TEST(UndrawnPartTest, aBlockLeftBlankAcrossItsBackground_isASuspect_atEveryDevic
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + " at scale " + std::to_string(scale));
             const Bands page{scale, row.leftWhite, row.extra};
-            const RgbaImage image = page.image();
-            const UndrawnJudge judge(page.tree(), CaptureScale(scale), page.imageWidth(), page.imageHeight());
-            const CapturePixels pixels(
-                page.imageWidth(), page.imageHeight(), {{PngRegion{0, 0, image.width, image.height}, image}});
-            const std::vector<UndrawnPart> found = judge.suspects(pixels);
+            const std::vector<UndrawnPart> found = page.suspects();
             EXPECT_EQ(found.empty() ? std::nullopt : std::optional(found.front().covers), row.covers)
                 << (found.empty() ? std::string("no undrawn part") : found.front().describe());
             if (!found.empty()) {
@@ -398,11 +403,7 @@ TEST(UndrawnPartTest, aPlainPartOfAChartOrFramesPage_isItsOwn_butATileReachingPa
             SCOPED_TRACE(std::string(row.name) + " at scale " + std::to_string(scale));
             Bands page{scale, row.leftWhite, {{chart, Bands::colours[1]}}};
             page.extraRole = row.role;
-            const RgbaImage image = page.image();
-            const UndrawnJudge judge(page.tree(), CaptureScale(scale), page.imageWidth(), page.imageHeight());
-            const CapturePixels pixels(
-                page.imageWidth(), page.imageHeight(), {{PngRegion{0, 0, image.width, image.height}, image}});
-            const std::vector<UndrawnPart> found = judge.suspects(pixels);
+            const std::vector<UndrawnPart> found = page.suspects();
             EXPECT_EQ(found.empty() ? std::nullopt : std::optional(found.front().covers), row.covers)
                 << (found.empty() ? std::string("no undrawn part") : found.front().describe());
         }
