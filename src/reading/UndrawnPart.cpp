@@ -122,8 +122,8 @@ PngRegion widened(const PngRegion& box, std::uint32_t imageWidth, std::uint32_t 
 }
 
 // Whether an element draws what shows in its box itself, with no boxes of the page tree inside it: a canvas's chart,
-// a frame's page. Its plain parts are its own, and would be looked at again on every check; a tile left blank over
-// one is seen only where it reaches past it.
+// a frame's page. Its plain parts are its own, as a picture's are, and would be looked at again on every check; a
+// tile left blank over one is seen in the boxes around it only where it reaches past it.
 bool drawsItsOwn(const BrowserPageTree::Node& node)
 {
     static const std::set<std::string> roles{"canvas", "svg", "video", "iframe"};
@@ -135,7 +135,7 @@ struct DrawnBoxes
 {
     std::vector<Drawn> drawn;
     std::vector<Drawn> blocks;
-    std::vector<PngRegion> ownDrawing; // the boxes that draw their own (drawsItsOwn), each pixel they touch
+    std::vector<PngRegion> ownDrawing; // pictures and the boxes that draw their own, each pixel they touch
 };
 
 DrawnBoxes
@@ -172,17 +172,18 @@ drawnBoxes(const BrowserPageTree& tree, const CaptureScale& scale, std::uint32_t
         }
         const bool picture = node.kind == "element" && node.children.empty() && node.bounds &&
                              (node.role == "img" || node.role == "presentation");
+        if ((picture || drawsItsOwn(node)) && node.bounds) {
+            if (const auto box = scale.pixelsCovering(*node.bounds, imageWidth, imageHeight)) {
+                boxes.ownDrawing.push_back(*box);
+            }
+        }
         if (picture) {
             add(*node.bounds, node, Shown::picture);
         } else if (node.kind == "text") {
             for (const BrowserPageTree::Fragment& fragment : node.fragments) {
                 add(fragment.bounds, node, Shown::text);
             }
-        } else if (node.kind == "element" && node.bounds && drawsItsOwn(node)) {
-            if (const auto box = scale.pixelsCovering(*node.bounds, imageWidth, imageHeight)) {
-                boxes.ownDrawing.push_back(*box);
-            }
-        } else if (node.kind == "element" && node.bounds) {
+        } else if (node.kind == "element" && node.bounds && !drawsItsOwn(node)) {
             add(*node.bounds, node, Shown::block);
         }
     }
@@ -594,7 +595,8 @@ std::optional<UndrawnPart> blankInBlock(const Drawn& block,
                            !TreeEdges::along(edges.vertical, box.x + r.run.to, box.y + r.from, box.y + r.to, tolerance);
         return top || bottom || left || right;
     };
-    // A plain part of a chart or a frame's page, wholly inside it, is its own.
+    // A plain part of a picture, a chart or a frame's page, wholly inside it, is its own: the picture's is judged as
+    // a picture's.
     const auto drawnByItsOwn = [&](const Rectangle& r) {
         const std::uint32_t left = box.x + r.run.from;
         const std::uint32_t top = box.y + r.from;

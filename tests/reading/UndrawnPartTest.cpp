@@ -375,7 +375,7 @@ TEST(UndrawnPartTest, aBlockLeftBlankAcrossItsBackground_isASuspect_atEveryDevic
 }
 
 // A chart drawn in a canvas over the second band: white with the band's red bar in it, no box of the tree between
-// them. Its plain parts are its own; a tile left blank reaching past it is still seen.
+// them. Its plain parts are its own, as a picture's are; a tile left blank reaching past it is still seen.
 TEST(UndrawnPartTest, aPlainPartOfAChartOrFramesPage_isItsOwn_butATileReachingPastItIsNot)
 {
     struct Row
@@ -393,6 +393,7 @@ TEST(UndrawnPartTest, aPlainPartOfAChartOrFramesPage_isItsOwn_butATileReachingPa
         {"a chart in a canvas", "canvas", {chartsWhite}, std::nullopt},
         {"a chart in a picture of its own", "svg", {chartsWhite}, std::nullopt},
         {"a frame's page", "iframe", {chartsWhite}, std::nullopt},
+        {"a product shot on white, in a picture", "img", {chartsWhite}, std::nullopt},
         {"a chart in a canvas, a tile left white across it and the band below",
          "canvas",
          {chartsWhite, {0, 340, 320, 60}},
@@ -403,7 +404,9 @@ TEST(UndrawnPartTest, aPlainPartOfAChartOrFramesPage_isItsOwn_butATileReachingPa
             SCOPED_TRACE(std::string(row.name) + " at scale " + std::to_string(scale));
             Bands page{scale, row.leftWhite, {{chart, Bands::colours[1]}}};
             page.extraRole = row.role;
-            const std::vector<UndrawnPart> found = page.suspects();
+            // A picture's own plain parts are the picture rules' to judge: only the boxes' suspects count here.
+            std::vector<UndrawnPart> found = page.suspects();
+            std::erase_if(found, [](const UndrawnPart& part) { return !part.covers.starts_with("the box "); });
             EXPECT_EQ(found.empty() ? std::nullopt : std::optional(found.front().covers), row.covers)
                 << (found.empty() ? std::string("no undrawn part") : found.front().describe());
         }
